@@ -1,0 +1,5 @@
+#include "config/settings.h"
+
+namespace zephanor::config {
+Settings settings;
+}

@@ -1,0 +1,5 @@
+#include "driver/session_state.h"
+
+namespace zephanor::driver {
+Session session;
+}

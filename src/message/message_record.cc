@@ -1,0 +1,6 @@
+#include "message/message_record.h"
+
+namespace zephanor::message {
+MessageRecord msg;
+int NextMsgNumber = 0;
+}

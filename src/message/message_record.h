@@ -1,0 +1,42 @@
+#pragma once
+// The message being worked on: its lines as read from the stored message and
+// the per-message values of the scan, the judgement and the disposition.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace zephanor::message {
+
+inline constexpr int kHeaderSize = 190;
+inline constexpr int kMaxTextLines = 8002;
+inline constexpr const char* kQormAddrKludge = "@QORMADDR ";
+
+struct MessageRecord {
+  // Entry 0 the header, 1.. the text lines; an empty entry is a removed line.
+  std::vector<std::string> MsgLines = std::vector<std::string>(1);
+  std::string MsgFrom, MsgTo, MsgSubject, MsgDate;
+  int ScanCount = 0;
+  bool MsgFullyRead = false;
+  int WriteLast = 0;
+
+  int ResultCode = 0;
+  int KludgeCount = 0;
+  bool EchoSeen = false;
+  int TaggedCount = 0;
+  std::string TruncNote;
+  bool WrittenFlag = false;
+  std::string OriginId;
+  std::string ReplyAddress;
+  std::string OutDir, OutName;
+
+  // The open file: its bytes and the read position in them.
+  std::string FileBytes;
+  std::size_t ReadPos = 0;
+  bool FileOpen = false;
+};
+
+extern MessageRecord msg;
+extern int NextMsgNumber;
+
+}  // namespace zephanor::message

@@ -1,0 +1,38 @@
+#pragma once
+// How the screen, keyboard, speaker and delays reach the real machine:
+// terminal mode (a terminal of at least 80 x 25) or transcript mode (plain
+// text on standard output). Chosen once at start-up.
+
+#include <optional>
+
+namespace zephanor::platform {
+
+enum class ConsoleMode { Terminal, Transcript };
+
+// Decides the mode (ZEPHANOR_SCREEN, TERM, the size of the terminal), attaches
+// the matching output to TheScreen() and prepares the keyboard. The terminal
+// is put back by EndConsole(), and also on SIGINT, SIGTERM and SIGHUP.
+void StartConsole();
+// Shows the last screen, puts the terminal back (default colours, cursor
+// visible, keyboard mode, cursor below the output). Safe to call twice.
+void EndConsole();
+ConsoleMode Mode();
+
+// Keyboard. A key is a byte code (13 Enter, 27 Esc, letters as typed);
+// extended keys (arrows, function keys) come as kExtendedKey.
+inline constexpr int kExtendedKey = 0x100;
+// Returns a waiting key without waiting; nothing when none is waiting.
+std::optional<int> PollKey();
+// Waits for the next key. Returns nothing when no key will ever come (the
+// end of standard input when it is not a terminal).
+std::optional<int> WaitKey();
+
+// Speaker: a beep, and a tone of a frequency for a number of clock ticks of
+// 1/18.2 second. Terminal mode only; silent and instant in transcript mode.
+void Beep();
+void Tone(int hertz, double ticks);
+// Waits for the given number of horizontal retrace periods of a 31.5 kHz
+// display (terminal mode only).
+void RetraceWait(long periods);
+
+}  // namespace zephanor::platform

@@ -1,0 +1,38 @@
+#pragma once
+// Failures of platform operations, reported the way the DOS program saw them:
+// as a numeric DOS error code that the installed error handler turns into
+// screen and log text.
+
+#include <stdexcept>
+#include <string>
+
+namespace zephanor::platform {
+
+namespace dos {
+inline constexpr int kBadFileNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kIoError = 57;
+inline constexpr int kFileExists = 58;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kInputPastEnd = 62;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kPermissionDenied = 70;  // read-only file system
+inline constexpr int kDiskNotReady = 71;
+inline constexpr int kPathFileAccess = 75;  // access denied
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kSubscriptOutOfRange = 9;
+}  // namespace dos
+
+// Thrown by every platform operation that fails; carries the DOS error code.
+class DosError : public std::runtime_error {
+ public:
+  explicit DosError(int code, const std::string& detail = "");
+  int code() const { return code_; }
+
+ private:
+  int code_;
+};
+
+}  // namespace zephanor::platform

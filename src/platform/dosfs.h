@@ -1,0 +1,48 @@
+#pragma once
+// The DOS view of the host file system. Paths are DOS paths: an optional
+// drive letter, "\" or "/" as separators, names matched without regard to
+// case. Every failure throws DosError with the DOS error code.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zephanor::platform {
+
+// The current directory the DOS way: "C:\HOME\FIDO" (upper case).
+std::string CurrentDirectory();
+
+// The host path a DOS path names: every existing component found in its
+// directory exactly or else without regard to case; a missing last component
+// in lower case. Throws DosError (76) when a directory on the way is missing.
+std::string HostPath(const std::string& dosPath);
+
+// True when the file can be opened for reading.
+bool FileExists(const std::string& dosPath);
+// The whole contents of a file opened for reading (shared).
+std::string ReadFile(const std::string& dosPath);
+// Creates or replaces a file with the given contents.
+void WriteFile(const std::string& dosPath, const std::string& bytes);
+// Creates the file with the given contents only when no file of that name
+// exists, in one operation. Returns false when it exists.
+bool CreateNewFile(const std::string& dosPath, const std::string& bytes);
+// Writes the file completely and flushed to a temporary file in its
+// directory, then renames it into place. With replace false an existing file
+// of that name is never replaced (DosError 58).
+void WriteFileSafely(const std::string& dosPath, const std::string& bytes,
+                     bool replace);
+// Appends to a file (shared), creating it when missing.
+void AppendFile(const std::string& dosPath, const std::string& bytes);
+// Opens a file for appending (creating it when missing) and returns its
+// length in bytes.
+std::int64_t AppendLength(const std::string& dosPath);
+void DeleteFile(const std::string& dosPath);
+// Creates one directory level (its parent must exist).
+void MakeDirectory(const std::string& dosPath);
+// The regular files matching a pattern such as "C:\MAIL\*.MSG", in the order
+// the host lists them, spelled as on the host. Hidden names (".x"),
+// directories and symbolic links are left out. A missing directory gives an
+// empty list.
+std::vector<std::string> ListFiles(const std::string& dosPattern);
+
+}  // namespace zephanor::platform

@@ -1,0 +1,66 @@
+#include "test_support.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "config/settings.h"
+#include "console/report_log.h"
+#include "driver/error_model.h"
+#include "driver/session_state.h"
+#include "message/message_record.h"
+#include "platform/screen.h"
+
+namespace zephanor::testing {
+
+void ResetProgramState() {
+  config::settings = config::Settings{};
+  driver::session = driver::Session{};
+  driver::errorState = driver::ErrorState{};
+  console::logState = console::LogState{};
+  message::msg = message::MessageRecord{};
+  message::NextMsgNumber = 0;
+  platform::TheScreen().Reset();
+}
+
+ScratchDir::ScratchDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zephanor-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+  oldCwd_ = std::filesystem::current_path().string();
+  std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::current_path(oldCwd_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void ScratchDir::Write(const std::string& name, const std::string& bytes) const {
+  std::filesystem::create_directories(std::filesystem::path(File(name)).parent_path());
+  std::ofstream(File(name), std::ios::binary) << bytes;
+}
+
+std::string ScratchDir::Read(const std::string& name) const {
+  std::ifstream in(File(name), std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool ScratchDir::Exists(const std::string& name) const {
+  return std::filesystem::exists(File(name));
+}
+
+std::string ScreenRow(int row) {
+  std::string s;
+  for (int c = 1; c <= platform::kCols; ++c) s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
+  return s;
+}
+
+}  // namespace zephanor::testing

@@ -1,0 +1,36 @@
+#pragma once
+// Shared helpers of the unit tests: a fresh program state per test and a
+// scratch directory that is the current directory while the test runs.
+
+#include <string>
+
+namespace zephanor::testing {
+
+// Puts every process-wide record (settings, session, error state, log
+// queue, message record, screen) back to its start-up value.
+void ResetProgramState();
+
+// A scratch directory under /tmp, made the current directory for its
+// lifetime and removed afterwards.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  const std::string& path() const { return path_; }
+  // Host path of a file inside the directory.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::string path_;
+  std::string oldCwd_;
+};
+
+// The text of one screen row (1-25), columns 1-80, as raw code page 437 bytes.
+std::string ScreenRow(int row);
+
+}  // namespace zephanor::testing
