@@ -1,0 +1,36 @@
+#pragma once
+// Text rules shared by the whole program: upper-casing of code page 437
+// bytes, the plain substring and prefix tests, number reading and the value
+// of a command-line switch.
+
+#include <string>
+#include <string_view>
+
+namespace zephanor::config {
+
+// a-z to A-Z and the seven accented letters of code page 437 that have an
+// upper-case form; every other byte stays.
+char UpperChar(char c);
+std::string UpperCase(std::string_view s);
+
+inline bool Contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+inline bool BeginsWith(std::string_view text, std::string_view start) {
+  return text.substr(0, start.size()) == start;
+}
+
+// Skips leading blanks, TABs and line feeds, takes the number written at the
+// start (0 when there is none), rounds it down and makes it non-negative.
+long long ReadNumber(std::string_view s);
+
+// The value of a switch such as "/N=" in the upper-cased command tail: from
+// behind the "=" up to the first blank, "*" or "/". found is false when the
+// switch is not on the line.
+struct SwitchValue {
+  bool found = false;
+  std::string value;
+};
+SwitchValue FindSwitch(std::string_view cmdLine, std::string_view sw);
+
+}  // namespace zephanor::config
