@@ -63,6 +63,10 @@ void ReportError();
 // (ConfigFirst, DirScan, MessageRead); the others end it (throw RunEnded).
 void Trap(int code);
 
+// The configuration was read but is not acceptable: the configuration-reading
+// handler runs without recording an error code, and the run halts.
+[[noreturn]] void RejectConfiguration();
+
 // The abnormal end: restore, log, tones, halt lines, exit code 2 (3).
 [[noreturn]] void Halt();
 // The normal end of the run.
