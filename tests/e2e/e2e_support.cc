@@ -1,0 +1,161 @@
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace zephanor::e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+Scratch::Scratch() {
+  std::string tmpl = (fs::temp_directory_path() / "zephanor-e2e-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+Scratch::~Scratch() {
+  std::error_code ec;
+  // A test may have made folders read-only; give them back before removal.
+  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+  }
+  fs::remove_all(path_, ec);
+}
+
+void Scratch::Write(const std::string& name, const std::string& bytes) const {
+  fs::create_directories(fs::path(File(name)).parent_path());
+  std::ofstream(File(name), std::ios::binary) << bytes;
+}
+
+std::string Scratch::Read(const std::string& name) const { return ReadHostFile(File(name)); }
+
+bool Scratch::Exists(const std::string& name) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(File(name), ec));
+}
+
+void Scratch::MakeDir(const std::string& name) const { fs::create_directories(File(name)); }
+
+std::vector<std::string> Scratch::List(const std::string& dir) const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(File(dir), ec)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult Scratch::Run(const RunOptions& options) const {
+  const std::string outPath = path_ + "/.stdout";
+  const std::string errPath = path_ + "/.stderr";
+  const std::string inPath = path_ + "/.stdin";
+  std::ofstream(inPath, std::ios::binary) << options.keys;
+
+  std::map<std::string, std::string> env = {
+      {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"ZEPHANOR_SCREEN", "transcript"},
+      {"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
+  if (options.fixedClock) {
+    const std::string lib = FakeTimeLibrary();
+    if (lib.empty()) throw std::runtime_error("libfaketime is not installed");
+    env["LD_PRELOAD"] = lib;
+    env["FAKETIME"] = kFixedTime;
+    env["FAKETIME_NO_CACHE"] = "1";
+  }
+  for (const auto& [k, v] : options.env) env[k] = v;
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
+
+  std::vector<std::string> argStrings = {ZEPHANOR_BIN};
+  argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : argStrings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const std::string cwd = options.cwd.empty() ? path_ : options.cwd;
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int in = open(inPath.c_str(), O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  RunResult result;
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.transcript = ReadHostFile(outPath);
+  result.errors = ReadHostFile(errPath);
+  fs::remove(outPath);
+  fs::remove(errPath);
+  fs::remove(inPath);
+  return result;
+}
+
+std::string Fixture(const std::string& name) {
+  const std::string path = std::string(ZEPHANOR_FIXTURES) + "/" + name;
+  if (!fs::exists(path)) throw std::runtime_error("missing fixture " + path);
+  return ReadHostFile(path);
+}
+
+std::string FakeTimeLibrary() {
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/faketime/libfaketime.so.1",
+                                "/usr/local/lib/faketime/libfaketime.so.1"}) {
+    if (fs::exists(candidate)) return candidate;
+  }
+  return "";
+}
+
+std::string CfgText(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace zephanor::e2e

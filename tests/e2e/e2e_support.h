@@ -1,0 +1,60 @@
+#pragma once
+// Running the built zephanor in a scratch directory: transcript mode, keys on
+// standard input, a fixed clock through libfaketime.
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zephanor::e2e {
+
+// The fixed local time of every run that does not ask otherwise.
+inline constexpr const char* kFixedTime = "2026-12-22 14:02:31";
+inline constexpr const char* kFixedDate = "12-22-2026";
+inline constexpr const char* kFixedClock = "14:02:31";
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::string keys;                           // standard input
+  std::map<std::string, std::string> env;     // added to a small clean environment
+  std::string cwd;                            // default: the scratch directory
+  bool fixedClock = true;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string transcript;  // standard output
+  std::string errors;      // standard error
+};
+
+// A scratch directory that is removed afterwards.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+  void MakeDir(const std::string& name) const;
+  // The names in a directory of the scratch folder, sorted.
+  std::vector<std::string> List(const std::string& dir) const;
+  RunResult Run(const RunOptions& options = {}) const;
+
+ private:
+  std::string path_;
+};
+
+// The bytes of a fixture file under tests/fixtures.
+std::string Fixture(const std::string& name);
+// Path of libfaketime, or "" when it is not installed.
+std::string FakeTimeLibrary();
+// A configuration file: the given lines joined with CR LF.
+std::string CfgText(const std::vector<std::string>& lines);
+// The lines of a log or transcript, split at "\n" (a CR before it removed).
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace zephanor::e2e
