@@ -1,0 +1,33 @@
+#include "config/text.h"
+
+#include <gtest/gtest.h>
+
+namespace zephanor::config {
+namespace {
+
+TEST(UpperCaseTest, LettersAndTheSevenAccentedOnes) {
+  EXPECT_EQ(UpperCase("reply-to: a@b.c"), "REPLY-TO: A@B.C");
+  EXPECT_EQ(UpperCase("\x81\x82\x84\x86\x87\x94\xA4"), "\x9A\x90\x8E\x8F\x80\x99\xA5");
+  EXPECT_EQ(UpperCase("\x01\x83\xE1"), "\x01\x83\xE1");
+}
+
+TEST(ReadNumberTest, Table) {
+  struct Case {
+    const char* text;
+    long long want;
+  } cases[] = {{"2", 2},     {" 2 ", 2},  {"-1.5", 2}, {"X", 0},      {"", 0},
+               {"\t\n 7x", 7}, {"0200", 200}, {"1.9", 1}, {"-0.5", 1}, {"+3", 3}};
+  for (const auto& c : cases) EXPECT_EQ(ReadNumber(c.text), c.want) << c.text;
+}
+
+TEST(FindSwitchTest, ValueEndsAtBlankStarOrSlash) {
+  EXPECT_EQ(FindSwitch("/N=E:\\MAILER\\NETMAIL /DEBUG*", "/N=").value, "E:\\MAILER\\NETMAIL");
+  EXPECT_EQ(FindSwitch("/N=C:/MAIL*", "/N=").value, "C:");
+  SwitchValue last = FindSwitch("/DEBUG /W=*", "/W=");
+  EXPECT_TRUE(last.found);
+  EXPECT_EQ(last.value, "");
+  EXPECT_FALSE(FindSwitch("/DEBUG*", "/C=").found);
+}
+
+}  // namespace
+}  // namespace zephanor::config
