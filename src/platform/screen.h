@@ -55,14 +55,20 @@ class Screen {
   void NewLine();
   // Fills the window with blanks in the current colours, cursor top-left.
   void Clear();
-  // Places the cursor at a row and column of the text window (from 1).
+  // Places the cursor at a row and column of the text window (from 1);
+  // positions outside the window are brought to its nearest edge.
   void Locate(int row, int col);
-  // The cursor position relative to the text window (from 1).
+  // The cursor position relative to the text window (from 1). After a
+  // character landed in the window's last column the wrap is pending: the
+  // column reads one past the window's width until the next character
+  // (which starts the next row) or line end (which advances just one row).
   int CursorRow() const { return curRow_ - top_ + 1; }
   int CursorCol() const;
   // The cursor position on the screen (from 1).
   int CursorScreenRow() const { return curRow_; }
   int CursorScreenCol() const { return CursorCol() + left_ - 1; }
+  // Confines the text window to screen rows top-bottom, columns left-right,
+  // and puts the cursor at its top-left cell.
   void SetWindow(int top, int left, int bottom, int right);
   int WindowTop() const { return top_; }
   int WindowLeft() const { return left_; }
@@ -80,16 +86,20 @@ class Screen {
   void ShowCursor(bool visible);
   bool CursorVisible() const { return cursorVisible_; }
 
-  // While quiet, printing changes the cells but is not reported to the
-  // output as printed text (decoration such as a window title).
+  // While quiet, printing and line ends change the cells and the cursor but
+  // are not reported to the output as printed text (Printed, LineEnded);
+  // used for decoration such as a window title.
   void SetQuiet(bool quiet) { quiet_ = quiet; }
 
   // --- Direct cell access: no cursor move, no scroll --------------------
+  // Absolute positions; a write off the screen is ignored and a read off the
+  // screen gives a blank in attribute 7.
   void PutCell(int row, int col, Cell cell);
   Cell GetCell(int row, int col) const;
 
   // Clears everything to the start state: blanks in attribute 7, full
-  // window, cursor at 1,1, colours 7 on 0, cursor visible.
+  // window, cursor at 1,1, colours 7 on 0, cursor visible, not quiet, and no
+  // output attached (as before StartConsole).
   void Reset();
 
  private:
