@@ -255,7 +255,10 @@ void Trap(int code) {
 void RejectConfiguration() { ConfigReadingFailed(); }
 
 std::string ElapsedText() {
-  double seconds = std::fabs(platform::SecondsSinceMidnight() - session.StartTimer);
+  return SecondsText(std::fabs(platform::SecondsSinceMidnight() - session.StartTimer));
+}
+
+std::string SecondsText(double seconds) {
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 6);
   std::string digits(buf, res.ptr);

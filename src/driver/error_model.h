@@ -74,5 +74,8 @@ void Trap(int code);
 
 // Elapsed seconds since the start, as shown at the end (" 3.28").
 std::string ElapsedText();
+// The text form of a number of seconds: signed form, cut (not rounded) two
+// places behind the point (3.2890625 gives " 3.28", 12 gives " 12").
+std::string SecondsText(double seconds);
 
 }  // namespace zephanor::driver
