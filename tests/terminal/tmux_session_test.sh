@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Runs zephanor in a real terminal (tmux, 80 x 25) in debug mode: while the
+# first debug pause waits, the framed session window and its title must be on
+# the screen; after the run the screen behind the window is back, with
+# "Completed!" behind the activity line.
+set -euo pipefail
+export LC_ALL=C.UTF-8
+bin=$1
+fixtures=$2
+command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/zephanor-tmux-XXXXXX")
+sock="zephanor-test-$$"
+cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$dir"; }
+trap cleanup EXIT
+
+printf 'OUTBOUND NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\nLOGLEVEL 1\r\n' > "$dir/QORM.CFG"
+mkdir "$dir/netmail"
+cp "$fixtures"/messages/replyaddr_kludge.msg "$dir/netmail/1.msg"
+
+screen() { tmux -L "$sock" capture-pane -p -t zeph; }
+wait_for() {
+  local text=$1
+  for _ in $(seq 1 100); do
+    if screen | grep -qF -- "$text"; then return 0; fi
+    sleep 0.1
+  done
+  echo "timed out waiting for: $text"; echo "--- screen ---"; screen; return 1
+}
+expect_line() {
+  if ! screen | grep -qF -- "$1"; then
+    echo "missing on screen: $1"; echo "--- screen ---"; screen; exit 1
+  fi
+}
+
+tmux -L "$sock" -f /dev/null new-session -d -s zeph -x 80 -y 25 \
+  "cd '$dir' && env -u NO_COLOR ZEPHANOR=. TERM=xterm '$bin' /DEBUG; echo \"exit=\$?\"; sleep 60"
+tmux -L "$sock" set-option -t zeph status off >/dev/null
+
+wait_for "ENTER=Continue, S=Stop, N=Non-Stop"
+expect_line "╡ ZEPHANOR SESSION ACTIVITY WINDOW  {Esc} to Quit  {DEBUGGING MODE ON} ╞╗"
+expect_line "╔"
+expect_line "╚══════"
+# The window's left frame stands in column 6, its right frame in column 79.
+row=$(screen | sed -n '10p')
+[ "${row:5:1}" = "║" ] || { echo "no left frame in column 6: '$row'"; exit 1; }
+[ "${row:78:1}" = "║" ] || { echo "no right frame in column 79: '$row'"; exit 1; }
+
+for _ in 1 2 3 4; do
+  tmux -L "$sock" send-keys -t zeph Enter
+  sleep 0.3
+done
+wait_for "exit=1"
+expect_line "■ Executing session activity...Completed!"
+if screen | grep -qF "SESSION ACTIVITY WINDOW"; then
+  echo "the session window is still on the screen"; screen; exit 1
+fi
+echo "ok"
