@@ -1,0 +1,33 @@
+#pragma once
+// Where a formatted message goes and under which name: back in place in the
+// netmail directory, or into the WriteTo directory under the next number
+// after the highest one found there.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zephanor::message {
+
+// The most *.MSG names the WriteTo study takes.
+inline constexpr std::size_t kMaxHighNums = 2002;
+
+// The number a message file name starts with ("0041.MSG" is 41, "NOTES.MSG"
+// is 0).
+int MessageNumber(std::string_view name);
+// The highest number of a list of names; 0 for none.
+int HighestNumber(const std::vector<std::string>& names);
+
+// Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
+// the highest number and sets NextMsgNumber to it. Failures halt the run.
+void FindHighestWriteTo();
+
+// Sets OutDir and OutName for the message file name; in WriteTo mode this
+// uses up the next number.
+void ChooseOutput(const std::string& name);
+// In WriteTo mode, once the formatted copy is complete: deletes the incoming
+// file. When that fails the copy is removed again, so that the message exists
+// once, and the DosError goes on to the caller.
+void RemoveIncoming(const std::string& name);
+
+}  // namespace zephanor::message

@@ -1,0 +1,26 @@
+#pragma once
+// The judgement of a message that has kludge lines: whether it must be left
+// alone, and where its Internet reply address is; and the formatting of the
+// message with that address.
+
+#include <string>
+#include <string_view>
+
+namespace zephanor::message {
+
+// Both passes over the scan window; leaves ResultCode set (formatted when
+// positive). Read and write failures of the formatting throw DosError.
+void JudgeKludges();
+// True when the upper-cased line begins with a NOFORMAT.CTL entry.
+bool IsNoFormat(std::string_view line);
+// True (and ResultCode -3 or -4) when originId names the primary address or
+// an AKA, followed by a blank or "@".
+bool CheckOwnAddress(std::string_view originId);
+// The address behind the marker on the line: after the marker and the one
+// character that follows it, without leading and trailing blanks.
+std::string TakeReplyAddress(std::string_view line, std::string_view marker);
+// Takes the address with marker CheckFor(k) from entry lineIndex and, when it
+// is usable, writes the formatted message.
+void FormatMessage(int k, int lineIndex);
+
+}  // namespace zephanor::message

@@ -1,0 +1,148 @@
+#include "message/stored_message.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "config/settings.h"
+#include "driver/session_state.h"
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/dosfs.h"
+
+namespace zephanor::message {
+
+namespace {
+
+constexpr char kCr = '\x0D';
+constexpr char kLf = '\x0A';
+constexpr char kEof = '\x1A';
+
+struct TextLine {
+  std::string text;
+  bool last = false;  // nothing of the file follows it
+};
+
+bool AtEnd() { return msg.ReadPos >= msg.FileBytes.size(); }
+
+// One line from the read position. The bytes behind the last CR are the
+// final segment; it ends at its first NUL (the terminator of a stored
+// message), and what stands before that NUL is a real last line.
+TextLine ReadLine() {
+  const std::string& bytes = msg.FileBytes;
+  const std::size_t start = msg.ReadPos;
+  const std::size_t cr = bytes.find(kCr, start);
+  if (cr == std::string::npos) {
+    msg.ReadPos = bytes.size();
+    std::string segment = bytes.substr(start);
+    segment.resize(std::min(segment.size(), segment.find('\0')));
+    return {std::move(segment), true};
+  }
+  msg.ReadPos = cr + 1;
+  if (msg.ReadPos < bytes.size() && bytes[msg.ReadPos] == kLf) ++msg.ReadPos;
+  return {bytes.substr(start, cr - start), AtEnd()};
+}
+
+bool Full() { return msg.MsgLines.size() > static_cast<std::size_t>(kMaxTextLines); }
+
+void Store(std::string line) {
+  if (!line.empty()) msg.MsgLines.push_back(std::move(line));
+}
+
+}  // namespace
+
+void OpenMessage(const std::string& path) { LoadMessage(platform::ReadFile(path)); }
+
+void LoadMessage(std::string bytes) {
+  if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
+    throw platform::DosError(platform::dos::kInputPastEnd, "shorter than a message header");
+  }
+  // 0x1A ends the text; the header's binary fields may hold that byte.
+  if (auto eof = bytes.find(kEof, kHeaderSize); eof != std::string::npos) bytes.resize(eof);
+  msg.FileBytes = std::move(bytes);
+  msg.ReadPos = kHeaderSize;
+  msg.FileOpen = true;
+  const std::string header = msg.FileBytes.substr(0, kHeaderSize);
+  msg.MsgFrom = header.substr(0, 36);
+  msg.MsgTo = header.substr(36, 36);
+  msg.MsgSubject = header.substr(72, 72);
+  msg.MsgDate = header.substr(144, 20);
+  msg.MsgLines.assign(1, header);
+  msg.MsgLines.push_back(ReadLine().text);  // entry 1 is kept even when empty
+}
+
+void ReadScanWindow(int linesToCheck) {
+  if (AtEnd()) throw platform::DosError(platform::dos::kInputPastEnd, "nothing after the first line");
+  for (;;) {
+    TextLine line = ReadLine();
+    Store(std::move(line.text));
+    if (line.last) {
+      msg.MsgFullyRead = true;
+      CloseMessage();
+      break;
+    }
+    if (Full() || linesToCheck <= static_cast<int>(msg.MsgLines.size())) break;
+  }
+  msg.ScanCount = static_cast<int>(msg.MsgLines.size());
+}
+
+void ReadRest() {
+  if (msg.MsgFullyRead) {
+    msg.WriteLast = msg.ScanCount;
+    return;
+  }
+  while (!AtEnd() && !Full()) {
+    TextLine line = ReadLine();
+    Store(std::move(line.text));
+    if (line.last) break;
+  }
+  CloseMessage();
+  msg.WriteLast = static_cast<int>(msg.MsgLines.size()) - 1;
+}
+
+void CloseMessage() {
+  msg.FileOpen = false;
+  msg.FileBytes.clear();
+  msg.FileBytes.shrink_to_fit();
+  msg.ReadPos = 0;
+}
+
+std::string_view FieldText(std::string_view field) { return field.substr(0, field.find('\0')); }
+
+std::string NoteLine(std::string_view origin, std::string_view date, std::string_view time) {
+  std::string note = "\x01NOTE: ";
+  note += driver::kProgName;
+  note += " [";
+  note += driver::kVersionStr;
+  note += "] via ";
+  note += origin;
+  note += ", ";
+  note += date;
+  note += " at ";
+  note += time;
+  note += " LOC\r\n";
+  return note;
+}
+
+std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
+                           std::string_view replyAddress, std::string_view noteLine) {
+  std::string out = lines.empty() ? std::string() : lines[0];
+  out += kQormAddrKludge;
+  out += replyAddress;
+  out += "\r\r\n";
+  for (int i = 1; i <= writeLast && i < static_cast<int>(lines.size()); ++i) {
+    if (lines[i].empty()) continue;
+    out += lines[i];
+    out += "\r\n";
+  }
+  out += noteLine;
+  return out;
+}
+
+void WriteFormatted(const std::string& path, const std::string& replyAddress, bool replace) {
+  const std::string note =
+      NoteLine(config::settings.Origin, platform::DateText(), platform::TimeText());
+  platform::WriteFileSafely(path, FormattedBytes(msg.MsgLines, msg.WriteLast, replyAddress, note),
+                            replace);
+}
+
+}  // namespace zephanor::message

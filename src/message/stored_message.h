@@ -1,0 +1,44 @@
+#pragma once
+// The stored message (*.MSG) as read into the message record, and the bytes
+// of the formatted message written back: the 190-byte header, then text
+// lines ending in CR (or CR LF).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "message/message_record.h"
+
+namespace zephanor::message {
+
+// Reads the whole file, puts the header into entry 0 and the first text line
+// into entry 1, and fills MsgFrom, MsgTo, MsgSubject, MsgDate. A file shorter
+// than the header throws DosError 62 and leaves the record as it was.
+void OpenMessage(const std::string& path);
+// The same from the bytes of a file already read.
+void LoadMessage(std::string bytes);
+
+// Reads the scan window into entries 2 and up and sets ScanCount and
+// MsgFullyRead. Throws DosError 62 when nothing follows the first line.
+void ReadScanWindow(int linesToCheck);
+// Reads the remaining lines (up to entry 8002), closes the file and sets
+// WriteLast.
+void ReadRest();
+// Forgets the file's bytes.
+void CloseMessage();
+
+// A header text field as shown or logged: up to its first NUL.
+std::string_view FieldText(std::string_view field);
+
+// The closing note kludge, CR LF included.
+std::string NoteLine(std::string_view origin, std::string_view date, std::string_view time);
+// The whole formatted message: header, address line with its empty line,
+// the kept entries 1..writeLast in CR LF, then the note line.
+std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
+                           std::string_view replyAddress, std::string_view noteLine);
+// Writes the formatted message of the record to path, stamped with the
+// primary address and the time now; with replace false an existing file of
+// that name is left alone (DosError 58).
+void WriteFormatted(const std::string& path, const std::string& replyAddress, bool replace);
+
+}  // namespace zephanor::message
