@@ -108,6 +108,13 @@ void DrawBox(int top, int left, int bottom, int right, int style, int attr, int 
     DrawFrame(top, left, bottom, right, style, attr, shadow, titleColour, title);
     return;
   }
+  for (const BoxRect& f : GrowingFrames(top, left, bottom, right)) {
+    DrawFrame(f.top, f.left, f.bottom, f.right, style, attr, shadow, titleColour, title);
+    if (delay > 0) ScanDelay(delay);
+  }
+}
+
+std::vector<BoxRect> GrowingFrames(int top, int left, int bottom, int right) {
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   // The box grows from its centre, faster along its longer side.
@@ -118,18 +125,15 @@ void DrawBox(int top, int left, int bottom, int right, int style, int attr, int 
   } else {
     colStep = std::max(1, (width + height / 2) / height);
   }
-  int t = top + height / 2;
-  int l = left + width / 2;
-  int b = bottom - height / 2;
-  int r = right - width / 2;
+  BoxRect f{top + height / 2, left + width / 2, bottom - height / 2, right - width / 2};
+  const BoxRect full{top, left, bottom, right};
+  std::vector<BoxRect> frames;
   do {
-    t = std::max(t - rowStep, top);
-    l = std::max(l - colStep, left);
-    b = std::min(b + rowStep, bottom);
-    r = std::min(r + colStep, right);
-    DrawFrame(t, l, b, r, style, attr, shadow, titleColour, title);
-    if (delay > 0) ScanDelay(delay);
-  } while (t != top || l != left || b != bottom || r != right);
+    f = BoxRect{std::max(f.top - rowStep, top), std::max(f.left - colStep, left),
+                std::min(f.bottom + rowStep, bottom), std::min(f.right + colStep, right)};
+    frames.push_back(f);
+  } while (f != full);
+  return frames;
 }
 
 void WriteAt(std::string_view text, int row, int col, int attr) {
