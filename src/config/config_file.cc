@@ -58,9 +58,8 @@ const Keyword kKeywords[] = {
     {"OUTBOUND", [](const std::string& v) { settings.NetmailPath = v; }},
     {"CHECKFOR",
      [](const std::string& v) {
-       AddLimited(settings.CheckFor, settings.CheckForCount, settings.CheckForWarned,
-                  kMaxCheckFor, v,
-                  " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored...");
+       AddLimited(settings.CheckFor, settings.CheckForCount, settings.CheckForWarned, kMaxCheckFor,
+                  v, " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored...");
      }},
     {"REPLACEWITHSPACE",
      [](const std::string& v) {

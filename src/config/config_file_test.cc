@@ -82,10 +82,14 @@ TEST(ReadConfigurationTest, KeywordLines) {
       {"LINESTOCHECK 30 LOGSIZE 0200",
        [] { return settings.LinesToCheckStr + "|" + settings.LogSizeStr; }, "30 LOGSIZE 0200|0200"},
       {"DOMAINNAME CHECKINTRANSIT",
-       [] { return std::to_string(settings.DomainAware) + std::to_string(settings.CheckInTransit); },
+       [] {
+         return std::to_string(settings.DomainAware) + std::to_string(settings.CheckInTransit);
+       },
        "11"},
       {"CHECKINTRANSIT",
-       [] { return std::to_string(settings.DomainAware) + std::to_string(settings.CheckInTransit); },
+       [] {
+         return std::to_string(settings.DomainAware) + std::to_string(settings.CheckInTransit);
+       },
        "01"},
   };
   for (const Case& c : cases) {
@@ -137,7 +141,10 @@ TEST(ReadConfigurationTest, RejectedFilesHalt) {
       {"501 lines", lines501, missing, 0},
       {"no CHECKFOR", "ORIGIN 1:2/3\r\n;\r\n;\r\n;\r\n", missing, 0},
       {"zero bytes", "", noData, 62},
-      {"only Ctrl-Z", "\x1A" "CHECKFOR X\r\n;\r\n;\r\n;\r\n", noData, 62},
+      {"only Ctrl-Z",
+       "\x1A"
+       "CHECKFOR X\r\n;\r\n;\r\n;\r\n",
+       noData, 62},
   };
   for (const Case& c : cases) {
     ResetProgramState();
@@ -161,12 +168,12 @@ TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
   EXPECT_EQ(settings.AkaNode[21], "1:1/21");
   EXPECT_TRUE(settings.AkaWarned);
   const std::string screen = ScreenText();
-  EXPECT_EQ(Occurrences(screen,
-                        " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored..."),
-            1);
-  EXPECT_EQ(Occurrences(screen,
-                        " Exceeded 20 AKANODE addresses!  All data past the 20th, ignored..."),
-            1);
+  EXPECT_EQ(
+      Occurrences(screen, " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored..."),
+      1);
+  EXPECT_EQ(
+      Occurrences(screen, " Exceeded 20 AKANODE addresses!  All data past the 20th, ignored..."),
+      1);
 }
 
 TEST(ReadConfigurationTest, LogLevel) {
@@ -226,8 +233,7 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
     EXPECT_EQ(settings.CfgPath, c.cfgPath) << c.cmdLine;
     const std::string screen = ScreenText();
     EXPECT_EQ(Occurrences(screen, "File Not Found!"), c.firstFailed ? 1 : 0) << c.cmdLine;
-    EXPECT_NE(screen.find(" Attempting to Load: {" + c.cfgPath + "}...Loaded!"),
-              std::string::npos)
+    EXPECT_NE(screen.find(" Attempting to Load: {" + c.cfgPath + "}...Loaded!"), std::string::npos)
         << c.cmdLine;
   }
 }

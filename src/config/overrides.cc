@@ -142,9 +142,9 @@ void ShowSettingsSummary() {
     SummaryLine(" " + domain);
     QueueReportLine(domain);
   }
-  const std::string formats = "Address Formats to Check:" + console::Signed(settings.CheckForCount) +
-                              " (First " + settings.LinesToCheckStr + " Lines)" +
-                              (settings.CheckForWarned ? "(Trunc)" : "");
+  const std::string formats =
+      "Address Formats to Check:" + console::Signed(settings.CheckForCount) + " (First " +
+      settings.LinesToCheckStr + " Lines)" + (settings.CheckForWarned ? "(Trunc)" : "");
   SummaryLine(" " + formats);
   QueueReportLine(formats);
 
@@ -155,8 +155,7 @@ void ShowSettingsSummary() {
   QueueReportLine(transit);
   const std::string primary =
       "Primary Fidonet Address : " + settings.Origin + (settings.OriginSeen ? "" : " (Default)") +
-      "  (Aka's Used: " + (settings.AkaCount > 0 ? console::Bare(settings.AkaCount) : "None") +
-      ")";
+      "  (Aka's Used: " + (settings.AkaCount > 0 ? console::Bare(settings.AkaCount) : "None") + ")";
   SummaryLine(" " + primary);
   QueueReportLine(primary);
   SummaryLine(" Log Filename to Use     : " + console::logState.LogFileName +

@@ -205,8 +205,7 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
          settings.LogSizeStr = " (Purge @ 150k+)";
          console::logState.LogFileName = "(Deactivated)";
        },
-       {"\xFE Netmail Directory       : {\\}",
-        "\xFE Address Formats to Check: 1 (First 20 Lines)",
+       {"\xFE Netmail Directory       : {\\}", "\xFE Address Formats to Check: 1 (First 20 Lines)",
         "\xFE InTransit Checking Mode : Inactive",
         "\xFE Primary Fidonet Address : Unknown (Default)  (Aka's Used: None)",
         "\xFE Log Filename to Use     : (Deactivated) (Default) (Purge @ 150k+)",
