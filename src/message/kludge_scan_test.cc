@@ -1,0 +1,161 @@
+#include "message/kludge_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "config/settings.h"
+#include "driver/error_model.h"
+#include "driver/session_state.h"
+#include "message/message_record.h"
+#include "message/test_message.h"
+#include "platform/screen.h"
+#include "test_support.h"
+
+namespace zephanor::message {
+namespace {
+
+using config::settings;
+using testing::Header;
+using testing::Logged;
+using testing::Message;
+using testing::Row;
+
+const std::string kRule(70, '\xC4');
+
+// 5.MSG in NETMAIL, processed in a text window as wide as the session
+// window's interior.
+class ScanMessageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zephanor::testing::ResetProgramState();
+    driver::FillErrText();
+    std::filesystem::create_directory(dir.File("netmail"));
+    settings.NetmailPath = "NETMAIL\\";
+    settings.CheckFor[1] = "REPLY-TO:";
+    settings.CheckForCount = 1;
+    console::logState.LoggingOn = true;
+    driver::session.MsgFiles = {"", "5.msg"};
+    driver::session.MsgIndex = 1;
+    driver::SetRoutine(20);
+    platform::TheScreen().SetWindow(1, 1, 25, 70);
+  }
+  void Run(const std::string& bytes) {
+    dir.Write("netmail/5.msg", bytes);
+    ScanMessage();
+  }
+  zephanor::testing::ScratchDir dir;
+};
+
+TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
+  Run(Message("\x01MSGID: 2:250/9 1234\r\x01REPLYADDR a@b.example\rHello there\r"));
+  const std::vector<std::string> want = {
+      "\xFE Opening Netmail: {5.msg} (20 Lines to Check)...",
+      kRule,
+      "From: John Doe" + std::string(35, ' ') + "Date: 01 Jan 24",
+      "To  : Sysop" + std::string(38, ' ') + "Time: 12:34:56",
+      "Subj: Hello",
+      kRule,
+      "\x01MSGID: 2:250/9 1234",
+      "\x01REPLYADDR a@b.example",
+      kRule,
+      "\xFE Total Kludgelines in Message: 2",
+      "\xFE Result: From {a@b.example}, (Saved)",
+  };
+  for (std::size_t r = 0; r < want.size(); ++r) EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
+  EXPECT_EQ(platform::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
+  EXPECT_EQ(msg.ResultCode, 2);
+  EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b.example}"));
+  EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
+}
+
+TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
+  settings.RemoveList[1] = "\x01TID";
+  settings.RemoveCount = 1;
+  settings.ReplaceWithSpaceSeen = true;
+  Run(Message("\x01TID: tosser 1\rReply-To: a@b\rBye\r", Header("Ann", "John.Doe_Jr")));
+  EXPECT_EQ(Row(4), "To  : John Doe Jr" + std::string(32, ' ') + "Time: 12:34:56");
+  EXPECT_EQ(Row(7), "TAGGED: \"\x01TID: tosser 1\"");
+  EXPECT_EQ(Row(9), "\xFE Total Kludgelines in Message: None!");
+  EXPECT_EQ(Row(10), "\xFE Total Lines Tagged for Removal: 1");
+  // No kludge line is left in the window, so the message is not judged.
+  EXPECT_EQ(msg.ResultCode, -13);
+  EXPECT_EQ(Row(11), "\xFE Result: {To:John Doe Jr} No KLUDGES, Not FTSC compliant, (Skipped)");
+}
+
+TEST_F(ScanMessageTest, TaggedLineLeftOutOfTheFormattedMessage) {
+  settings.RemoveList[1] = "\x01TID";
+  settings.RemoveCount = 1;
+  settings.ReplaceWithSpaceSeen = true;
+  Run(Message("\x01TID: tosser 1\r\x01PID: X\rReply-To: a@b\rBye\r", Header("Ann", "John.Doe")));
+  ASSERT_EQ(msg.ResultCode, 1);
+  const std::string written = dir.Read("netmail/5.msg");
+  EXPECT_EQ(written.substr(36, 9), std::string("John Doe\0", 9));
+  EXPECT_EQ(written.substr(190, written.find("\x01NOTE") - 190),
+            "@QORMADDR a@b\r\r\n\x01PID: X\r\nReply-To: a@b\r\nBye\r\n");
+  EXPECT_TRUE(Logged("Formatted: {5.msg} (TRUNCATED) {From:a@b}"));
+}
+
+TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int attribute;
+    int result;
+  } cases[] = {
+      {"InTransit beats echomail", "AREA:FIDO\r\x01PID: X\rReply-To: a@b\r", 0x20, -11},
+      {"echomail", "AREA:FIDO\r\x01PID: X\rReply-To: a@b\r", 0, -12},
+      {"kludge below the window", "a\rb\rc\r\x01REPLYADDR a@b\r", 0, -13},
+      {"kludges, nothing matched", "\x01PID: X\rHello\r", 0, -5},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    settings.CheckInTransit = true;
+    settings.LinesToCheck = 4;
+    Run(Message(c.text, Header("Ann", "Sysop", "Hi", "01 Jan 24  12:34:56", c.attribute)));
+    EXPECT_EQ(msg.ResultCode, c.result) << c.name;
+    EXPECT_TRUE(dir.Exists("netmail/5.msg"));
+  }
+  // The InTransit case in full on the screen.
+  SetUp();
+  settings.CheckInTransit = true;
+  Run(Message("\x01PID: X\r", Header("Ann", "Sysop", "Hi", "01 Jan 24  12:34:56", 0x20)));
+  EXPECT_EQ(Row(9), "\xFE InTransit Bit Status: True");
+  EXPECT_EQ(Row(10), "");
+  EXPECT_EQ(Row(11), "\xFE Processing Result: {To:Sysop} InTransit Message, (Skipped)");
+}
+
+TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
+  settings.LinesToCheck = 0;
+  Run(Message("\x01PID: X\rHi\r"));
+  EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (0 Lines to Check)...");
+  EXPECT_EQ(Row(7), "");
+  EXPECT_EQ(Row(8), "** Using default of 10 LinesToCheck **");
+  EXPECT_EQ(Row(9), "");
+  EXPECT_EQ(Row(10), "\x01PID: X");
+  EXPECT_EQ(settings.LinesToCheck, 10);
+}
+
+TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
+  platform::TheScreen().SetWindow(1, 1, 25, 80);
+  const std::string shortFile = Header().substr(0, 100);
+  Run(shortFile);
+  EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... (ERROR!)");
+  EXPECT_EQ(Row(2), "\xFE {Input Past End} at routine #20... {To:} No Kludges Matched, (Skipped)");
+  EXPECT_EQ(msg.ResultCode, -5);
+  EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
+  EXPECT_TRUE(Logged("Error reading netmail message {5.msg}!"));
+  EXPECT_EQ(driver::errorState.ErrorCount, 1);
+  EXPECT_EQ(driver::session.FormattedCount, 0);
+}
+
+TEST_F(ScanMessageTest, HeaderFieldsShownUpToTheirNul) {
+  Run(Message("\x01PID: X\rHi\r", Header(std::string("Ann\0junk", 8), std::string("Bob\0\x01x", 6))));
+  EXPECT_EQ(Row(3), "From: Ann" + std::string(40, ' ') + "Date: 01 Jan 24");
+  EXPECT_EQ(Row(4), "To  : Bob" + std::string(40, ' ') + "Time: 12:34:56");
+  EXPECT_TRUE(Logged("{5.msg}: {To:Bob} No Kludges Matched, (Skipped)"));
+}
+
+}  // namespace
+}  // namespace zephanor::message

@@ -1,0 +1,144 @@
+#include "message/stored_message.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "message/test_message.h"
+#include "platform/dos_error.h"
+#include "test_support.h"
+
+namespace zephanor::message {
+namespace {
+
+using testing::Header;
+
+// Loads a message, reads the window and the rest, and gives entries 1..WriteLast.
+std::vector<std::string> ReadAll(const std::string& text, int linesToCheck = 20) {
+  LoadMessage(Header() + text);
+  ReadScanWindow(linesToCheck);
+  ReadRest();
+  const int last = std::min(msg.WriteLast, static_cast<int>(msg.MsgLines.size()) - 1);
+  return {msg.MsgLines.begin() + 1, msg.MsgLines.begin() + 1 + last};
+}
+
+int ReadErrorCode(const std::string& bytes) {
+  try {
+    LoadMessage(bytes);
+    ReadScanWindow(20);
+  } catch (const platform::DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(StoredMessageTest, LineSplitting) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string text;
+    Lines want;
+  } cases[] = {
+      {"standard CR and NUL", std::string("Hi\rthere\r\0", 10), {"Hi", "there"}},
+      {"CR LF reads like CR", std::string("Hi\r\nthere\r\n\0", 12), {"Hi", "there"}},
+      {"lone LF stays in the line", std::string("a\nb\rc\r\0", 7), {"a\nb", "c"}},
+      {"empty lines dropped", std::string("a\r\r\r\nb\r\0", 8), {"a", "b"}},
+      {"first line kept when empty", std::string("\ra\r\0", 4), {"", "a"}},
+      {"NUL and soft CR inside a line", std::string("a\0b\x8D\rc\r\0", 8), {std::string("a\0b\x8D", 4), "c"}},
+      {"last line without CR", "Hello\rWorld", {"Hello", "World"}},
+      {"last line without CR, then NUL", std::string("Hello\rWorld\0junk", 16), {"Hello", "World"}},
+      {"last line CR at end of file", "Hello\rWorld\r", {"Hello", "World"}},
+      {"0x1A ends the text", "a\rb\x1A" "c\rd\r", {"a", "b"}},
+      {"last line CR before 0x1A", "a\rb\r\x1A" "c\r", {"a", "b"}},
+  };
+  for (const auto& c : cases) {
+    zephanor::testing::ResetProgramState();
+    EXPECT_EQ(ReadAll(c.text), c.want) << c.name;
+  }
+}
+
+TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
+  zephanor::testing::ResetProgramState();
+  std::string text;
+  for (int i = 1; i <= 30; ++i) text += "line" + std::to_string(i) + "\r";
+  LoadMessage(Header() + text + std::string(1, '\0'));
+  ReadScanWindow(20);
+  EXPECT_EQ(msg.ScanCount, 20);
+  EXPECT_EQ(msg.MsgLines[19], "line19");
+  EXPECT_FALSE(msg.MsgFullyRead);
+  ReadRest();
+  EXPECT_EQ(msg.WriteLast, 30);
+  EXPECT_EQ(msg.MsgLines[30], "line30");
+  EXPECT_FALSE(msg.FileOpen);
+
+  zephanor::testing::ResetProgramState();
+  LoadMessage(testing::Message("a\rb\r"));
+  ReadScanWindow(20);
+  EXPECT_TRUE(msg.MsgFullyRead);
+  EXPECT_EQ(msg.ScanCount, 3);
+}
+
+TEST(StoredMessageTest, AtMost8002TextLines) {
+  zephanor::testing::ResetProgramState();
+  std::string text;
+  for (int i = 1; i <= 9000; ++i) text += "l" + std::to_string(i) + "\r";
+  const auto lines = ReadAll(text + std::string(1, '\0'));
+  ASSERT_EQ(lines.size(), 8002u);
+  EXPECT_EQ(lines.back(), "l8002");
+}
+
+TEST(StoredMessageTest, HeaderBinaryBytesCarriedThrough) {
+  zephanor::testing::ResetProgramState();
+  std::string header = Header();
+  header[166] = '\x0D';  // destNode 13
+  header[168] = '\x0A';
+  header[176] = '\x1A';  // net 26
+  LoadMessage(header + "Text\r" + std::string(1, '\0'));
+  ReadScanWindow(20);
+  EXPECT_EQ(msg.MsgLines[0], header);
+  EXPECT_EQ(msg.MsgLines[1], "Text");
+}
+
+TEST(StoredMessageTest, ReadErrors) {
+  zephanor::testing::ResetProgramState();
+  EXPECT_EQ(ReadErrorCode(Header().substr(0, 189)), 62);
+  EXPECT_EQ(msg.MsgTo, "") << "a short file leaves no To name";
+  const std::string nothingAfterFirstLine[] = {Header(), Header() + "Hello", Header() + "Hello\r",
+                                                Header() + "Hello\r\x1A" "more", Header() + "\x1A"};
+  for (const auto& bytes : nothingAfterFirstLine) {
+    zephanor::testing::ResetProgramState();
+    EXPECT_EQ(ReadErrorCode(bytes), 62) << bytes.substr(190);
+  }
+}
+
+TEST(StoredMessageTest, FormattedBytes) {
+  const std::string header = Header();
+  const std::vector<std::string> lines = {header, "", "\x01MSGID: 1:2/3 abc", "", "Body"};
+  const std::string note = NoteLine("2:250/1", "03-04-2024", "05:06:07");
+  EXPECT_EQ(note, "\x01NOTE: ZEPHANOR [V4.00] via 2:250/1, 03-04-2024 at 05:06:07 LOC\r\n");
+  EXPECT_EQ(FormattedBytes(lines, 4, "a@b.example", note),
+            header + "@QORMADDR a@b.example\r\r\n\x01MSGID: 1:2/3 abc\r\nBody\r\n" + note);
+  // Entries past WriteLast are not written.
+  EXPECT_EQ(FormattedBytes(lines, 2, "x@y", note),
+            header + "@QORMADDR x@y\r\r\n\x01MSGID: 1:2/3 abc\r\n" + note);
+}
+
+TEST(StoredMessageTest, WriteFormattedReplacesInPlace) {
+  zephanor::testing::ResetProgramState();
+  zephanor::testing::ScratchDir dir;
+  const std::string incoming = testing::Message("\x01REPLYADDR a@b\rHi\r");
+  dir.Write("5.msg", incoming);
+  OpenMessage("5.MSG");
+  ReadScanWindow(20);
+  ReadRest();
+  WriteFormatted("5.MSG", "a@b", true);
+  const std::string written = dir.Read("5.msg");
+  const std::string start = Header() + "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via Unknown, ";
+  EXPECT_EQ(written.substr(0, start.size()), start);
+  EXPECT_EQ(written.substr(written.size() - 6), " LOC\r\n");
+  EXPECT_EQ(written.find('\0', 190), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zephanor::message
