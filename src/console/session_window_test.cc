@@ -1,0 +1,212 @@
+#include "console/session_window.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/print.h"
+#include "console/screen_toolkit.h"
+#include "driver/error_model.h"
+#include "driver/session_state.h"
+#include "platform/screen.h"
+#include "platform/transcript.h"
+#include "test_support.h"
+
+namespace zephanor::console {
+namespace {
+
+using driver::session;
+using platform::Cell;
+using platform::TheScreen;
+
+const std::string kTitle = " ZEPHANOR SESSION ACTIVITY WINDOW  {Esc} to Quit ";
+
+Cell At(int row, int col) { return TheScreen().GetCell(row, col); }
+
+// A screen full of text, as the settings summary leaves it.
+void PrintedScreen() {
+  testing::ResetProgramState();
+  for (int r = 1; r <= 24; ++r) {
+    Print(kLightCyan, std::string(80, static_cast<char>('a' + r)));
+  }
+  session.WindowTitle = kTitle;
+}
+
+TEST(SessionWindowTest, OpensFramedWithTitleShadowAndTextWindow) {
+  PrintedScreen();
+  const std::string before = SaveScreen(1, 1, 25, 80);
+  const std::string image = SaveScreen(1, 1, 25, 79);
+  OpenSessionWindow();
+  EXPECT_EQ(session.SavedScreen, image);
+
+  const std::string row3 = testing::ScreenRow(3);
+  EXPECT_EQ(row3.substr(5, 3), "\xC9\xB5 ");
+  EXPECT_EQ(row3.substr(7, 49), kTitle);
+  EXPECT_EQ(row3.substr(56, 23), "\xC6" + std::string(21, '\xCD') + "\xBB");
+  EXPECT_EQ(At(3, 7).attr, 0x01);
+  EXPECT_EQ(At(3, 8).attr, 0x1F);
+  EXPECT_EQ(At(3, 56).attr, 0x1F);
+  EXPECT_EQ(At(3, 57).attr, 0x01);
+  EXPECT_EQ(testing::ScreenRow(24).substr(5, 74),
+            "\xC8" + std::string(72, '\xCD') + "\xBC");
+  for (int r = 4; r <= 23; ++r) {
+    EXPECT_EQ(testing::ScreenRow(r).substr(5, 74), "\xBA" + std::string(72, ' ') + "\xBA");
+    EXPECT_EQ(At(r, 40).attr, 0x01);
+  }
+
+  // The shadow recolours what it falls on; column 80 keeps the old screen.
+  auto original = [&](int r, int c) {
+    const std::size_t at = 2 + 2 * ((r - 1) * 80 + (c - 1));
+    return Cell{static_cast<std::uint8_t>(before[at]), static_cast<std::uint8_t>(before[at + 1])};
+  };
+  for (auto [r, c] : {std::pair{4, 4}, {24, 5}, {25, 4}, {25, 77}}) {
+    EXPECT_EQ(At(r, c), (Cell{original(r, c).ch, 8})) << r << "," << c;
+  }
+  for (auto [r, c] : {std::pair{3, 4}, {25, 78}, {4, 3}, {10, 80}}) {
+    EXPECT_EQ(At(r, c), original(r, c)) << r << "," << c;
+  }
+
+  auto& screen = TheScreen();
+  EXPECT_EQ(screen.WindowTop(), 5);
+  EXPECT_EQ(screen.WindowLeft(), 8);
+  EXPECT_EQ(screen.WindowBottom(), 23);
+  EXPECT_EQ(screen.WindowRight(), 77);
+  EXPECT_EQ(screen.CursorScreenRow(), 5);
+  EXPECT_EQ(screen.CursorScreenCol(), 8);
+  EXPECT_EQ(screen.Fg(), 15);
+  EXPECT_EQ(screen.Bg(), 0);
+
+  // Closing puts back rows 1-25, columns 1-79 and the whole-screen window.
+  Print("written in the window");
+  ASSERT_TRUE(CloseSessionWindow());
+  EXPECT_EQ(SaveScreen(1, 1, 25, 80), before);
+  EXPECT_EQ(screen.WindowRight(), 80);
+  EXPECT_EQ(screen.WindowBottom(), 25);
+}
+
+TEST(SessionWindowTest, DebugTitleReachesColumn78) {
+  PrintedScreen();
+  session.DebugMode = true;
+  OpenSessionWindow();
+  ASSERT_EQ(session.WindowTitle.size(), 70u);
+  EXPECT_EQ(session.WindowTitle, kTitle + " {DEBUGGING MODE ON} ");
+  EXPECT_EQ(testing::ScreenRow(3).substr(7, 70), session.WindowTitle);
+  EXPECT_EQ(At(3, 78), (Cell{0xC6, 0x01}));
+  EXPECT_EQ(At(3, 79), (Cell{0xBB, 0x01}));
+}
+
+TEST(SessionWindowTest, TranscriptShowsNoTitleBar) {
+  testing::ResetProgramState();
+  std::ostringstream out;
+  platform::Transcript transcript(out);
+  TheScreen().SetOutput(&transcript);
+  Print("\xFE Executing session activity...");
+  session.WindowTitle = kTitle;
+  OpenSessionWindow();
+  Print("inside");
+  EndLine();
+  TheScreen().SetOutput(nullptr);
+  const std::string text = out.str();
+  EXPECT_EQ(text.find("SESSION"), std::string::npos) << text;
+  EXPECT_NE(text.find("inside"), std::string::npos) << text;
+}
+
+TEST(SessionWindowTest, ClosingAWindowNeverOpenedChangesNothing) {
+  PrintedScreen();
+  TheScreen().SetWindow(2, 2, 10, 10);
+  const std::string before = SaveScreen(1, 1, 25, 80);
+  EXPECT_FALSE(CloseSessionWindow());
+  EXPECT_EQ(SaveScreen(1, 1, 25, 80), before);
+  EXPECT_EQ(TheScreen().WindowRight(), 10);
+}
+
+// Standard input read from a file holding the keys, for the time of a test.
+class KeysOnInput {
+ public:
+  explicit KeysOnInput(const std::string& keys) {
+    char name[] = "/tmp/zephanor-keys-XXXXXX";
+    const int fd = ::mkstemp(name);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ::lseek(fd, 0, SEEK_SET);
+    ::unlink(name);
+    saved_ = ::dup(STDIN_FILENO);
+    ::dup2(fd, STDIN_FILENO);
+    ::close(fd);
+  }
+  ~KeysOnInput() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+  // How many keys were read.
+  long Taken() const { return static_cast<long>(::lseek(STDIN_FILENO, 0, SEEK_CUR)); }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(SessionWindowTest, DebugPauseKeys) {
+  enum Outcome { kContinue, kNonStop, kStop };
+  struct Case {
+    std::string keys;
+    long taken;
+    Outcome outcome;
+  };
+  const std::vector<Case> cases = {
+      {"\r", 1, kContinue}, {"\x1B", 1, kContinue}, {"x?\x01\r", 4, kContinue},
+      {"n\r", 1, kNonStop}, {"N", 1, kNonStop},      {"s", 1, kStop},
+      {"aS\r", 2, kStop},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    PrintedScreen();
+    session.DebugMode = true;
+    OpenSessionWindow();
+    Print(kLightCyan, "message block");
+    KeysOnInput input(c.keys);
+    if (c.outcome == kStop) {
+      try {
+        DebugPause();
+        ADD_FAILURE() << "S should end the run";
+      } catch (const driver::RunEnded& end) {
+        EXPECT_EQ(end.exitCode, 0);
+      }
+      EXPECT_EQ(input.Taken(), c.taken);
+      continue;
+    }
+    DebugPause();
+    EXPECT_EQ(input.Taken(), c.taken);
+    auto& screen = TheScreen();
+    EXPECT_EQ(screen.CursorScreenRow(), 5);
+    EXPECT_EQ(screen.CursorScreenCol(), 8);
+    EXPECT_EQ(screen.Fg(), 7);
+    EXPECT_EQ(screen.Bg(), 0);
+    const std::string prompt = " ENTER=Continue, S=Stop, N=Non-Stop ";
+    if (c.outcome == kContinue) {
+      EXPECT_TRUE(session.DebugMode);
+      EXPECT_EQ(testing::ScreenRow(23).substr(24, prompt.size()), prompt);
+      EXPECT_EQ(At(23, 25).attr, 0x1F);
+      EXPECT_EQ(testing::ScreenRow(5).substr(7, 13), "message block");
+    } else {
+      EXPECT_FALSE(session.DebugMode);
+      for (int r = 5; r <= 23; ++r) {
+        EXPECT_EQ(testing::ScreenRow(r).substr(7, 70), std::string(70, ' ')) << r;
+      }
+    }
+  }
+
+  // Once the input has ended no key will come: the run goes on as after Enter.
+  PrintedScreen();
+  session.DebugMode = true;
+  OpenSessionWindow();
+  KeysOnInput none("");
+  DebugPause();
+  EXPECT_TRUE(session.DebugMode);
+}
+
+}  // namespace
+}  // namespace zephanor::console
