@@ -35,4 +35,7 @@ class DosError : public std::runtime_error {
   int code_;
 };
 
+// The DOS error code for an error number of the host system (errno).
+int DosCodeForHostError(int hostError);
+
 }  // namespace zephanor::platform

@@ -20,12 +20,7 @@
 
 namespace zephanor::platform {
 
-namespace {
-
-// ---------------------------------------------------------------------------
-// Errors
-
-int DosCode(int err) {
+int DosCodeForHostError(int err) {
   switch (err) {
     case ENOENT:
       return dos::kFileNotFound;
@@ -53,11 +48,13 @@ int DosCode(int err) {
   }
 }
 
+namespace {
+
 [[noreturn]] void Fail(int code, const std::string& what) { throw DosError(code, what); }
 
 [[noreturn]] void FailErrno(const std::string& what) {
   const int err = errno;
-  throw DosError(DosCode(err), what + ": " + std::strerror(err));
+  throw DosError(DosCodeForHostError(err), what + ": " + std::strerror(err));
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,82 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace zephanor::platform {
+namespace {
+
+TEST(ProcessTest, CommandTailJoinsArgumentsWithBlanks) {
+  struct Case {
+    std::vector<const char*> argv;
+    const char* tail;
+  };
+  const std::vector<Case> cases = {
+      {{"zephanor"}, ""},
+      {{"zephanor", "/DEBUG", "/N=C:\\NET"}, "/DEBUG /N=C:\\NET"},
+      {{"zephanor", "  /V", "x "}, "/V x "},
+      {{"zephanor", "", "", "HELP"}, "HELP"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CommandTail(static_cast<int>(c.argv.size()), c.argv.data()), c.tail);
+  }
+}
+
+// Runs with a made-up environment, then puts the real one back.
+class FakeEnvironment {
+ public:
+  explicit FakeEnvironment(std::vector<std::string> entries) : entries_(std::move(entries)) {
+    for (std::string& e : entries_) pointers_.push_back(e.data());
+    pointers_.push_back(nullptr);
+    saved_ = environ;
+    environ = pointers_.data();
+  }
+  ~FakeEnvironment() { environ = saved_; }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+  char** saved_;
+};
+
+TEST(ProcessTest, EnvironmentNameMustMatchExactly) {
+  struct Case {
+    std::vector<std::string> env;
+    const char* value;
+  };
+  const std::vector<Case> cases = {
+      {{"PATH=/bin", "ZEPHANOR=C:\\FIDO"}, "C:\\FIDO"},
+      {{"ZEPHANORX=1", "zephanor=2", "XZEPHANOR=3"}, ""},
+      {{"ZEPHANOR C:\\FIDO"}, "C:\\FIDO"},
+      {{"ZEPHANOR"}, ""},
+      {{"ZEPHANOR==x", "ZEPHANOR=second"}, "=x"},
+  };
+  for (const Case& c : cases) {
+    FakeEnvironment env(c.env);
+    EXPECT_EQ(EnvironmentValue("ZEPHANOR"), c.value) << c.env.front();
+  }
+}
+
+// Takes stack for a frame of its own before asking.
+__attribute__((noinline)) std::int64_t FreeStackDeeper() {
+  volatile char frame[64 * 1024];
+  frame[0] = 1;
+  const std::int64_t free = FreeStack();
+  return free + frame[0] - 1;
+}
+
+TEST(ProcessTest, FreeStackShrinksAsTheStackGrows) {
+  const std::int64_t here = FreeStack();
+  const std::int64_t deeper = FreeStackDeeper();
+  EXPECT_GT(here, 0);
+  EXPECT_LE(deeper, here - 64 * 1024);
+}
+
+TEST(ProcessTest, SomeMemoryIsFree) { EXPECT_GT(FreeMemory(), 0); }
+
+}  // namespace
+}  // namespace zephanor::platform
