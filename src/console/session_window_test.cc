@@ -110,9 +110,7 @@ TEST(SessionWindowTest, TranscriptShowsNoTitleBar) {
   Print("inside");
   EndLine();
   TheScreen().SetOutput(nullptr);
-  const std::string text = out.str();
-  EXPECT_EQ(text.find("SESSION"), std::string::npos) << text;
-  EXPECT_NE(text.find("inside"), std::string::npos) << text;
+  EXPECT_EQ(out.str(), "\u25A0 Executing session activity...\ninside\n");
 }
 
 TEST(SessionWindowTest, ClosingAWindowNeverOpenedChangesNothing) {
