@@ -39,12 +39,13 @@ std::string ReasonText(int code, std::string_view replyAddress) {
 std::string ToNameShown(std::string_view msgTo) {
   std::string_view name = FieldText(msgTo);
   const auto kept = name.find_last_not_of(std::string_view(" .!\0\r\n", 6));
-  return std::string(kept == std::string_view::npos ? std::string_view() : name.substr(0, kept + 1));
+  return std::string(kept == std::string_view::npos ? std::string_view()
+                                                    : name.substr(0, kept + 1));
 }
 
 void ReportFormatted() {
-  std::string line = "Formatted: {" + driver::CurrentMsgFile() + "}" + msg.TruncNote + " {From:" +
-                     msg.ReplyAddress + "}";
+  std::string line = "Formatted: {" + driver::CurrentMsgFile() + "}" + msg.TruncNote +
+                     " {From:" + msg.ReplyAddress + "}";
   if (config::settings.WriteToActive) line += " (" + msg.OutName + ")";
   console::QueueReportLine(line);
   driver::session.FormattedCount += 1;

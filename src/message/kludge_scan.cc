@@ -185,7 +185,8 @@ bool CheckInTransitBit() {
   const auto attr = static_cast<unsigned char>(msg.MsgLines[0][kInTransitByte]);
   const bool set = (attr & kInTransitMask) != 0;
   Bullet(console::kLightBlue);
-  Print(console::kLightCyan, std::string(" InTransit Bit Status: ") + config::kBoolNames[set ? 1 : 0]);
+  Print(console::kLightCyan,
+        std::string(" InTransit Bit Status: ") + config::kBoolNames[set ? 1 : 0]);
   EndLine();
   if (!set) return false;
   EmptyLine();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "config/settings.h"
@@ -63,7 +65,8 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
       "\xFE Total Kludgelines in Message: 2",
       "\xFE Result: From {a@b.example}, (Saved)",
   };
-  for (std::size_t r = 0; r < want.size(); ++r) EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
+  for (std::size_t r = 0; r < want.size(); ++r)
+    EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
   EXPECT_EQ(platform::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
   EXPECT_EQ(msg.ResultCode, 2);
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b.example}"));
@@ -82,19 +85,6 @@ TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
   // No kludge line is left in the window, so the message is not judged.
   EXPECT_EQ(msg.ResultCode, -13);
   EXPECT_EQ(Row(11), "\xFE Result: {To:John Doe Jr} No KLUDGES, Not FTSC compliant, (Skipped)");
-}
-
-TEST_F(ScanMessageTest, TaggedLineLeftOutOfTheFormattedMessage) {
-  settings.RemoveList[1] = "\x01TID";
-  settings.RemoveCount = 1;
-  settings.ReplaceWithSpaceSeen = true;
-  Run(Message("\x01TID: tosser 1\r\x01PID: X\rReply-To: a@b\rBye\r", Header("Ann", "John.Doe")));
-  ASSERT_EQ(msg.ResultCode, 1);
-  const std::string written = dir.Read("netmail/5.msg");
-  EXPECT_EQ(written.substr(36, 9), std::string("John Doe\0", 9));
-  EXPECT_EQ(written.substr(190, written.find("\x01NOTE") - 190),
-            "@QORMADDR a@b\r\r\n\x01PID: X\r\nReply-To: a@b\r\nBye\r\n");
-  EXPECT_TRUE(Logged("Formatted: {5.msg} (TRUNCATED) {From:a@b}"));
 }
 
 TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
@@ -150,11 +140,94 @@ TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   EXPECT_EQ(driver::session.FormattedCount, 0);
 }
 
-TEST_F(ScanMessageTest, HeaderFieldsShownUpToTheirNul) {
-  Run(Message("\x01PID: X\rHi\r", Header(std::string("Ann\0junk", 8), std::string("Bob\0\x01x", 6))));
-  EXPECT_EQ(Row(3), "From: Ann" + std::string(40, ' ') + "Date: 01 Jan 24");
-  EXPECT_EQ(Row(4), "To  : Bob" + std::string(40, ' ') + "Time: 12:34:56");
-  EXPECT_TRUE(Logged("{5.msg}: {To:Bob} No Kludges Matched, (Skipped)"));
+// The committed sample messages, processed with the demo's settings.
+class FixtureTest : public ScanMessageTest {
+ protected:
+  void SetUp() override {
+    ScanMessageTest::SetUp();
+    settings.Origin = "2:250/1";
+    settings.AkaNode[1] = "2:250/10";
+    settings.AkaCount = 1;
+    settings.CheckInTransit = true;
+    settings.ReplaceWithSpaceSeen = true;
+    settings.NoFormatList[1] =
+        "\x01"
+        "FLAGS NOREPLY";
+    settings.NoFormatCount = 1;
+    settings.RemoveList[1] = "\x01VIA";
+    settings.RemoveList[2] = "\x01TID:";
+    settings.RemoveCount = 2;
+  }
+  static std::string Fixture(const std::string& name) {
+    const auto path =
+        std::filesystem::path(__FILE__).parent_path() / "../../tests/fixtures/messages" / name;
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+};
+
+TEST_F(FixtureTest, EachSampleShowsItsOutcome) {
+  const std::string replyaddr = "\x01REPLYADDR jane@example.org\r\n";
+  struct Case {
+    const char* file;
+    int result;
+    std::string body;  // what is written between the address line and the note; "" not checked
+  } cases[] = {
+      {"replyaddr_kludge.msg", 3,
+       "\x01INTL 2:250/1 2:250/9\r\n\x01MSGID: 2:250/9 5f3a2b10\r\n" + replyaddr +
+           "\x01PID: Tosser 1.2\r\nHello Sysop,\r\nwhere do I find the current node "
+           "list?\r\nJane\r\n"},
+      {"reply_to_marker.msg", 1, ""},
+      {"crashmail_reply_to.msg", 1, ""},
+      {"removed_lines.msg", 1, replyaddr + "Hello.\r\n"},
+      {"crlf_text.msg", 1, replyaddr + "first\r\nsecond\r\n"},
+      {"last_line_without_cr.msg", 1, replyaddr + "Hello\r\nWorld\r\n"},
+      {"last_line_cr_at_end.msg", 1, replyaddr + "Hello\r\nWorld\r\n"},
+      {"eof_inside_text.msg", 1, replyaddr + "kept\r\n"},
+      {"header_binary_bytes.msg", 1, replyaddr + "Hi.\r\n"},
+      {"to_name_replace.msg", 1, ""},
+      {"already_formatted.msg", -1, ""},
+      {"gateway_pid.msg", -15, ""},
+      {"own_msgid.msg", -3, ""},
+      {"aka_origid.msg", -4, ""},
+      {"echomail_area.msg", -12, ""},
+      {"no_kludges.msg", -13, ""},
+      {"intransit.msg", -11, ""},
+      {"noformat_flags.msg", -10, ""},
+      {"first_line_only.msg", -5, ""},
+      {"short_file.msg", -5, ""},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    const std::string incoming = Fixture(c.file);
+    ASSERT_FALSE(incoming.empty()) << c.file;
+    Run(incoming);
+    EXPECT_EQ(msg.ResultCode, c.result) << c.file;
+    const std::string written = dir.Read("netmail/5.msg");
+    if (c.result < 0) {
+      EXPECT_EQ(written, incoming) << c.file;
+      continue;
+    }
+    const std::string addressLine = "@QORMADDR jane@example.org\r\r\n";
+    EXPECT_EQ(written.substr(190, addressLine.size()), addressLine) << c.file;
+    if (!c.body.empty()) {
+      const std::size_t from = 190 + addressLine.size();
+      EXPECT_EQ(written.substr(from, written.find("\x01NOTE: ") - from), c.body) << c.file;
+    }
+    if (std::string(c.file) == "header_binary_bytes.msg") {
+      EXPECT_EQ(written.substr(0, 190), incoming.substr(0, 190));
+    }
+    if (std::string(c.file) == "to_name_replace.msg") {
+      EXPECT_EQ(written.substr(36, 12), std::string("John Doe Jr\0", 12));
+    }
+  }
+}
+
+TEST_F(FixtureTest, CrashmailHeaderShownUpToTheNuls) {
+  Run(Fixture("crashmail_reply_to.msg"));
+  EXPECT_EQ(Row(3).substr(0, 49), "From: Jane Roe" + std::string(35, ' '));
+  EXPECT_EQ(Row(4).substr(0, 49), "To  : Sysop" + std::string(38, ' '));
+  EXPECT_EQ(Row(5), "Subj: Node list question");
 }
 
 }  // namespace

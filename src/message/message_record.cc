@@ -3,4 +3,4 @@
 namespace zephanor::message {
 MessageRecord msg;
 int NextMsgNumber = 0;
-}
+}  // namespace zephanor::message

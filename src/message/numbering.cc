@@ -43,12 +43,13 @@ void FindHighestWriteTo() {
     driver::Trap(e.code());
   }
   const int highest = HighestNumber(names);
-  console::Print(names.empty() ? std::string("Using #1!") : "Found #" + console::Bare(highest) + "!");
+  console::Print(names.empty() ? std::string("Using #1!")
+                               : "Found #" + console::Bare(highest) + "!");
   console::EndLine();
   console::QueueReportLine(
-      highest < 1 ? std::string("WriteTo path contains NO netmail: Using NORMAL naming conventions")
-                  : "WriteTo path contains HIGH MSG #" + console::Bare(highest) +
-                        ": Increment Mode On!");
+      highest < 1
+          ? std::string("WriteTo path contains NO netmail: Using NORMAL naming conventions")
+          : "WriteTo path contains HIGH MSG #" + console::Bare(highest) + ": Increment Mode On!");
   NextMsgNumber = highest;
 }
 

@@ -1,7 +1,7 @@
 #include "message/numbering.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -35,7 +35,8 @@ TEST(NumberingTest, HighestNumberOfNames) {
       {{}, 0},
       {{"99999999999999999999999.MSG"}, 2147483646},
   };
-  for (const auto& c : cases) EXPECT_EQ(HighestNumber(c.names), c.highest) << ::testing::PrintToString(c.names);
+  for (const auto& c : cases)
+    EXPECT_EQ(HighestNumber(c.names), c.highest) << ::testing::PrintToString(c.names);
 }
 
 TEST(NumberingTest, StudyOfTheWriteToDirectory) {
@@ -45,12 +46,22 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
     const char* logged;
     const char* next;
   } cases[] = {
-      {{"12.MSG", "7.msg", "notes.msg"}, "Found #12!", "WriteTo path contains HIGH MSG #12: Increment Mode On!",
+      {{"12.MSG", "7.msg", "notes.msg"},
+       "Found #12!",
+       "WriteTo path contains HIGH MSG #12: Increment Mode On!",
        "13.MSG"},
-      {{"0041.MSG"}, "Found #41!", "WriteTo path contains HIGH MSG #41: Increment Mode On!", "42.MSG"},
-      {{"NOTES.MSG"}, "Found #0!", "WriteTo path contains NO netmail: Using NORMAL naming conventions",
+      {{"0041.MSG"},
+       "Found #41!",
+       "WriteTo path contains HIGH MSG #41: Increment Mode On!",
+       "42.MSG"},
+      {{"NOTES.MSG"},
+       "Found #0!",
+       "WriteTo path contains NO netmail: Using NORMAL naming conventions",
        "1.MSG"},
-      {{}, "Using #1!", "WriteTo path contains NO netmail: Using NORMAL naming conventions", "1.MSG"},
+      {{},
+       "Using #1!",
+       "WriteTo path contains NO netmail: Using NORMAL naming conventions",
+       "1.MSG"},
   };
   for (const auto& c : cases) {
     zephanor::testing::ResetProgramState();
@@ -61,7 +72,8 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
     settings.WriteToActive = true;
     console::logState.LoggingOn = true;
     FindHighestWriteTo();
-    EXPECT_EQ(Row(1), std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
+    EXPECT_EQ(Row(1),
+              std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
     EXPECT_TRUE(testing::Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
     EXPECT_TRUE(testing::Logged(c.logged)) << c.logged;
     ChooseOutput("5.MSG");

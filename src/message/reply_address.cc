@@ -19,8 +19,8 @@ using config::BeginsWith;
 using config::Contains;
 using config::settings;
 
-constexpr std::string_view kOriginKeywords[] = {"\x01MSGID:", "\x01MSGID", "\x01ORIGID:",
-                                                "\x01ORIGID"};
+constexpr std::string_view kOriginKeywords[] = {"\x01MSGID:", "\x01MSGID",
+                                                "\x01ORIGID:", "\x01ORIGID"};
 constexpr std::size_t kMinAddress = 2;
 constexpr std::size_t kMaxAddress = 80;
 

@@ -44,7 +44,10 @@ TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
     int result;
     const char* address;
   } cases[] = {
-      {"REPLYADDR kludge", {"\x01MSGID: 3:1/1 1a", "\x01REPLYADDR a@b.example", "Hi"}, 2, "a@b.example"},
+      {"REPLYADDR kludge",
+       {"\x01MSGID: 3:1/1 1a", "\x01REPLYADDR a@b.example", "Hi"},
+       2,
+       "a@b.example"},
       {"address line below REPLYADDR", {"\x01REPLYADDR a@b", "@QORMADDR a@b"}, -1, ""},
       {"address line above REPLYADDR", {"@QORMADDR a@b", "\x01REPLYADDR a@b"}, -1, ""},
       {"marker beats an earlier REPLYADDR", {"\x01REPLYADDR x@y", "Reply-To: a@b"}, 1, "a@b"},
@@ -87,10 +90,14 @@ TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
     const char* originId;
     int result;  // 0: no match
   } cases[] = {
-      {"1:234/56 1a2b3c4d", -3},         {"1:234/56@fidonet 1a2b3c4d", -3},
-      {"1:234/567 1a2b3c4d", 0},         {"11:234/56 1a2b3c4d", -3},
-      {"1:234/56", 0},                   {"2:250/1 abcd", -4},
-      {"2:250/1@FidoNet abcd", -4},      {"2:250/10 abcd", 0},
+      {"1:234/56 1a2b3c4d", -3},
+      {"1:234/56@fidonet 1a2b3c4d", -3},
+      {"1:234/567 1a2b3c4d", 0},
+      {"11:234/56 1a2b3c4d", -3},
+      {"1:234/56", 0},
+      {"2:250/1 abcd", -4},
+      {"2:250/1@FidoNet abcd", -4},
+      {"2:250/10 abcd", 0},
   };
   for (const auto& c : cases) {
     SetUpMessage({});

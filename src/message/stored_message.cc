@@ -71,7 +71,8 @@ void LoadMessage(std::string bytes) {
 }
 
 void ReadScanWindow(int linesToCheck) {
-  if (AtEnd()) throw platform::DosError(platform::dos::kInputPastEnd, "nothing after the first line");
+  if (AtEnd())
+    throw platform::DosError(platform::dos::kInputPastEnd, "nothing after the first line");
   for (;;) {
     TextLine line = ReadLine();
     Store(std::move(line.text));

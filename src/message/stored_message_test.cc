@@ -45,12 +45,20 @@ TEST(StoredMessageTest, LineSplitting) {
       {"lone LF stays in the line", std::string("a\nb\rc\r\0", 7), {"a\nb", "c"}},
       {"empty lines dropped", std::string("a\r\r\r\nb\r\0", 8), {"a", "b"}},
       {"first line kept when empty", std::string("\ra\r\0", 4), {"", "a"}},
-      {"NUL and soft CR inside a line", std::string("a\0b\x8D\rc\r\0", 8), {std::string("a\0b\x8D", 4), "c"}},
+      {"NUL and soft CR inside a line",
+       std::string("a\0b\x8D\rc\r\0", 8),
+       {std::string("a\0b\x8D", 4), "c"}},
       {"last line without CR", "Hello\rWorld", {"Hello", "World"}},
       {"last line without CR, then NUL", std::string("Hello\rWorld\0junk", 16), {"Hello", "World"}},
       {"last line CR at end of file", "Hello\rWorld\r", {"Hello", "World"}},
-      {"0x1A ends the text", "a\rb\x1A" "c\rd\r", {"a", "b"}},
-      {"last line CR before 0x1A", "a\rb\r\x1A" "c\r", {"a", "b"}},
+      {"0x1A ends the text",
+       "a\rb\x1A"
+       "c\rd\r",
+       {"a", "b"}},
+      {"last line CR before 0x1A",
+       "a\rb\r\x1A"
+       "c\r",
+       {"a", "b"}},
   };
   for (const auto& c : cases) {
     zephanor::testing::ResetProgramState();
@@ -105,7 +113,10 @@ TEST(StoredMessageTest, ReadErrors) {
   EXPECT_EQ(ReadErrorCode(Header().substr(0, 189)), 62);
   EXPECT_EQ(msg.MsgTo, "") << "a short file leaves no To name";
   const std::string nothingAfterFirstLine[] = {Header(), Header() + "Hello", Header() + "Hello\r",
-                                                Header() + "Hello\r\x1A" "more", Header() + "\x1A"};
+                                               Header() +
+                                                   "Hello\r\x1A"
+                                                   "more",
+                                               Header() + "\x1A"};
   for (const auto& bytes : nothingAfterFirstLine) {
     zephanor::testing::ResetProgramState();
     EXPECT_EQ(ReadErrorCode(bytes), 62) << bytes.substr(190);
@@ -134,7 +145,9 @@ TEST(StoredMessageTest, WriteFormattedReplacesInPlace) {
   ReadRest();
   WriteFormatted("5.MSG", "a@b", true);
   const std::string written = dir.Read("5.msg");
-  const std::string start = Header() + "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via Unknown, ";
+  const std::string start =
+      Header() +
+      "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via Unknown, ";
   EXPECT_EQ(written.substr(0, start.size()), start);
   EXPECT_EQ(written.substr(written.size() - 6), " LOC\r\n");
   EXPECT_EQ(written.find('\0', 190), std::string::npos);

@@ -47,7 +47,8 @@ inline bool Logged(const std::string& text) {
   const auto& log = console::logState;
   for (int i = 1; i <= log.LogQueueCount; ++i) {
     const std::string& line = log.LogQueue[i];
-    if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0) {
+    if (line.size() >= text.size() &&
+        line.compare(line.size() - text.size(), text.size(), text) == 0) {
       return true;
     }
   }
