@@ -21,13 +21,13 @@ enum Colour : int {
   kBlinkingLightRed = 28,
 };
 
-void SetColour(int fg);                  // foreground only
+void SetColour(int fg);  // foreground only
 void SetColours(int fg, int bg);
-void Print(std::string_view text);       // in the current colours
+void Print(std::string_view text);  // in the current colours
 void Print(int colour, std::string_view text);
 void EndLine();
-void EmptyLine();                        // a line end alone
-void Bullet(int colour);                 // the bullet in a colour
+void EmptyLine();         // a line end alone
+void Bullet(int colour);  // the bullet in a colour
 // A number printed on its own: one blank, the digits, one blank.
 void PrintNumber(long long n);
 

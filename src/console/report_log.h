@@ -9,7 +9,7 @@
 namespace zephanor::console {
 
 struct LogState {
-  std::string ReportLine;           // the caller's text for QueueReportLine
+  std::string ReportLine;  // the caller's text for QueueReportLine
   std::vector<std::string> LogQueue = std::vector<std::string>(503);  // 1..LogQueueCount
   int LogQueueCount = 0;
   bool LogQueueDumped = false;

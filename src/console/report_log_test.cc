@@ -97,8 +97,8 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
       {1, true, t150, {t150.substr(0, 69)}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("position " + std::to_string(c.position) + ", " +
-                 std::to_string(c.text.size()) + " characters");
+    SCOPED_TRACE("position " + std::to_string(c.position) + ", " + std::to_string(c.text.size()) +
+                 " characters");
     StartLogging();
     logState.LogQueueDumped = c.dumped;
     logState.LogQueueCount = c.position - 1;

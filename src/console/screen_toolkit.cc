@@ -19,12 +19,18 @@ struct FrameChars {
 
 FrameChars FrameFor(int style) {
   switch (style) {
-    case 1: return {'\xDA', '\xC4', '\xBF', '\xB3', '\xB3', '\xC0', '\xC4', '\xD9'};
-    case 2: return {'\xC9', '\xCD', '\xBB', '\xBA', '\xBA', '\xC8', '\xCD', '\xBC'};
-    case 3: return {'\xD6', '\xC4', '\xB7', '\xBA', '\xBA', '\xD3', '\xC4', '\xBD'};
-    case 4: return {'\xD5', '\xCD', '\xB8', '\xB3', '\xB3', '\xD4', '\xCD', '\xBE'};
-    case 5: return {'\xDC', '\xDC', '\xDC', '\xDD', '\xDE', '\xDF', '\xDF', '\xDF'};
-    default: return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    case 1:
+      return {'\xDA', '\xC4', '\xBF', '\xB3', '\xB3', '\xC0', '\xC4', '\xD9'};
+    case 2:
+      return {'\xC9', '\xCD', '\xBB', '\xBA', '\xBA', '\xC8', '\xCD', '\xBC'};
+    case 3:
+      return {'\xD6', '\xC4', '\xB7', '\xBA', '\xBA', '\xD3', '\xC4', '\xBD'};
+    case 4:
+      return {'\xD5', '\xCD', '\xB8', '\xB3', '\xB3', '\xD4', '\xCD', '\xBE'};
+    case 5:
+      return {'\xDC', '\xDC', '\xDC', '\xDD', '\xDE', '\xDF', '\xDF', '\xDF'};
+    default:
+      return {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   }
 }
 
@@ -95,15 +101,16 @@ void RestoreScreen(std::string_view image, int row, int col) {
     for (int c = col; c <= right; ++c) {
       // A short image restores what it holds and no more.
       if (at + 1 >= image.size()) return;
-      TheScreen().PutCell(r, c, Cell{static_cast<std::uint8_t>(image[at]),
-                                     static_cast<std::uint8_t>(image[at + 1])});
+      TheScreen().PutCell(
+          r, c,
+          Cell{static_cast<std::uint8_t>(image[at]), static_cast<std::uint8_t>(image[at + 1])});
       at += 2;
     }
   }
 }
 
-void DrawBox(int top, int left, int bottom, int right, int style, int attr, int delay,
-             int shadow, int titleColour, std::string_view title) {
+void DrawBox(int top, int left, int bottom, int right, int style, int attr, int delay, int shadow,
+             int titleColour, std::string_view title) {
   if (delay == 0) {
     DrawFrame(top, left, bottom, right, style, attr, shadow, titleColour, title);
     return;
@@ -155,9 +162,7 @@ void FillAttr(int top, int left, int bottom, int right, int attr) {
 
 int MakeAttr(int fg, int bg) { return (fg & 15) + 16 * (bg & 15) + ((fg & 16) ? 128 : 0); }
 
-FgBg SplitAttr(int attr) {
-  return FgBg{(attr & 15) + ((attr & 128) ? 16 : 0), (attr >> 4) & 7};
-}
+FgBg SplitAttr(int attr) { return FgBg{(attr & 15) + ((attr & 128) ? 16 : 0), (attr >> 4) & 7}; }
 
 void ScanDelay(int n) { platform::RetraceWait(static_cast<long>(n + 1) * 25); }
 

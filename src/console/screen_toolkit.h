@@ -17,8 +17,8 @@ void RestoreScreen(std::string_view image, int row, int col);
 // growing from its centre unless delay is 0; a delay above 0 pauses with
 // ScanDelay after each frame. Shadow 0 none, -1/-2 lower left (black/dark
 // grey), -3 and below lower right, above 0 a shaded band in that attribute.
-void DrawBox(int top, int left, int bottom, int right, int style, int attr,
-             int delay, int shadow, int titleColour, std::string_view title);
+void DrawBox(int top, int left, int bottom, int right, int style, int attr, int delay, int shadow,
+             int titleColour, std::string_view title);
 // The interiors of the frames DrawBox draws while the box grows, the full
 // box last.
 struct BoxRect {

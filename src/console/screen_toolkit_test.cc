@@ -21,8 +21,8 @@ std::uint8_t Attr(int row, int col) { return TheScreen().GetCell(row, col).attr;
 void FillPattern() {
   for (int r = 1; r <= platform::kRows; ++r) {
     for (int c = 1; c <= platform::kCols; ++c) {
-      TheScreen().PutCell(r, c, Cell{static_cast<std::uint8_t>(r * 7 + c),
-                                     static_cast<std::uint8_t>(r + c * 3)});
+      TheScreen().PutCell(
+          r, c, Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)});
     }
   }
 }
@@ -96,9 +96,12 @@ TEST(ScreenToolkitTest, FrameStyles) {
     std::string chars;  // corners, fills and sides as in a top, middle and bottom line
   };
   const std::vector<Case> cases = {
-      {1, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9"}, {2, "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC"},
-      {3, "\xD6\xC4\xB7\xBA\xBA\xD3\xC4\xBD"}, {4, "\xD5\xCD\xB8\xB3\xB3\xD4\xCD\xBE"},
-      {5, "\xDC\xDC\xDC\xDD\xDE\xDF\xDF\xDF"}, {0, "        "},
+      {1, "\xDA\xC4\xBF\xB3\xB3\xC0\xC4\xD9"},
+      {2, "\xC9\xCD\xBB\xBA\xBA\xC8\xCD\xBC"},
+      {3, "\xD6\xC4\xB7\xBA\xBA\xD3\xC4\xBD"},
+      {4, "\xD5\xCD\xB8\xB3\xB3\xD4\xCD\xBE"},
+      {5, "\xDC\xDC\xDC\xDD\xDE\xDF\xDF\xDF"},
+      {0, "        "},
       {6, "        "},
   };
   for (const Case& c : cases) {
@@ -108,8 +111,7 @@ TEST(ScreenToolkitTest, FrameStyles) {
     DrawBox(5, 10, 7, 13, c.style, 0x1E, 0, 0, 15, "");
     const std::string top = std::string(1, c.chars[0]) + std::string(4, c.chars[1]) + c.chars[2];
     const std::string middle = std::string(1, c.chars[3]) + "    " + c.chars[4];
-    const std::string bottom =
-        std::string(1, c.chars[5]) + std::string(4, c.chars[6]) + c.chars[7];
+    const std::string bottom = std::string(1, c.chars[5]) + std::string(4, c.chars[6]) + c.chars[7];
     EXPECT_EQ(testing::ScreenRow(4).substr(8, 6), top);
     for (int row = 5; row <= 7; ++row) EXPECT_EQ(testing::ScreenRow(row).substr(8, 6), middle);
     EXPECT_EQ(testing::ScreenRow(8).substr(8, 6), bottom);
@@ -142,7 +144,8 @@ TEST(ScreenToolkitTest, TitleIsBracketedAndCutToTheTopLine) {
     DrawBox(10, 20, 12, 20 + c.width - 1, 2, 0x21, 0, 0, 14, c.title);
     EXPECT_EQ(testing::ScreenRow(9).substr(18, c.width + 2), c.topLine);
     // The title's own characters are in the title colour on the box's background.
-    const std::size_t shown = c.topLine.find(']') == std::string::npos ? 0 : c.topLine.find(']') - 2;
+    const std::size_t shown =
+        c.topLine.find(']') == std::string::npos ? 0 : c.topLine.find(']') - 2;
     for (int col = 21; col < 21 + static_cast<int>(shown); ++col) EXPECT_EQ(Attr(9, col), 0x2E);
     EXPECT_EQ(Attr(9, 19), 0x21);
     EXPECT_EQ(Attr(9, 20), 0x21);
@@ -154,21 +157,29 @@ TEST(ScreenToolkitTest, Shadows) {
   // Interior rows 10-12, columns 20-29: frame rows 9-13, columns 19-30.
   struct Case {
     int shadow;
-    std::vector<std::pair<int, int>> shaded;    // cells that get the shadow
+    std::vector<std::pair<int, int>> shaded;     // cells that get the shadow
     std::vector<std::pair<int, int>> untouched;  // cells just beside them
     int attr;
     bool shadeChars;
   };
   const std::vector<Case> cases = {
       {0, {}, {{10, 17}, {14, 17}, {10, 31}, {14, 31}}, 0, false},
-      {-1, {{10, 17}, {13, 18}, {14, 17}, {14, 28}}, {{9, 17}, {14, 29}, {10, 16}, {15, 17}}, 0,
+      {-1,
+       {{10, 17}, {13, 18}, {14, 17}, {14, 28}},
+       {{9, 17}, {14, 29}, {10, 16}, {15, 17}},
+       0,
        false},
-      {-2, {{10, 17}, {13, 18}, {14, 17}, {14, 28}}, {{9, 17}, {14, 29}, {10, 16}, {15, 17}}, 8,
+      {-2,
+       {{10, 17}, {13, 18}, {14, 17}, {14, 28}},
+       {{9, 17}, {14, 29}, {10, 16}, {15, 17}},
+       8,
        false},
-      {-3, {{10, 31}, {13, 32}, {14, 21}, {14, 32}}, {{9, 31}, {14, 20}, {14, 33}, {15, 32}}, 8,
+      {-3,
+       {{10, 31}, {13, 32}, {14, 21}, {14, 32}},
+       {{9, 31}, {14, 20}, {14, 33}, {15, 32}},
+       8,
        false},
-      {0x70, {{10, 17}, {13, 18}, {14, 17}, {14, 28}}, {{9, 17}, {14, 29}, {10, 16}}, 0x70,
-       true},
+      {0x70, {{10, 17}, {13, 18}, {14, 17}, {14, 28}}, {{9, 17}, {14, 29}, {10, 16}}, 0x70, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shadow);

@@ -96,8 +96,7 @@ void ShowVersion() {
   driver::SetRoutine(29);
   ShowBanner();
   EmptyLine();
-  Labelled("Version......... ",
-           std::string(kVersionStr) + " (" + std::string(kReleaseYears) + ")");
+  Labelled("Version......... ", std::string(kVersionStr) + " (" + std::string(kReleaseYears) + ")");
   Labelled("Author.......... ", "the " + std::string(kProgName) + " authors");
   Labelled("Date Compiled... ", "");
   SetColour(kLightBlue);
@@ -123,8 +122,7 @@ void ShowVersion() {
   Line("problem messages, questions and ideas.");
   EmptyLine();
   Line("Questions?  Problems?  Please netmail your QORM.CFG with your LOG file");
-  Line("and send the problem *.MSG's so I can test then with " + std::string(kProgName) +
-       "...");
+  Line("and send the problem *.MSG's so I can test then with " + std::string(kProgName) + "...");
   EmptyLine();
   EndScreen();
 }

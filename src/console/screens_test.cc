@@ -54,8 +54,8 @@ TEST(ScreensTest, BannerStartsOnAClearedScreenBelowOneEmptyLine) {
 TEST(ScreensTest, HelpAlignsItsOptionTableAndEndsWithZero) {
   testing::ResetProgramState();
   EXPECT_EQ(ExitCodeOf(ShowHelp), 0);
-  for (const char* option : {"/? or HELP", "/N=[drive:]\\path", "/C=[drive:][\\path\\]filename.ext",
-                             "/DEBUG", "/V"}) {
+  for (const char* option :
+       {"/? or HELP", "/N=[drive:]\\path", "/C=[drive:][\\path\\]filename.ext", "/DEBUG", "/V"}) {
     SCOPED_TRACE(option);
     const int row = RowStarting(option);
     ASSERT_NE(row, 0);

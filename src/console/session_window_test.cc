@@ -1,8 +1,8 @@
 #include "console/session_window.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -51,8 +51,7 @@ TEST(SessionWindowTest, OpensFramedWithTitleShadowAndTextWindow) {
   EXPECT_EQ(At(3, 8).attr, 0x1F);
   EXPECT_EQ(At(3, 56).attr, 0x1F);
   EXPECT_EQ(At(3, 57).attr, 0x01);
-  EXPECT_EQ(testing::ScreenRow(24).substr(5, 74),
-            "\xC8" + std::string(72, '\xCD') + "\xBC");
+  EXPECT_EQ(testing::ScreenRow(24).substr(5, 74), "\xC8" + std::string(72, '\xCD') + "\xBC");
   for (int r = 4; r <= 23; ++r) {
     EXPECT_EQ(testing::ScreenRow(r).substr(5, 74), "\xBA" + std::string(72, ' ') + "\xBA");
     EXPECT_EQ(At(r, 40).attr, 0x01);
@@ -156,7 +155,7 @@ TEST(SessionWindowTest, DebugPauseKeys) {
   };
   const std::vector<Case> cases = {
       {"\r", 1, kContinue}, {"\x1B", 1, kContinue}, {"x?\x01\r", 4, kContinue},
-      {"n\r", 1, kNonStop}, {"N", 1, kNonStop},      {"s", 1, kStop},
+      {"n\r", 1, kNonStop}, {"N", 1, kNonStop},     {"s", 1, kStop},
       {"aS\r", 2, kStop},
   };
   for (const Case& c : cases) {
