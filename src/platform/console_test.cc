@@ -1,10 +1,9 @@
-#include "platform/console_io.h"
-
+#include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include "platform/console_io.h"
 
 namespace zephanor::platform {
 namespace {

@@ -1,11 +1,10 @@
 #include "platform/dosfs.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -167,9 +166,9 @@ TEST(DosFsTest, HostErrorsMapToDosCodes) {
   struct Case {
     int err, code;
   };
-  for (const Case& c : {Case{EROFS, 70}, Case{EMFILE, 67}, Case{ENFILE, 67}, Case{ENOSPC, 61},
-                        Case{EDQUOT, 61}, Case{EFBIG, 61}, Case{EACCES, 75}, Case{EPERM, 75},
-                        Case{EIO, 57}}) {
+  for (const Case& c :
+       {Case{EROFS, 70}, Case{EMFILE, 67}, Case{ENFILE, 67}, Case{ENOSPC, 61}, Case{EDQUOT, 61},
+        Case{EFBIG, 61}, Case{EACCES, 75}, Case{EPERM, 75}, Case{EIO, 57}}) {
     EXPECT_EQ(DosCodeForHostError(c.err), c.code) << c.err;
   }
 }

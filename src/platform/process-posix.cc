@@ -54,8 +54,7 @@ std::uintptr_t StackTop() {
     if (known) return reinterpret_cast<std::uintptr_t>(low) + size;
   }
 #endif
-  static const std::uintptr_t noted =
-      reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+  static const std::uintptr_t noted = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
   return noted;
 }
 
@@ -93,10 +92,9 @@ std::int64_t FreeMemory() {
   }
   struct rlimit limit {};
   if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    const std::int64_t room =
-        static_cast<std::int64_t>(std::min<rlim_t>(limit.rlim_cur,
-                                                   std::numeric_limits<std::int64_t>::max())) -
-        VirtualSize();
+    const std::int64_t room = static_cast<std::int64_t>(std::min<rlim_t>(
+                                  limit.rlim_cur, std::numeric_limits<std::int64_t>::max())) -
+                              VirtualSize();
     available = std::min(available, std::max<std::int64_t>(room, 0));
   }
   return available;

@@ -102,8 +102,8 @@ TEST(ScreenTest, AttributeFromColours) {
     int fg, bg;
     int attr;
   };
-  for (const Case& c : {Case{7, 0, 0x07}, Case{15, 1, 0x1F}, Case{28, 0, 0x8C},
-                        Case{17, 4, 0xC1}, Case{16, 0, 0x80}}) {
+  for (const Case& c : {Case{7, 0, 0x07}, Case{15, 1, 0x1F}, Case{28, 0, 0x8C}, Case{17, 4, 0xC1},
+                        Case{16, 0, 0x80}}) {
     Screen s;
     s.SetFg(c.fg);
     s.SetBg(c.bg);
