@@ -76,7 +76,7 @@ TEST(StartUpTest, RefusedCommandLinesHaltWithoutTouchingTheLog) {
     EXPECT_EQ(at[3], "");
     EXPECT_EQ(at[4], "\u25A0 Program Halted!  Please note the error/explanation before re-running...");
     EXPECT_EQ(at[5], "\u25A0 Program reports ERROR #0, {Invalid Command Data} in routine #0...");
-    EXPECT_EQ(at[6], "\u25A0  0 sec. RUN completed at 14:02:31, dropping errorlevel 2...");
+    EXPECT_EQ(at[6], "\u25A0 0 sec. RUN completed at 14:02:31, dropping errorlevel 2...");
     EXPECT_EQ(s.Read("zephanor.log"), "old\r\n");
     EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
@@ -134,7 +134,7 @@ TEST(StartUpTest, EmptyNetmailDirectoryWritesTheWholeSessionLog) {
   EXPECT_EQ(at[3], "Completed!");
   EXPECT_EQ(at[4], "");
   EXPECT_EQ(at[5], "\u25A0 Writing LOG QUE for this session...Done!");
-  EXPECT_EQ(at[6], "\u25A0  0 sec. RUN completed at 14:02:31, exiting with system errorlevel 0...");
+  EXPECT_EQ(at[6], "\u25A0 0 sec. RUN completed at 14:02:31, exiting with system errorlevel 0...");
   EXPECT_EQ(at[7], "");
 }
 
