@@ -76,7 +76,10 @@ RunResult Scratch::Run(const RunOptions& options) const {
 
   std::map<std::string, std::string> env = {
       {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"ZEPHANOR_SCREEN", "transcript"},
-      {"TERM", "dumb"}, {"LANG", "C.UTF-8"}};
+      {"TERM", "dumb"}, {"LANG", "C.UTF-8"},
+      // libfaketime is preloaded ahead of a sanitizer runtime.
+      {"ASAN_OPTIONS", "verify_asan_link_order=0"},
+      {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
   if (options.fixedClock) {
     const std::string lib = FakeTimeLibrary();
     if (lib.empty()) throw std::runtime_error("libfaketime is not installed");
