@@ -261,3 +261,63 @@ TEST(StartUpTest, MissingWriteToDirectoryPromptsAndEndsWithZero) {
 
 }  // namespace
 }  // namespace zephanor::e2e
+
+namespace zephanor::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(StartUpTest, EmptyConfigurationSwitchHalts) {
+  Scratch s;
+  s.MakeDir("netmail");
+  RunOptions o;
+  o.args = {"/C=", "/DEBUG"};
+  o.env["ZEPHANOR"] = ".";
+  RunResult r = s.Run(o);
+  EXPECT_EQ(r.exitCode, 2);
+  std::vector<std::string> lines = Lines(r.transcript);
+  auto at = std::find(lines.begin(), lines.end(),
+                      "\u25A0 Enter a filename, at least!  No configuration filename specified!");
+  ASSERT_NE(at, lines.end()) << r.transcript;
+  ASSERT_GE(lines.end() - at, 6);
+  EXPECT_EQ(at[1], "");
+  EXPECT_EQ(at[2], "\u25A0 Writing LOG QUE for this session...Done!");
+  EXPECT_EQ(at[3], "\u25A0 Program Halted!  Please note the error/explanation before re-running...");
+  EXPECT_EQ(at[4], "\u25A0 Program reports ERROR #0, {Invalid Command Data} in routine #0...");
+  EXPECT_EQ(at[5], "\u25A0 0 sec. RUN completed at 14:02:31, dropping errorlevel 2...");
+  EXPECT_FALSE(s.Exists("zephanor.sem"));
+}
+
+// Twelve messages that are all left alone: every one is listed and handled,
+// none is formatted, and the session is appended to the main directory's log.
+TEST(StartUpTest, TwelveMessagesNoneFormattedAppendToTheMainLog) {
+  Scratch s;
+  s.Write("QORM.CFG", CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1",
+                               "LOGLEVEL 1"}));
+  const std::string message = Fixture("messages/no_kludges.msg");
+  for (int i = 1; i <= 12; ++i) s.Write("netmail/" + std::to_string(i) + ".MSG", message);
+  s.Write("main/zephanor.log", "earlier run\r\n");
+  RunOptions o;
+  o.env["ZEPHANOR"] = s.path() + "/main";
+  RunResult r = s.Run(o);
+  EXPECT_EQ(r.exitCode, 0) << r.transcript;
+  EXPECT_THAT(r.transcript, HasSubstr("...12 Messages Located!\n"));
+  EXPECT_THAT(r.transcript, HasSubstr("\n\u25A0 Total Messages Formatted: None of 12\n"));
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_EQ(s.Read("netmail/" + std::to_string(i) + ".MSG"), message) << i;
+  }
+  const std::vector<std::string> log = Lines(s.Read("main/zephanor.log"));
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(log[0], "earlier run");
+  EXPECT_EQ(log[1], "          " + std::string(66, '='));
+  EXPECT_EQ(log[2], "14:02:31  (12-22-2026)  --- ZEPHANOR.EXE  VERSION V4.00  SESSION INVOKED ---");
+  EXPECT_EQ(log[log.size() - 3], "14:02:31  Total messages formatted: None of 12");
+  EXPECT_EQ(log[log.size() - 2], "14:02:31  Dropping system errorlevel: 0");
+  EXPECT_EQ(log.back(), "14:02:31  ---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---");
+  EXPECT_EQ(std::count(log.begin(), log.end(),
+                       "14:02:31  {1.MSG}: {To:Sysop} No KLUDGES, Not FTSC compliant, (Skipped)"),
+            1);
+}
+
+}  // namespace
+}  // namespace zephanor::e2e
