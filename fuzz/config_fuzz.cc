@@ -1,0 +1,23 @@
+// The configuration reader on arbitrary bytes, followed by what the run does
+// with the settings before it touches any directory: the overrides, the log
+// size and the settings summary.
+
+#include "config/config_file.h"
+#include "config/overrides.h"
+#include "config/settings.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace fuzz = zephanor::fuzz;
+  namespace config = zephanor::config;
+  fuzz::FreshState();
+  config::settings.CfgPath = "QORM.CFG";
+  const std::string bytes = fuzz::Bytes(data, size);
+  fuzz::Outcome([&] {
+    config::ReadConfiguration(bytes);
+    config::ApplyOverrides();
+    config::PrepareLogSize();
+    config::ShowSettingsSummary();
+  });
+  return 0;
+}

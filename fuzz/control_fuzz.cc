@@ -1,0 +1,53 @@
+// The control-file reader on arbitrary bytes: the same file is read as
+// NOFORMAT.CTL and REMOVE.CTL, and the entries are then put to work on a
+// message that has kludge lines, a marker and a reply address.
+
+#include <filesystem>
+#include <string>
+
+#include "config/control_files.h"
+#include "config/settings.h"
+#include "driver/session_state.h"
+#include "fuzz_support.h"
+#include "message/kludge_scan.h"
+
+namespace {
+
+std::string SampleMessage() {
+  std::string header(190, '\0');
+  header.replace(0, 8, "John Doe");
+  header.replace(36, 5, "Sysop");
+  header.replace(72, 5, "Hello");
+  return header +
+         "\x01MSGID: 1:234/56 1a2b3c4d\r\x01VIA 1:234/56\r\x01"
+         "FLAGS NOREPLY\rREPLY-TO: john@example.org\rHello there.\r" +
+         std::string(1, '\0');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace fuzz = zephanor::fuzz;
+  using zephanor::config::settings;
+  fuzz::FreshState();
+  const auto& dir = fuzz::Scratch();
+  const std::string bytes = fuzz::Bytes(data, size);
+  dir.Write("NOFORMAT.CTL", bytes);
+  dir.Write("REMOVE.CTL", bytes);
+  std::filesystem::create_directory(dir.File("NETMAIL"));
+  dir.Write("NETMAIL/1.MSG", SampleMessage());
+  settings.NetmailPath = "NETMAIL\\";
+  settings.CheckFor[1] = "REPLY-TO:";
+  settings.CheckForCount = 1;
+  auto& session = zephanor::driver::session;
+  session.MsgFiles = {"", "1.MSG"};
+  session.MsgTotal = 1;
+  session.MsgIndex = 1;
+  fuzz::Outcome([&] {
+    zephanor::config::LoadControlFile("NOFORMAT.CTL", settings.NoFormatList,
+                                      settings.NoFormatCount);
+    zephanor::config::LoadControlFile("REMOVE.CTL", settings.RemoveList, settings.RemoveCount);
+    zephanor::message::ScanMessage();
+  });
+  return 0;
+}
