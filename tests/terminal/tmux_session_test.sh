@@ -55,4 +55,21 @@ expect_line "■ Executing session activity...Completed!"
 if screen | grep -qF "SESSION ACTIVITY WINDOW"; then
   echo "the session window is still on the screen"; screen; exit 1
 fi
+
+# A second run without pauses: the lines carry their colours, and the terminal
+# settings are the same afterwards as before.
+tmux -L "$sock" kill-server 2>/dev/null || true
+rm -f "$dir/zephanor.sem"
+cp "$fixtures"/messages/replyaddr_kludge.msg "$dir/netmail/2.msg"
+tmux -L "$sock" -f /dev/null new-session -d -s zeph -x 80 -y 25 \
+  "cd '$dir' && stty -g > before.stty && env -u NO_COLOR ZEPHANOR=. TERM=xterm '$bin'; echo \"exit=\$?\"; stty -g > after.stty; sleep 60"
+tmux -L "$sock" set-option -t zeph status off >/dev/null
+wait_for "exit="
+expect_line "exit=1"
+colours=$(tmux -L "$sock" capture-pane -e -p -t zeph)
+# The final line: the bullet in light green, its text in light cyan.
+if ! printf '%s' "$colours" | grep -q $'\e\[[0-9;]*92m■\e\[[0-9;]*96m.* sec. RUN completed at'; then
+  echo "the final line is not light green and light cyan:"; printf '%s\n' "$colours" | cat -v; exit 1
+fi
+cmp -s "$dir/before.stty" "$dir/after.stty" || { echo "terminal settings changed by the run"; exit 1; }
 echo "ok"
