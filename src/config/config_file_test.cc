@@ -19,12 +19,7 @@ namespace {
 using testing::ResetProgramState;
 using testing::ScratchDir;
 using testing::ScreenRow;
-
-std::string ScreenText() {
-  std::string all;
-  for (int row = 1; row <= 25; ++row) all += ScreenRow(row) + "\n";
-  return all;
-}
+using testing::ScreenText;
 
 int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;

@@ -15,12 +15,7 @@ namespace {
 
 using testing::ResetProgramState;
 using testing::ScratchDir;
-using testing::ScreenRow;
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::TrimmedRow;
 
 struct Loaded {
   std::vector<std::string> list = std::vector<std::string>(501);
@@ -41,7 +36,7 @@ class ControlFileTest : public ::testing::Test {
   }
   // The one screen line and the one log line a found file gives.
   void ExpectReported(const std::string& text) {
-    EXPECT_EQ(Trimmed(ScreenRow(1)), "\xFE " + text);
+    EXPECT_EQ(TrimmedRow(1), "\xFE " + text);
     ASSERT_EQ(console::logState.LogQueueCount, 1);
     EXPECT_EQ(console::logState.LogQueue[1], text);
   }
@@ -109,7 +104,7 @@ TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
     driver::session.MainDir = main;
     l = Load("NOFORMAT.CTL");
     EXPECT_EQ(l.count, 0);
-    EXPECT_EQ(Trimmed(ScreenRow(1)), "");
+    EXPECT_EQ(TrimmedRow(1), "");
     EXPECT_EQ(console::logState.LogQueueCount, 0);
   }
 }

@@ -19,17 +19,12 @@ namespace {
 
 using testing::ResetProgramState;
 using testing::ScratchDir;
-using testing::ScreenRow;
-
-std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
+using testing::TrimmedRow;
 
 std::vector<std::string> ScreenLines() {
   std::vector<std::string> lines;
   for (int row = 1; row <= 25; ++row) {
-    std::string line = Trimmed(ScreenRow(row));
+    std::string line = TrimmedRow(row);
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
@@ -96,7 +91,7 @@ TEST(ApplyOverridesTest, EmptyPathSwitchHalts) {
     ResetProgramState();
     driver::session.CmdLine = c.cmdLine;
     EXPECT_EQ(ExitCode(ApplyOverrides), 2) << c.cmdLine;
-    EXPECT_EQ(Trimmed(ScreenRow(1)), c.shown);
+    EXPECT_EQ(TrimmedRow(1), c.shown);
   }
 }
 

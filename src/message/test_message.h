@@ -36,11 +36,7 @@ inline std::string Message(std::string_view text, const std::string& header = He
 namespace zephanor::message::testing {
 
 // A screen row without its trailing blanks.
-inline std::string Row(int row) {
-  std::string s = zephanor::testing::ScreenRow(row);
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
+inline std::string Row(int row) { return zephanor::testing::TrimmedRow(row); }
 
 // True when a queued log line ends with the text (the time stamp before it).
 inline bool Logged(const std::string& text) {

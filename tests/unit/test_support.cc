@@ -63,4 +63,16 @@ std::string ScreenRow(int row) {
   return s;
 }
 
+std::string TrimmedRow(int row) {
+  std::string s = ScreenRow(row);
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+std::string ScreenText() {
+  std::string all;
+  for (int row = 1; row <= platform::kRows; ++row) all += ScreenRow(row) + "\n";
+  return all;
+}
+
 }  // namespace zephanor::testing

@@ -32,5 +32,9 @@ class ScratchDir {
 
 // The text of one screen row (1-25), columns 1-80, as raw code page 437 bytes.
 std::string ScreenRow(int row);
+// The same without its trailing blanks.
+std::string TrimmedRow(int row);
+// Every row of the screen, each followed by "\n".
+std::string ScreenText();
 
 }  // namespace zephanor::testing
