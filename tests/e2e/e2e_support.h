@@ -25,6 +25,7 @@ struct RunResult {
   int exitCode = -1;
   std::string transcript;  // standard output
   std::string errors;      // standard error
+  long peakRssKb = 0;      // the run's peak resident memory
 };
 
 // A scratch directory that is removed afterwards.

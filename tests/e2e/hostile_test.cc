@@ -1,0 +1,434 @@
+// Hostile and odd input: control bytes and escape sequences in messages,
+// huge lines, truncated files, things that only look like messages, files
+// that vanish, odd names, too many messages and a full WriteTo directory.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <thread>
+
+#include "e2e_support.h"
+
+namespace zephanor::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string Header(std::string_view from, std::string_view to, std::string_view subject) {
+  std::string h(190, '\0');
+  h.replace(0, from.size(), from);
+  h.replace(36, to.size(), to);
+  h.replace(72, subject.size(), subject);
+  h.replace(144, 19, "22 Dec 26  14:00:00");
+  return h;
+}
+
+// A stored message: header, text, terminating NUL.
+std::string Message(std::string_view text, std::string_view from = "John Doe",
+                    std::string_view to = "Sysop", std::string_view subject = "Hello") {
+  return Header(from, to, subject) + std::string(text) + std::string(1, '\0');
+}
+
+// A message that is formatted with the given address.
+std::string Formattable(const std::string& address) {
+  return Message("\x01MSGID: 1:234/56 1a2b3c4d\rREPLY-TO: " + address + "\rHello.\r");
+}
+
+bool IsFormatted(const std::string& bytes) {
+  return bytes.size() > 200 && bytes.compare(190, 10, "@QORMADDR ") == 0;
+}
+
+void Prepare(const Scratch& s, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> cfg = {"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1",
+                                  "LOGLEVEL 1"};
+  cfg.insert(cfg.end(), extra.begin(), extra.end());
+  s.Write("QORM.CFG", CfgText(cfg));
+  s.MakeDir("netmail");
+}
+
+RunOptions Options(std::vector<std::string> args = {}) {
+  RunOptions o;
+  o.args = std::move(args);
+  o.env["ZEPHANOR"] = ".";
+  return o;
+}
+
+// Every byte 0x00-0x1F except the line end and the end-of-file byte, then
+// DEL and the one-byte CSI.
+std::string ControlBytes() {
+  std::string bytes;
+  for (int c = 0; c < 0x20; ++c) {
+    if (c != 0x0D && c != 0x1A) bytes += static_cast<char>(c);
+  }
+  return bytes + "\x7F\x9B";
+}
+
+constexpr const char* kOsc = "\x1b]0;pwned\x07";
+constexpr const char* kClear = "\x1b[2J";
+
+// A message that tries every control byte and two escape sequences in its
+// From, To and Subject fields, kludge lines and reply address.
+std::string HostileMessage() {
+  std::string from;  // 0x01-0x1F (CR and 0x1A included: header bytes are not text), DEL, CSI
+  for (int c = 1; c < 0x20; ++c) from += static_cast<char>(c);
+  from += "\x7F\x9B";
+  const std::string to = std::string(kOsc) + kClear + "Sysop";
+  const std::string subject = std::string("\x1b[31mred") + kOsc + "\x9b" "2J" + kClear;
+  const std::string text = std::string("\x01MSGID: 1:234/56 ") + kOsc + "\r\x01PID: " +
+                           ControlBytes() + "\r\x01" + kClear + "\rREPLY-TO: a" + kOsc +
+                           "b@example.org\r" + ControlBytes() + "\rpwned\r";
+  return Message(text, from, to, subject);
+}
+
+// True when the bytes are well-formed UTF-8.
+bool ValidUtf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
+                                                    : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (n < 0 || s.size() - i <= static_cast<std::size_t>(n)) return false;
+    for (int k = 1; k <= n; ++k) {
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n + 1;
+  }
+  return true;
+}
+
+TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
+  Scratch s;
+  Prepare(s);
+  const std::string hostile = HostileMessage();
+  s.Write("netmail/1.msg", hostile);
+  // A file name can carry an escape sequence too.
+  s.Write(std::string("netmail/\x1b[2J\x07.msg"), Formattable("c@example.org"));
+  RunResult r = s.Run(Options());
+  EXPECT_EQ(r.exitCode, 1) << r.transcript;
+  for (unsigned char c : r.transcript) {
+    ASSERT_TRUE(c >= 0x20 || c == '\n') << "raw byte " << int(c) << " in " << r.transcript;
+    ASSERT_NE(c, 0x7F);
+  }
+  EXPECT_TRUE(ValidUtf8(r.transcript));
+  EXPECT_THAT(r.transcript, Not(HasSubstr("\xC2\x9B")));  // C1 CSI as a code point
+  EXPECT_THAT(r.transcript, HasSubstr("\u2190]0;pwned"));    // ESC shown as its glyph
+  EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: 2 of 2"));
+
+  // The message itself is carried through byte for byte.
+  const std::string out = s.Read("netmail/1.msg");
+  ASSERT_TRUE(IsFormatted(out));
+  EXPECT_EQ(out.substr(0, 190), hostile.substr(0, 190));
+  const std::string addressLine = std::string("@QORMADDR a") + kOsc + "b@example.org\r\r\n";
+  EXPECT_EQ(out.substr(190, addressLine.size()), addressLine);
+  EXPECT_THAT(out, HasSubstr("\r\n" + ControlBytes() + "\r\n"));
+}
+
+// Runs zephanor /DEBUG on a pseudo-terminal of 80 x 25 in terminal mode,
+// pressing Enter until it ends (every debug pause shows the screen), and
+// returns everything it sent to the terminal.
+std::string RunOnTerminal(const Scratch& s) {
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=xterm",
+                                         "LANG=C.UTF-8", "ZEPHANOR=.", "ZEPHANOR_SCREEN=terminal",
+                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string bin = ZEPHANOR_BIN, debug = "/DEBUG";
+  char* argv[] = {bin.data(), debug.data(), nullptr};
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) throw std::runtime_error("forkpty failed");
+  if (pid == 0) {
+    if (chdir(s.path().c_str()) != 0) _exit(126);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  std::string output;
+  char buffer[4096];
+  for (;;) {
+    struct pollfd p = {master, POLLIN, 0};
+    const int ready = poll(&p, 1, 100);
+    if (ready == 0) {
+      if (write(master, "\r", 1) != 1) break;
+      continue;
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n > 0) {
+      output.append(buffer, static_cast<std::size_t>(n));
+    } else if (!(n < 0 && errno == EINTR)) {
+      break;  // EIO: the program has ended and closed the terminal
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << output;
+  return output;
+}
+
+std::size_t Count(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(HostileTest, NoByteOfAMessageReachesARealTerminalRaw) {
+  Scratch plain;
+  Prepare(plain);
+  plain.Write("netmail/1.msg", Formattable("b@example.org"));
+  const std::string baseline = RunOnTerminal(plain);
+
+  Scratch s;
+  Prepare(s);
+  s.Write("netmail/1.msg", HostileMessage());
+  const std::string output = RunOnTerminal(s);
+  ASSERT_THAT(output, HasSubstr("pwned"));  // the message was shown
+
+  EXPECT_THAT(output, Not(HasSubstr("\x1b]")));
+  EXPECT_THAT(output, Not(HasSubstr("\xC2\x9B")));
+  EXPECT_EQ(Count(output, kClear), Count(baseline, kClear));
+  // Outside the program's own CSI sequences only CR, LF and BEL are controls.
+  const std::regex csi("^\x1b\\[[0-9;?]*[A-Za-z]");
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const auto c = static_cast<unsigned char>(output[i]);
+    if (c == 0x1b) {
+      std::smatch m;
+      const std::string rest = output.substr(i, 24);
+      ASSERT_TRUE(std::regex_search(rest, m, csi)) << "stray ESC at " << i << ": " << rest;
+      i += static_cast<std::size_t>(m.length(0)) - 1;
+      continue;
+    }
+    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\a') << "raw byte " << int(c);
+    ASSERT_NE(c, 0x7F);
+  }
+  EXPECT_TRUE(ValidUtf8(output));
+}
+
+TEST(HostileTest, FilesTooShortToHoldAMessageAreSkippedAndLeftAlone) {
+  Scratch s;
+  Prepare(s);
+  const std::string full = Formattable("a@example.org");
+  const std::map<std::string, std::string> files = {
+      {"netmail/0.msg", ""},
+      {"netmail/1.msg", full.substr(0, 1)},
+      {"netmail/189.msg", full.substr(0, 189)},
+      {"netmail/190.msg", full.substr(0, 190)},
+      // One line and no line end after it: nothing follows the first line.
+      {"netmail/191.msg", full.substr(0, 190) + "REPLY-TO: a@example.org"},
+  };
+  for (const auto& [name, bytes] : files) s.Write(name, bytes);
+  RunResult r = s.Run(Options());
+  EXPECT_EQ(r.exitCode, 0) << r.transcript;
+  EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: None of 5"));
+  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("Total NON-critical session ERRORS: 5"));
+  for (const auto& [name, bytes] : files) EXPECT_EQ(s.Read(name), bytes) << name;
+}
+
+TEST(HostileTest, DirectoriesAndLinksNamedLikeMessagesAreLeftAlone) {
+  Scratch s;
+  Prepare(s);
+  const std::string target = Formattable("t@example.org");
+  s.Write("elsewhere.msg", target);
+  s.MakeDir("netmail/dir.msg");
+  s.Write("netmail/dir.msg/inner.msg", target);
+  fs::create_symlink("../elsewhere.msg", s.File("netmail/link.msg"));
+  fs::create_symlink("../nowhere.msg", s.File("netmail/dangling.msg"));
+  fs::create_directory_symlink("dir.msg", s.File("netmail/dirlink.msg"));
+  s.Write("netmail/real.msg", Formattable("r@example.org"));
+  RunResult r = s.Run(Options());
+  EXPECT_EQ(r.exitCode, 1) << r.transcript;
+  EXPECT_THAT(r.transcript, HasSubstr("1 Message Located!"));
+  EXPECT_TRUE(IsFormatted(s.Read("netmail/real.msg")));
+  EXPECT_EQ(s.Read("elsewhere.msg"), target);
+  EXPECT_EQ(s.Read("netmail/dir.msg/inner.msg"), target);
+  EXPECT_TRUE(fs::is_symlink(s.File("netmail/link.msg")));
+  EXPECT_TRUE(fs::is_symlink(s.File("netmail/dangling.msg")));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(s.File("netmail/dir.msg"))));
+  EXPECT_EQ(s.List("netmail"),
+            (std::vector<std::string>{"dangling.msg", "dir.msg", "dirlink.msg", "link.msg",
+                                      "real.msg"}));
+}
+
+TEST(HostileTest, OddFileNamesAreHandledLikeAnyOther) {
+  Scratch s;
+  Prepare(s);
+  const std::vector<std::string> names = {"\xC3\x9C" "bersicht-\xE2\x82\xAC.msg",  // UTF-8
+                                          "\xFE\xFF.msg",                          // not UTF-8
+                                          std::string(251, 'n') + ".msg",          // 255 bytes
+                                          "with blank.msg", "semi;colon{}.MSG"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    s.Write("netmail/" + names[i], Formattable("n" + std::to_string(i) + "@example.org"));
+  }
+  RunResult r = s.Run(Options());
+  EXPECT_EQ(r.exitCode, 1) << r.transcript;
+  EXPECT_TRUE(ValidUtf8(r.transcript));
+  EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: 5 of 5"));
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string out = s.Read("netmail/" + names[i]);
+    EXPECT_TRUE(IsFormatted(out)) << i;
+    EXPECT_THAT(out, HasSubstr("@QORMADDR n" + std::to_string(i) + "@example.org\r")) << i;
+  }
+  EXPECT_EQ(s.List("netmail").size(), names.size());  // no stray temporary file
+}
+
+// A message that vanishes after the listing, while the run waits at its first
+// debug pause: the run skips it and goes on.
+TEST(HostileTest, AMessageThatVanishesBeforeItsTurnIsSkipped) {
+  Scratch s;
+  Prepare(s);
+  s.Write("netmail/1.msg", Formattable("one@example.org"));
+  s.Write("netmail/2.msg", Formattable("two@example.org"));
+  int keys[2];
+  ASSERT_EQ(pipe(keys), 0);
+  const std::string outPath = s.File(".out");
+  std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=dumb",
+                                         "LANG=C.UTF-8", "ZEPHANOR=.",
+                                         "ZEPHANOR_SCREEN=transcript",
+                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
+  std::vector<char*> envp;
+  for (auto& e : envStrings) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string bin = ZEPHANOR_BIN, debug = "/DEBUG";
+  char* argv[] = {bin.data(), debug.data(), nullptr};
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || chdir(s.path().c_str()) != 0) _exit(126);
+    dup2(keys[0], 0);
+    dup2(out, 1);
+    close(keys[1]);
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  close(keys[0]);
+  // The first pause comes after the listing, before the first message.
+  bool paused = false;
+  for (int i = 0; i < 600 && !paused; ++i) {
+    paused = s.Read(".out").find("ENTER=Continue") != std::string::npos;
+    if (!paused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  fs::remove(s.File("netmail/2.msg"));
+  ASSERT_EQ(write(keys[1], "N", 1), 1);  // on without further pauses
+  close(keys[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(paused) << s.Read(".out");
+  const std::string transcript = s.Read(".out");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status << transcript;
+  EXPECT_THAT(transcript, HasSubstr("2 Messages Located!"));
+  EXPECT_THAT(transcript, HasSubstr("Total Messages Formatted: 1 of 2"));
+  EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
+  const std::string log = s.Read("zephanor.log");
+  EXPECT_THAT(log, HasSubstr("Error reading netmail message {2.msg}!"));
+  EXPECT_THAT(log, HasSubstr("ERROR #53 "));
+  EXPECT_EQ(s.List("netmail"), std::vector<std::string>{"1.msg"});
+}
+
+TEST(HostileTest, AHundredMegabyteLineIsCarriedThroughInBoundedMemory) {
+  constexpr std::size_t kLine = 100u << 20;
+  std::string big(kLine, 'x');
+  for (std::size_t i = 0; i < kLine; i += 4096) big[i] = static_cast<char>('a' + (i >> 12) % 26);
+  struct Case {
+    const char* name;
+    std::string text;
+    bool formatted;
+    int memoryFactor;  // peak memory bound, times the input
+  } cases[] = {
+      // A long line behind the address: the message is formatted with it.
+      {"behind the address", "\x01MSGID: 1:2/3 4\rREPLY-TO: big@example.org\r" + big + "\r", true, 8},
+      // A text that is one long line without a line end: a read error.
+      {"the only line", "REPLY-TO: big@example.org " + big, false, 8},
+      // A marker line of 100 MB: its address is far too long, and the
+      // refused address is shown in full.
+      {"the marker line", "\x01MSGID: 1:2/3 4\rREPLY-TO: " + big + "\r", false, 16},
+  };
+  for (auto& c : cases) {
+    Scratch s;
+    Prepare(s);
+    const std::string input = Message(c.text);
+    s.Write("netmail/1.msg", input);
+    c.text.clear();
+    c.text.shrink_to_fit();
+    RunResult r = s.Run(Options());
+    std::cout << "[ figures  ] 100 MB line, " << c.name << ": peak memory "
+              << r.peakRssKb / 1024 << " MB\n";
+    EXPECT_EQ(r.exitCode, c.formatted ? 1 : 0) << c.name << r.transcript.substr(0, 4000);
+    EXPECT_LT(r.peakRssKb * 1024, static_cast<long>(c.memoryFactor * input.size())) << c.name;
+    const std::string out = s.Read("netmail/1.msg");
+    if (c.formatted) {
+      ASSERT_TRUE(IsFormatted(out)) << c.name;
+      EXPECT_NE(out.find("\r\n" + big + "\r\n\x01NOTE: ZEPHANOR"), std::string::npos) << c.name;
+    } else {
+      EXPECT_TRUE(out == input) << c.name;
+    }
+  }
+}
+
+// 5,000 messages: the first 4,002 listed are handled, the rest wait for the
+// next run, untouched; none is lost.
+TEST(HostileTest, FiveThousandMessagesAreHandledUpToTheListCapacity) {
+  Scratch s;
+  Prepare(s, {"LOGLEVEL 2"});
+  constexpr int kFiles = 5000;
+  for (int i = 1; i <= kFiles; ++i) {
+    s.Write("netmail/" + std::to_string(i) + ".msg",
+            Formattable("u" + std::to_string(i) + "@example.org"));
+  }
+  RunResult r = s.Run(Options());
+  std::cout << "[ figures  ] " << kFiles << " messages: peak memory " << r.peakRssKb / 1024
+            << " MB\n";
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_THAT(r.transcript, HasSubstr("4002 Messages Located!"));
+  EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: 4002 of 4002"));
+  int formatted = 0, unchanged = 0;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string address = "u" + std::to_string(i) + "@example.org";
+    const std::string bytes = s.Read("netmail/" + std::to_string(i) + ".msg");
+    if (bytes == Formattable(address)) {
+      ++unchanged;
+    } else if (IsFormatted(bytes) && bytes.find("@QORMADDR " + address + "\r") == 190) {
+      ++formatted;
+    }
+  }
+  EXPECT_EQ(formatted, 4002);
+  EXPECT_EQ(unchanged, kFiles - 4002);
+  EXPECT_EQ(s.List("netmail").size(), static_cast<std::size_t>(kFiles));
+}
+
+// More *.MSG files in the WriteTo directory than the run can number from:
+// the run halts before it touches any message.
+TEST(HostileTest, AWriteToDirectoryOverItsCapacityHaltsTheRunUntouched) {
+  Scratch s;
+  Prepare(s, {"WRITETO OUT"});
+  s.MakeDir("out");
+  for (int i = 1; i <= 2003; ++i) s.Write("out/" + std::to_string(i) + ".msg", "x");
+  const std::string incoming = Formattable("w@example.org");
+  s.Write("netmail/1.msg", incoming);
+  RunResult r = s.Run(Options());
+  EXPECT_EQ(r.exitCode, 2) << r.transcript;
+  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("Generic ERROR Reported!"));
+  EXPECT_EQ(s.Read("netmail/1.msg"), incoming);
+  EXPECT_EQ(s.List("out").size(), 2003u);
+  EXPECT_FALSE(s.Exists("zephanor.sem"));
+}
+
+}  // namespace
+}  // namespace zephanor::e2e
