@@ -47,7 +47,8 @@ TEST(DebugTest, KeysAtThePauseContinueStopOrRunOn) {
   const std::string message = Fixture("messages/replyaddr_kludge.msg");
   for (const auto& c : cases) {
     Scratch s;
-    s.Write("QORM.CFG", CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
+    s.Write("QORM.CFG",
+            CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
     for (int i = 1; i <= 5; ++i) s.Write("netmail/" + std::to_string(i) + ".MSG", message);
     std::vector<std::string> order;
     for (const auto& e : std::filesystem::directory_iterator(s.File("netmail"))) {
@@ -79,12 +80,14 @@ TEST(DebugTest, KeysAtThePauseContinueStopOrRunOn) {
       EXPECT_THAT(r.transcript, HasSubstr("\n\u25A0 Total Messages Formatted: 5 of 5\n")) << c.what;
     }
     const std::string log = s.Read("zephanor.log");
-    EXPECT_THAT(log, HasSubstr("14:02:31  Dropping system errorlevel: " + std::to_string(level) + "\r\n" +
-                               "14:02:31  ---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---\r\n"))
+    EXPECT_THAT(
+        log, HasSubstr("14:02:31  Dropping system errorlevel: " + std::to_string(level) + "\r\n" +
+                       "14:02:31  ---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---\r\n"))
         << c.what;
-    EXPECT_THAT(r.transcript,
-                HasSubstr("\u25A0 0 sec. RUN completed at 14:02:31, exiting with system errorlevel " +
-                          std::to_string(level) + "...\n\n"))
+    EXPECT_THAT(
+        r.transcript,
+        HasSubstr("\u25A0 0 sec. RUN completed at 14:02:31, exiting with system errorlevel " +
+                  std::to_string(level) + "...\n\n"))
         << c.what;
     EXPECT_FALSE(s.Exists("zephanor.sem")) << c.what;
   }
@@ -94,7 +97,8 @@ TEST(DebugTest, KeysAtThePauseContinueStopOrRunOn) {
 TEST(DebugTest, EmptyDirectoryPausesOnce) {
   for (const char* keys : {"\r", "S"}) {
     Scratch s;
-    s.Write("QORM.CFG", CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
+    s.Write("QORM.CFG",
+            CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
     s.MakeDir("netmail");
     RunOptions o;
     o.args = {"/debug"};
@@ -102,8 +106,9 @@ TEST(DebugTest, EmptyDirectoryPausesOnce) {
     o.keys = keys;
     RunResult r = s.Run(o);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_THAT(r.transcript, HasSubstr("\u25A0 No messages found in directory, exiting normally...\n\n" + kPrompt +
-                                        "\nCompleted!\n"));
+    EXPECT_THAT(r.transcript,
+                HasSubstr("\u25A0 No messages found in directory, exiting normally...\n\n" +
+                          kPrompt + "\nCompleted!\n"));
   }
 }
 

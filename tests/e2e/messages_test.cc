@@ -26,7 +26,9 @@ const std::string kNote = "\x01NOTE: ZEPHANOR [V4.00] via 2:250/1, 12-22-2026 at
 const std::string kAddressLine = "@QORMADDR jane@example.org\r\r\n";
 
 // The header of a fixture message: a formatted copy starts with it unchanged.
-std::string HeaderOf(const std::string& fixture) { return Fixture("messages/" + fixture).substr(0, 190); }
+std::string HeaderOf(const std::string& fixture) {
+  return Fixture("messages/" + fixture).substr(0, 190);
+}
 
 // The names of a scratch directory in the order the host lists them, which is
 // the order the program takes the messages in.
@@ -41,12 +43,14 @@ std::vector<std::string> ListingOrder(const Scratch& s, const std::string& dir) 
 // The scratch folder as the program names it: drive C:, upper case, backslashes.
 std::string DosForm(const std::string& hostPath) {
   std::string p = "C:" + hostPath;
-  for (char& ch : p) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  for (char& ch : p)
+    ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return p;
 }
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -92,8 +96,9 @@ std::vector<std::string> NamesOf(const Blocks& b) {
 // The log lines of a session after its settings summary.
 std::vector<std::string> SessionLines(const std::string& log) {
   std::vector<std::string> lines = Lines(log);
-  auto at = std::find_if(lines.begin(), lines.end(),
-                         [](const std::string& l) { return l.find("Logging Output Level: ") != std::string::npos; });
+  auto at = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("Logging Output Level: ") != std::string::npos;
+  });
   return at == lines.end() ? lines : std::vector<std::string>(at + 1, lines.end());
 }
 
@@ -125,12 +130,16 @@ std::vector<Outcome> EveryOutcome() {
   return {
       {"1.MSG", "replyaddr_kludge.msg", r + " From {jane@example.org}, (Saved)",
        "Formatted: {1.MSG} {From:jane@example.org}",
-       kAddressLine + "\x01INTL 2:250/1 2:250/9\r\n\x01MSGID: 2:250/9 5f3a2b10\r\n"
-                      "\x01REPLYADDR jane@example.org\r\n\x01PID: Tosser 1.2\r\nHello Sysop,\r\n"
-                      "where do I find the current node list?\r\nJane\r\n" + kNote},
+       kAddressLine +
+           "\x01INTL 2:250/1 2:250/9\r\n\x01MSGID: 2:250/9 5f3a2b10\r\n"
+           "\x01REPLYADDR jane@example.org\r\n\x01PID: Tosser 1.2\r\nHello Sysop,\r\n"
+           "where do I find the current node list?\r\nJane\r\n" +
+           kNote},
       {"2.MSG", "reply_to_marker.msg", r + " From {jane@example.org}, (Saved)",
        "Formatted: {2.MSG} {From:jane@example.org}",
-       kAddressLine + "\x01MSGID: 2:250/9 5f3a2b11\r\nReply-To: jane@example.org\r\nThanks for the answer.\r\n" +
+       kAddressLine +
+           "\x01MSGID: 2:250/9 5f3a2b11\r\nReply-To: jane@example.org\r\nThanks for the "
+           "answer.\r\n" +
            kNote},
       {"3.MSG", "already_formatted.msg", r + " {To:Sysop} Already Formatted by ZEPHANOR, (Skipped)",
        "{3.MSG}: {To:Sysop} Already Formatted by ZEPHANOR, (Skipped)", ""},
@@ -146,13 +155,15 @@ std::vector<Outcome> EveryOutcome() {
        "{8.MSG}: {To:Jane Roe} Gateway Formatted by QORM, (Skipped)", ""},
       {"9.MSG", "noformat_flags.msg", r + " {To:Sysop} Refused by NOFORMAT.CTL, (Skipped)",
        "{9.MSG}: {To:Sysop} Refused by NOFORMAT.CTL, (Skipped)", ""},
-      {"10.MSG", "intransit.msg", kBullet + " Processing Result: {To:Far Away} InTransit Message, (Skipped)",
+      {"10.MSG", "intransit.msg",
+       kBullet + " Processing Result: {To:Far Away} InTransit Message, (Skipped)",
        "{10.MSG}: {To:Far Away} InTransit Message, (Skipped)", ""},
       {"11.MSG", "invalid_address.msg", r + " {To:Sysop} \"x\", Invalid Address, (Skipped)",
        "{11.MSG}: {To:Sysop} \"x\", Invalid Address, (Skipped)", ""},
       {"12.MSG", "removed_lines.msg", r + " (TRUNCATED) From {jane@example.org}, (Saved)",
        "Formatted: {12.MSG} (TRUNCATED) {From:jane@example.org}",
-       kAddressLine + "\x01REPLYADDR jane@example.org\r\n\x01TID: Tosser 1.2\r\nHello.\r\n" + kNote},
+       kAddressLine + "\x01REPLYADDR jane@example.org\r\n\x01TID: Tosser 1.2\r\nHello.\r\n" +
+           kNote},
   };
 }
 
@@ -165,7 +176,8 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
   s.Write("NOFORMAT.CTL", "@FLAGS NOREPLY\r\n");
   s.Write("REMOVE.CTL", "@VIA\r\n");
   const std::vector<Outcome> outcomes = EveryOutcome();
-  for (const auto& o : outcomes) s.Write(std::string("netmail/") + o.name, Fixture(std::string("messages/") + o.fixture));
+  for (const auto& o : outcomes)
+    s.Write(std::string("netmail/") + o.name, Fixture(std::string("messages/") + o.fixture));
   const std::vector<std::string> order = ListingOrder(s, "netmail");
 
   RunResult r = s.Run(MainHere());
@@ -182,16 +194,19 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
   std::map<std::string, const Outcome*> outcomeOf;
   for (const auto& o : outcomes) outcomeOf[o.name] = &o;
   for (const auto& name : order) wantLog.push_back(Stamp(outcomeOf[name]->logged));
-  wantLog.insert(wantLog.end(), {Stamp("Total messages formatted: 3 of 12"), Stamp("Dropping system errorlevel: 1"),
+  wantLog.insert(wantLog.end(), {Stamp("Total messages formatted: 3 of 12"),
+                                 Stamp("Dropping system errorlevel: 1"),
                                  Stamp("---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---")});
   EXPECT_EQ(SessionLines(s.Read("zephanor.log")), wantLog);
 
   std::string inNameOrder = blocks.before;
   for (const auto& o : outcomes) {
     const std::string& block = blockOf[o.name];
-    EXPECT_TRUE(block.size() > o.result.size() + 1 &&
-                block.compare(block.size() - o.result.size() - 1, std::string::npos, o.result + "\n") == 0)
-        << o.name << " ends:\n" << block;
+    EXPECT_TRUE(
+        block.size() > o.result.size() + 1 &&
+        block.compare(block.size() - o.result.size() - 1, std::string::npos, o.result + "\n") == 0)
+        << o.name << " ends:\n"
+        << block;
     const std::string stored = s.Read(std::string("netmail/") + o.name);
     const std::string original = Fixture(std::string("messages/") + o.fixture);
     EXPECT_EQ(stored, o.formatted.empty() ? original : HeaderOf(o.fixture) + o.formatted) << o.name;
@@ -201,7 +216,8 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
   EXPECT_EQ(ListingOrder(s, "netmail").size(), outcomes.size()) << "no file added or left behind";
   EXPECT_FALSE(s.Exists("zephanor.sem"));
 
-  const std::string golden = std::string(ZEPHANOR_SOURCE_DIR) + "/tests/e2e/golden/every_outcome.txt";
+  const std::string golden =
+      std::string(ZEPHANOR_SOURCE_DIR) + "/tests/e2e/golden/every_outcome.txt";
   const std::string actual = ReplaceAll(inNameOrder, DosForm(s.path()), "<SCRATCH>");
   if (const char* update = std::getenv("ZEPHANOR_UPDATE_GOLDEN"); update && *update) {
     std::ofstream(golden, std::ios::binary) << actual;
@@ -215,7 +231,8 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
 TEST(MessagesTest, WriteToNumbersOnFromTheHighestAndRemovesOnlyTheFormatted) {
   Scratch s;
   s.Write("QORM.CFG", Config({"WRITETO OUT", "LOGLEVEL 1"}));
-  for (const char* name : {"12.MSG", "7.MSG", "NOTES.MSG"}) s.Write(std::string("out/") + name, name);
+  for (const char* name : {"12.MSG", "7.MSG", "NOTES.MSG"})
+    s.Write(std::string("out/") + name, name);
   s.Write("netmail/1.MSG", Fixture("messages/replyaddr_kludge.msg"));
   s.Write("netmail/2.MSG", Fixture("messages/no_kludges.msg"));
   s.Write("netmail/3.MSG", Fixture("messages/reply_to_marker.msg"));
@@ -228,18 +245,23 @@ TEST(MessagesTest, WriteToNumbersOnFromTheHighestAndRemovesOnlyTheFormatted) {
   RunResult r = s.Run(MainHere());
   ASSERT_EQ(r.exitCode, 1) << r.transcript << r.errors;
 
-  EXPECT_EQ(s.List("out"), (std::vector<std::string>{"12.MSG", "13.msg", "14.msg", "7.MSG", "NOTES.MSG"}));
+  EXPECT_EQ(s.List("out"),
+            (std::vector<std::string>{"12.MSG", "13.msg", "14.msg", "7.MSG", "NOTES.MSG"}));
   EXPECT_EQ(s.Read("out/13.msg"), formatted.at(order[0]));
   EXPECT_EQ(s.Read("out/14.msg"), formatted.at(order[1]));
   EXPECT_EQ(s.List("netmail"), std::vector<std::string>{"2.MSG"});
   EXPECT_EQ(s.Read("netmail/2.MSG"), Fixture("messages/no_kludges.msg"));
 
-  EXPECT_THAT(r.transcript, HasSubstr("\n" + kBullet + " Studying WriteTo Directory for HIGHEST Netmail...Found #12!\n"));
+  EXPECT_THAT(
+      r.transcript,
+      HasSubstr("\n" + kBullet + " Studying WriteTo Directory for HIGHEST Netmail...Found #12!\n"));
   Blocks blocks = SplitMessages(r.transcript);
   std::map<std::string, std::string> blockOf(blocks.messages.begin(), blocks.messages.end());
   // The result line names the new file, and an empty line follows it.
-  EXPECT_THAT(blockOf[order[0]], HasSubstr("\n" + kBullet + " Result: From {jane@example.org}, (Saved) (13.MSG)\n\n"));
-  EXPECT_THAT(blockOf[order[1]], HasSubstr("\n" + kBullet + " Result: From {jane@example.org}, (Saved) (14.MSG)\n\n"));
+  EXPECT_THAT(blockOf[order[0]],
+              HasSubstr("\n" + kBullet + " Result: From {jane@example.org}, (Saved) (13.MSG)\n\n"));
+  EXPECT_THAT(blockOf[order[1]],
+              HasSubstr("\n" + kBullet + " Result: From {jane@example.org}, (Saved) (14.MSG)\n\n"));
   EXPECT_THAT(blockOf["2.MSG"], HasSubstr("(Skipped)\n"));
   EXPECT_THAT(blockOf["2.MSG"], Not(HasSubstr("(Skipped)\n\n")));
 
@@ -249,8 +271,10 @@ TEST(MessagesTest, WriteToNumbersOnFromTheHighestAndRemovesOnlyTheFormatted) {
                              Stamp("Total messages to process: 3\r\n") +
                              Stamp("WriteTo path being examined for HIGHEST NETMAIL...\r\n") +
                              Stamp("WriteTo path contains HIGH MSG #12: Increment Mode On!\r\n")));
-  EXPECT_THAT(log, HasSubstr(Stamp("Formatted: {" + order[0] + "} {From:jane@example.org} (13.MSG)\r\n")));
-  EXPECT_THAT(log, HasSubstr(Stamp("Formatted: {" + order[1] + "} {From:jane@example.org} (14.MSG)\r\n")));
+  EXPECT_THAT(
+      log, HasSubstr(Stamp("Formatted: {" + order[0] + "} {From:jane@example.org} (13.MSG)\r\n")));
+  EXPECT_THAT(
+      log, HasSubstr(Stamp("Formatted: {" + order[1] + "} {From:jane@example.org} (14.MSG)\r\n")));
   EXPECT_THAT(log, HasSubstr(Stamp("Total messages formatted: 2 of 3\r\n")));
 }
 
@@ -262,22 +286,32 @@ TEST(MessagesTest, CountsAndExitCodeFollowWhatWasFormatted) {
     int exitCode;
   } cases[] = {
       {{"reply_to_marker.msg"}, "1 Message Located!", "1 of 1", 1},
-      {{"no_kludges.msg", "echomail_area.msg", "own_msgid.msg", "gateway_pid.msg", "already_formatted.msg"},
-       "5 Messages Located!", "None of 5", 0},
-      {{"no_kludges.msg", "replyaddr_kludge.msg", "own_msgid.msg", "reply_to_marker.msg", "already_formatted.msg"},
-       "5 Messages Located!", "2 of 5", 1},
+      {{"no_kludges.msg", "echomail_area.msg", "own_msgid.msg", "gateway_pid.msg",
+        "already_formatted.msg"},
+       "5 Messages Located!",
+       "None of 5",
+       0},
+      {{"no_kludges.msg", "replyaddr_kludge.msg", "own_msgid.msg", "reply_to_marker.msg",
+        "already_formatted.msg"},
+       "5 Messages Located!",
+       "2 of 5",
+       1},
   };
   for (const auto& c : cases) {
     Scratch s;
     s.Write("QORM.CFG", Config({"LOGLEVEL 1"}));
     for (std::size_t i = 0; i < c.fixtures.size(); ++i) {
-      s.Write("netmail/" + std::to_string(i + 1) + ".MSG", Fixture(std::string("messages/") + c.fixtures[i]));
+      s.Write("netmail/" + std::to_string(i + 1) + ".MSG",
+              Fixture(std::string("messages/") + c.fixtures[i]));
     }
     RunResult r = s.Run(MainHere());
     const std::string level = std::to_string(c.exitCode);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.totals << r.transcript;
-    EXPECT_THAT(r.transcript, HasSubstr(" Opening Netmail Directory: {NETMAIL\\}..." + c.located + "\n"));
-    EXPECT_THAT(r.transcript, HasSubstr("\n\n" + kBullet + " Total Messages Formatted: " + c.totals + "\nCompleted!\n"));
+    EXPECT_THAT(r.transcript,
+                HasSubstr(" Opening Netmail Directory: {NETMAIL\\}..." + c.located + "\n"));
+    EXPECT_THAT(
+        r.transcript,
+        HasSubstr("\n\n" + kBullet + " Total Messages Formatted: " + c.totals + "\nCompleted!\n"));
     EXPECT_THAT(r.transcript, HasSubstr(", exiting with system errorlevel " + level + "...\n\n"));
     const std::vector<std::string> log = Lines(s.Read("zephanor.log"));
     ASSERT_GE(log.size(), 3u);
@@ -310,21 +344,25 @@ TEST(MessagesTest, UnreadableMessagesAreSkippedAndCounted) {
     };
     EXPECT_THAT(blockOf["1.MSG"], HasSubstr("\n (ERROR!)\n" + kBullet + errorLine("1.MSG") +
                                             "Sysop} No Kludges Matched, (S\nkipped)\n"));
-    EXPECT_THAT(blockOf["2.MSG"], HasSubstr(" (20 Lines to Check)... (ERROR!)\n" + kBullet + errorLine("2.MSG") +
-                                            "} No Kludges Matched, (Skippe\nd)\n"));
+    EXPECT_THAT(blockOf["2.MSG"],
+                HasSubstr(" (20 Lines to Check)... (ERROR!)\n" + kBullet + errorLine("2.MSG") +
+                          "} No Kludges Matched, (Skippe\nd)\n"));
     EXPECT_EQ(s.Read("netmail/1.MSG"), Fixture("messages/first_line_only.msg"));
     EXPECT_EQ(s.Read("netmail/2.MSG"), Fixture("messages/short_file.msg"));
 
     const std::string log = s.Read("zephanor.log");
     for (const char* name : {"1.MSG", "2.MSG"}) {
-      EXPECT_THAT(log, HasSubstr(Stamp("Error reading netmail message {" + std::string(name) + "}!\r\n") +
-                                 Stamp("ERROR #62 {Input Past End} IN ROUTINE #")));
+      EXPECT_THAT(
+          log, HasSubstr(Stamp("Error reading netmail message {" + std::string(name) + "}!\r\n") +
+                         Stamp("ERROR #62 {Input Past End} IN ROUTINE #")));
     }
     EXPECT_THAT(log, HasSubstr(Stamp("{1.MSG}: {To:Sysop} No Kludges Matched, (Skipped)\r\n")));
     EXPECT_THAT(log, HasSubstr(Stamp("{2.MSG}: {To:} No Kludges Matched, (Skipped)\r\n")));
-    EXPECT_THAT(log, HasSubstr(Stamp("Total messages formatted: ") + (withGoodOne ? "1 of 3" : "None of 2") +
-                               "\r\n" + Stamp("Total NON-critical session ERRORS: 2\r\n") +
-                               Stamp("Dropping system errorlevel: ") + (withGoodOne ? "1" : "0") + "\r\n"));
+    EXPECT_THAT(
+        log,
+        HasSubstr(Stamp("Total messages formatted: ") + (withGoodOne ? "1 of 3" : "None of 2") +
+                  "\r\n" + Stamp("Total NON-critical session ERRORS: 2\r\n") +
+                  Stamp("Dropping system errorlevel: ") + (withGoodOne ? "1" : "0") + "\r\n"));
   }
 }
 
@@ -337,15 +375,17 @@ TEST(MessagesTest, ReducedLoggingLeavesOutSkippedMessages) {
   RunResult r = s.Run(MainHere());
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_THAT(r.transcript, HasSubstr(" Log Output Level to Use : Reduced\n"));
-  EXPECT_THAT(r.transcript, HasSubstr(" Result: {To:Sysop} No KLUDGES, Not FTSC compliant, (Skipped)\n"));
+  EXPECT_THAT(r.transcript,
+              HasSubstr(" Result: {To:Sysop} No KLUDGES, Not FTSC compliant, (Skipped)\n"));
   EXPECT_THAT(r.transcript, HasSubstr(" Result: {To:All} Echo Mail Message, (Skipped)\n"));
   std::vector<std::string> session = SessionLines(s.Read("zephanor.log"));
-  EXPECT_EQ(session, (std::vector<std::string>{Stamp("Opening Netmail Directory: {NETMAIL\\}..."),
-                                               Stamp("Total messages to process: 3"),
-                                               Stamp("Formatted: {1.MSG} {From:jane@example.org}"),
-                                               Stamp("Total messages formatted: 1 of 3"),
-                                               Stamp("Dropping system errorlevel: 1"),
-                                               Stamp("---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---")}));
+  EXPECT_EQ(
+      session,
+      (std::vector<std::string>{
+          Stamp("Opening Netmail Directory: {NETMAIL\\}..."), Stamp("Total messages to process: 3"),
+          Stamp("Formatted: {1.MSG} {From:jane@example.org}"),
+          Stamp("Total messages formatted: 1 of 3"), Stamp("Dropping system errorlevel: 1"),
+          Stamp("---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---")}));
 }
 
 // LINESTOCHECK 0 shows as given on the first opening line, then becomes 10 for
@@ -356,10 +396,11 @@ TEST(MessagesTest, LinesToCheckZeroBecomesTenAtTheFirstMessage) {
   std::string text = "\x01MSGID: 2:250/9 1\r";
   for (int i = 2; i <= 9; ++i) text += "line " + std::to_string(i) + "\r";
   const std::string lateReply = text + "\x01REPLYADDR jane@example.org\r" + std::string(1, '\0');
-  const std::string earlyReply = text.substr(0, text.rfind("line 9")) + "\x01REPLYADDR jane@example.org\r" +
-                                 std::string("line 10\r\0", 9);
+  const std::string earlyReply = text.substr(0, text.rfind("line 9")) +
+                                 "\x01REPLYADDR jane@example.org\r" + std::string("line 10\r\0", 9);
   const std::string header = HeaderOf("no_kludges.msg");
-  for (const char* name : {"1.MSG", "2.MSG", "3.MSG"}) s.Write(std::string("netmail/") + name, header + lateReply);
+  for (const char* name : {"1.MSG", "2.MSG", "3.MSG"})
+    s.Write(std::string("netmail/") + name, header + lateReply);
   s.Write("netmail/4.MSG", header + earlyReply);
 
   RunResult r = s.Run(MainHere());
@@ -370,9 +411,13 @@ TEST(MessagesTest, LinesToCheckZeroBecomesTenAtTheFirstMessage) {
   const std::string warning = "\n** Using default of 10 LinesToCheck **\n\n";
   for (std::size_t i = 0; i < blocks.messages.size(); ++i) {
     const auto& [name, block] = blocks.messages[i];
-    EXPECT_THAT(block, HasSubstr("{" + name + "} (" + (i == 0 ? "0" : "10") + " Lines to Check)...\n")) << i;
+    EXPECT_THAT(block,
+                HasSubstr("{" + name + "} (" + (i == 0 ? "0" : "10") + " Lines to Check)...\n"))
+        << i;
     EXPECT_EQ(block.find(warning) != std::string::npos, i == 0) << block;
-    EXPECT_THAT(block, HasSubstr(name == "4.MSG" ? "(Saved)\n" : " No Kludges Matched, (Skipped)\n")) << block;
+    EXPECT_THAT(block,
+                HasSubstr(name == "4.MSG" ? "(Saved)\n" : " No Kludges Matched, (Skipped)\n"))
+        << block;
   }
   EXPECT_EQ(r.transcript.find("LinesToCheck **"), r.transcript.rfind("LinesToCheck **"));
 }
@@ -403,14 +448,17 @@ TEST(MessagesTest, ControlFilesAreTakenFromTheCurrentThenTheMainDirectory) {
     EXPECT_EQ(r.exitCode, 1) << r.transcript;
     const std::string log = s.Read("main/zephanor.log");
     const bool found = c.prefix != "-";
-    for (const std::string& line : {"Found {" + c.prefix + "NOFORMAT.CTL}, Keywords to Check: 1...",
-                                   "Found {" + c.prefix + "REMOVE.CTL}, Keywords to Check: 2..."}) {
-      EXPECT_EQ(r.transcript.find("\n" + kBullet + " " + line + "\n") != std::string::npos, found) << line;
+    for (const std::string& line :
+         {"Found {" + c.prefix + "NOFORMAT.CTL}, Keywords to Check: 1...",
+          "Found {" + c.prefix + "REMOVE.CTL}, Keywords to Check: 2..."}) {
+      EXPECT_EQ(r.transcript.find("\n" + kBullet + " " + line + "\n") != std::string::npos, found)
+          << line;
       EXPECT_EQ(log.find(Stamp(line) + "\r\n") != std::string::npos, found) << line;
     }
     EXPECT_EQ(log.find("Found {") != std::string::npos, found);
     EXPECT_EQ(r.transcript.find("Refused by NOFORMAT.CTL") != std::string::npos, found);
-    EXPECT_EQ(r.transcript.find("\nTAGGED: \"\u263AVia 2:250/9 @20240314.092653 Tosser\"\n") != std::string::npos,
+    EXPECT_EQ(r.transcript.find("\nTAGGED: \"\u263AVia 2:250/9 @20240314.092653 Tosser\"\n") !=
+                  std::string::npos,
               found);
     EXPECT_EQ(s.Read("netmail/2.MSG").find("\x01TID") == std::string::npos, found);
   }
