@@ -2,15 +2,19 @@
 // (WriteTo or in place, CHECKINTRANSIT, REPLACEWITHSPACE, LINESTOCHECK and
 // the control-file lists), the rest is the stored message 1.MSG. The whole
 // body runs: open, header, scan window, kludge scan, judgement, formatting
-// and the outcome.
+// and the outcome. Whatever the input, no message may be lost: it is either
+// left exactly as it was or replaced by its formatted copy.
 
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include "config/settings.h"
 #include "driver/session_state.h"
 #include "fuzz_support.h"
 #include "message/kludge_scan.h"
+#include "message/message_record.h"
 
 namespace {
 
@@ -48,6 +52,33 @@ void Configure(unsigned char options) {
   session.MsgIndex = 1;
 }
 
+void Expect(bool ok, const char* what) {
+  if (ok) return;
+  std::cerr << "message lost or damaged: " << what << "\n";
+  std::abort();
+}
+
+
+// The incoming file is untouched, or (formatted) its copy is in place or in
+// the WriteTo directory, starting with the incoming header and the address.
+void CheckNothingLost(const std::string& incoming, bool writeTo) {
+  const auto& dir = zephanor::fuzz::Scratch();
+  const std::string in = "NETMAIL/1.MSG";
+  const std::string copy = writeTo ? "OUT/1.msg" : in;
+  const auto& msg = zephanor::message::msg;
+  if (msg.ResultCode > 0 && msg.WrittenFlag) {
+    Expect(dir.Exists(copy), "formatted copy missing");
+    const std::string out = dir.Read(copy);
+    Expect(out.compare(0, 190, incoming, 0, 190) == 0 || msg.MsgLines[0] == out.substr(0, 190),
+           "header changed");
+    Expect(out.compare(190, 10, zephanor::message::kQormAddrKludge) == 0, "no address line");
+    Expect(!writeTo || !dir.Exists(in), "incoming file left behind");
+  } else {
+    Expect(dir.Exists(in) && dir.Read(in) == incoming, "skipped message changed");
+    Expect(!writeTo || !dir.Exists(copy), "stray copy written");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& dir = fuzz::Scratch();
   std::filesystem::create_directory(dir.File("NETMAIL"));
   std::filesystem::create_directory(dir.File("OUT"));
-  dir.Write("NETMAIL/1.MSG", fuzz::Bytes(data + 1, size - 1));
+  const std::string incoming = fuzz::Bytes(data + 1, size - 1);
+  dir.Write("NETMAIL/1.MSG", incoming);
   Configure(data[0]);
   fuzz::Outcome([] { zephanor::message::ScanMessage(); });
+  CheckNothingLost(incoming, (data[0] & 0x01) != 0);
   return 0;
 }
