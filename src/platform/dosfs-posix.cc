@@ -475,8 +475,15 @@ void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool 
     ::unlink(temp.c_str());
     throw;
   }
-  Fd dirFd(OpenOrFail(dir, O_RDONLY | O_DIRECTORY));
-  SyncOrFail(dirFd.get(), dir);
+  try {
+    Fd dirFd(OpenOrFail(dir, O_RDONLY | O_DIRECTORY));
+    SyncOrFail(dirFd.get(), dir);
+  } catch (const DosError&) {
+    // A new name that may not last is taken back: the caller keeps the
+    // original, and a copy left beside it would be a duplicate later.
+    if (!replace) ::unlink(host.c_str());
+    throw;
+  }
 }
 
 void AppendFile(const std::string& dosPath, const std::string& bytes) {

@@ -69,6 +69,8 @@ constexpr FaultCase kCases[] = {
      "ERROR #70 {Permission Denied} IN ROUTINE #26", " (ERROR!)", ""},
     {"LinkingTheCopy", true, "link", ".zephanor-", 2, "EIO", -1, Outcome::MessageSkipped, 1,
      "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
+    {"SyncingTheWriteToDirectory", true, "fsync", "/out", 4, "EIO", -1, Outcome::MessageSkipped,
+     1, "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
     {"RemovingTheIncomingFile", true, "unlink", "netmail/", 3, "EACCES", -1,
      Outcome::MessageSkipped, 1, "ERROR #75 {Path File Access} IN ROUTINE #26", " (ERROR!)", ""},
     // The run around it.
