@@ -342,42 +342,82 @@ TEST(HostileTest, AMessageThatVanishesBeforeItsTurnIsSkipped) {
   EXPECT_EQ(s.List("netmail"), std::vector<std::string>{"1.msg"});
 }
 
+// The 100 MB line is streamed to and from its files, so that the test's own
+// memory, which a forked run starts with, stays small.
+constexpr std::size_t kBigLine = 100u << 20;
+constexpr std::size_t kChunk = 1u << 20;
+
+std::string BigChunk(std::size_t index) {
+  std::string chunk(kChunk, 'x');
+  for (std::size_t i = 0; i < kChunk; i += 4096) chunk[i] = static_cast<char>('a' + index % 26);
+  return chunk;
+}
+
+// Writes before, the big line and after; returns the file's size.
+std::size_t WriteWithBigLine(const std::string& path, const std::string& before,
+                             const std::string& after) {
+  std::ofstream out(path, std::ios::binary);
+  out << before;
+  for (std::size_t k = 0; k < kBigLine / kChunk; ++k) out << BigChunk(k);
+  out << after;
+  return before.size() + kBigLine + after.size();
+}
+
+// True when the file holds exactly before, the big line and after.
+bool HoldsBigLine(const std::string& path, const std::string& before, const std::string& after) {
+  std::ifstream in(path, std::ios::binary);
+  std::string part(before.size(), '\0');
+  if (!in.read(part.data(), static_cast<std::streamsize>(part.size())) || part != before) {
+    return false;
+  }
+  std::string chunk(kChunk, '\0');
+  for (std::size_t k = 0; k < kBigLine / kChunk; ++k) {
+    if (!in.read(chunk.data(), kChunk) || chunk != BigChunk(k)) return false;
+  }
+  part.assign(after.size(), '\0');
+  if (!in.read(part.data(), static_cast<std::streamsize>(part.size())) || part != after) {
+    return false;
+  }
+  return in.peek() == std::ifstream::traits_type::eof();
+}
+
 TEST(HostileTest, AHundredMegabyteLineIsCarriedThroughInBoundedMemory) {
-  constexpr std::size_t kLine = 100u << 20;
-  std::string big(kLine, 'x');
-  for (std::size_t i = 0; i < kLine; i += 4096) big[i] = static_cast<char>('a' + (i >> 12) % 26);
+  const std::string header = Header("John Doe", "Sysop", "Big");
+  const std::string kludges = "\x01MSGID: 1:2/3 4\rREPLY-TO: big@example.org\r";
   struct Case {
     const char* name;
-    std::string text;
+    std::string before, after;
     bool formatted;
     int memoryFactor;  // peak memory bound, times the input
   } cases[] = {
       // A long line behind the address: the message is formatted with it.
-      {"behind the address", "\x01MSGID: 1:2/3 4\rREPLY-TO: big@example.org\r" + big + "\r", true, 8},
+      {"behind the address", header + kludges, std::string("\r\0", 2), true, 8},
       // A text that is one long line without a line end: a read error.
-      {"the only line", "REPLY-TO: big@example.org " + big, false, 8},
+      {"the only line", header + "REPLY-TO: big@example.org ", std::string(1, '\0'), false, 8},
       // A marker line of 100 MB: its address is far too long, and the
       // refused address is shown in full.
-      {"the marker line", "\x01MSGID: 1:2/3 4\rREPLY-TO: " + big + "\r", false, 16},
+      {"the marker line", header + "\x01MSGID: 1:2/3 4\rREPLY-TO: ", std::string("\r\0", 2),
+       false, 16},
   };
-  for (auto& c : cases) {
+  for (const auto& c : cases) {
     Scratch s;
     Prepare(s);
-    const std::string input = Message(c.text);
-    s.Write("netmail/1.msg", input);
-    c.text.clear();
-    c.text.shrink_to_fit();
+    const std::size_t size = WriteWithBigLine(s.File("netmail/1.msg"), c.before, c.after);
     RunResult r = s.Run(Options());
     std::cout << "[ figures  ] 100 MB line, " << c.name << ": peak memory "
               << r.peakRssKb / 1024 << " MB\n";
     EXPECT_EQ(r.exitCode, c.formatted ? 1 : 0) << c.name << r.transcript.substr(0, 4000);
-    EXPECT_LT(r.peakRssKb * 1024, static_cast<long>(c.memoryFactor * input.size())) << c.name;
-    const std::string out = s.Read("netmail/1.msg");
+    EXPECT_LT(r.peakRssKb * 1024, static_cast<long>(c.memoryFactor * size)) << c.name;
     if (c.formatted) {
-      ASSERT_TRUE(IsFormatted(out)) << c.name;
-      EXPECT_NE(out.find("\r\n" + big + "\r\n\x01NOTE: ZEPHANOR"), std::string::npos) << c.name;
+      const std::string note =
+          std::string("\x01NOTE: ZEPHANOR [V4.00] via 2:250/1, ") + kFixedDate + " at " +
+          kFixedClock + " LOC\r\n";
+      EXPECT_TRUE(HoldsBigLine(s.File("netmail/1.msg"),
+                               header + "@QORMADDR big@example.org\r\r\n\x01MSGID: 1:2/3 4\r\n"
+                                        "REPLY-TO: big@example.org\r\n",
+                               "\r\n" + note));
     } else {
-      EXPECT_TRUE(out == input) << c.name;
+      EXPECT_TRUE(HoldsBigLine(s.File("netmail/1.msg"), c.before, c.after)) << c.name;
     }
   }
 }
