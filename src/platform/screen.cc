@@ -68,6 +68,10 @@ void Screen::ScrollUp() {
             Cell{' ', CurrentAttr()});
 }
 
+void Screen::ReportCursorMoved() {
+  if (out_ && !quiet_) out_->CursorMoved(curRow_, curCol_);
+}
+
 void Screen::Clear() {
   const Cell blank{' ', CurrentAttr()};
   for (int r = top_; r <= bottom_; ++r) {
@@ -75,6 +79,7 @@ void Screen::Clear() {
   }
   curRow_ = top_;
   curCol_ = left_;
+  ReportCursorMoved();
   if (out_) out_->Changed();
 }
 
@@ -82,6 +87,7 @@ void Screen::Locate(int row, int col) {
   // The cursor never leaves the window, whatever a caller asks.
   curRow_ = std::clamp(top_ + row - 1, top_, bottom_);
   curCol_ = std::clamp(left_ + col - 1, left_, right_);
+  ReportCursorMoved();
   if (out_) out_->Changed();
 }
 
@@ -92,6 +98,7 @@ void Screen::SetWindow(int top, int left, int bottom, int right) {
   right_ = std::clamp(right, left_, kCols);
   curRow_ = top_;
   curCol_ = left_;
+  ReportCursorMoved();
   if (out_) out_->Changed();
 }
 

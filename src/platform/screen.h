@@ -31,6 +31,8 @@ class ScreenOutput {
   // The printed line ended (a line end, or text wrapping at the window's
   // right edge).
   virtual void LineEnded() = 0;
+  // The cursor was placed (Locate, Clear, a new text window) at (row, col).
+  virtual void CursorMoved(int /*row*/, int /*col*/) {}
   // Any cell, the cursor or its visibility changed.
   virtual void Changed() = 0;
   // Called before every wait (keyboard, delay, tone) and at exit: bring the
@@ -105,6 +107,7 @@ class Screen {
  private:
   void ScrollUp();
   void AdvanceLine();
+  void ReportCursorMoved();
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   int top_ = 1, left_ = 1, bottom_ = kRows, right_ = kCols;

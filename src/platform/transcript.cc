@@ -25,6 +25,15 @@ void Transcript::LineEnded() {
   lineOpen_ = false;
 }
 
+void Transcript::CursorMoved(int row, int col) {
+  // Only a move forward on the same row continues the line.
+  if (lineOpen_ && (row != row_ || col < nextCol_)) {
+    out_ << '\n';
+    out_.flush();
+    lineOpen_ = false;
+  }
+}
+
 void Transcript::Finish() {
   if (lineOpen_) LineEnded();
   out_.flush();

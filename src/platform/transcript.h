@@ -19,6 +19,7 @@ class Transcript : public ScreenOutput {
 
   void Printed(int row, int col, std::string_view bytes) override;
   void LineEnded() override;
+  void CursorMoved(int row, int col) override;
   void Changed() override {}
   void Flush() override { out_.flush(); }
   // Ends a line that still holds text, so the transcript ends with a line end.

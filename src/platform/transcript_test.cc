@@ -40,6 +40,15 @@ TEST_F(TranscriptTest, AnyOtherMoveStartsANewLine) {
   EXPECT_EQ(Text(), "■ Executing session activity...\nin the window\nCompleted!\n\n");
 }
 
+TEST_F(TranscriptTest, AMoveEndsTheLineSoALineEndAfterItLeavesAnEmptyLine) {
+  screen.Locate(23, 25);
+  screen.Print("prompt");
+  screen.Locate(1, 1);
+  screen.NewLine();
+  screen.Print("next");
+  EXPECT_EQ(Text(), "prompt\n\nnext\n");
+}
+
 TEST_F(TranscriptTest, WrapEndsTheLineOnceAndExactFillTakesOneLine) {
   screen.SetWindow(5, 8, 23, 77);
   screen.Print(std::string(70, '='));
@@ -60,7 +69,8 @@ TEST_F(TranscriptTest, DirectWritesClearAndQuietTextLeaveNoTrace) {
   screen.SetQuiet(false);
   screen.Locate(1, 4);
   screen.Print("two");
-  EXPECT_EQ(Text(), "onetwo\n");
+  // Clearing put the cursor home, which ended the first line.
+  EXPECT_EQ(Text(), "one\ntwo\n");
 }
 
 TEST_F(TranscriptTest, BytesShowAsCodePage437Glyphs) {
