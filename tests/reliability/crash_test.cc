@@ -15,7 +15,9 @@ namespace zephanor::reliability {
 namespace {
 
 constexpr int kMessages = 4002;
-constexpr int kKillPoints = 25;  // kills at 0/25 (first output) up to 24/25 of a run
+// Kills at 0/n (the first output) up to (n-1)/n of a run's transcript; fewer
+// in the much slower sanitizer build.
+const int kKillPoints = Sanitized() ? 10 : 25;
 constexpr std::size_t kWriteToCapacity = 2002;  // numbers one run studies in OUT
 
 struct Tally {
@@ -30,10 +32,10 @@ struct Tally {
 
 // What a killed or finished run left behind, checked against the originals.
 struct Findings {
-  std::set<std::string> formattedInPlace;      // names now in formatted form
-  std::set<std::string> stillIncoming;         // formattable, still original
-  std::map<std::string, int> copies;           // name -> formatted copies in OUT
-  int tempFiles = 0;                           // hidden temporary files, TEMP.$$$
+  std::set<std::string> formattedInPlace;  // names now in formatted form
+  std::set<std::string> stillIncoming;     // formattable, still original
+  std::map<std::string, int> copies;       // name -> formatted copies in OUT
+  int tempFiles = 0;                       // hidden temporary files, TEMP.$$$
   int lost = 0;
 };
 

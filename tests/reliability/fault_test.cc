@@ -45,7 +45,8 @@ std::vector<TestMessage> ThreeMessages(bool withBigOne) {
     const std::string header = big.original.substr(0, 190);
     big.original = header + "\x01REPLYADDR big@b.example\r";
     big.formatted.clear();
-    for (int k = 0; k < 3000; ++k) big.original += "Line " + std::to_string(k) + " of a long text.\r";
+    for (int k = 0; k < 3000; ++k)
+      big.original += "Line " + std::to_string(k) + " of a long text.\r";
     big.original += '\0';
   }
   return messages;
@@ -59,8 +60,8 @@ constexpr FaultCase kCases[] = {
      "ERROR #67 {Too Many Files} IN ROUTINE #26", " {Too Many Files} at routine #26...", ""},
     {"WritingTheTempFileDiskFull", false, "write", ".zephanor-", 2, "ENOSPC", -1,
      Outcome::MessageSkipped, 1, "ERROR #61 {Disk Full} IN ROUTINE #26", " (ERROR!)", ""},
-    {"WritingTheTempFileIoError", true, "write", ".zephanor-", 2, "EIO", -1, Outcome::MessageSkipped,
-     1, "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
+    {"WritingTheTempFileIoError", true, "write", ".zephanor-", 2, "EIO", -1,
+     Outcome::MessageSkipped, 1, "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
     {"FileSizeLimit", false, "", "", 0, "", 64 * 1024, Outcome::MessageSkipped, 1,
      "ERROR #61 {Disk Full} IN ROUTINE #26", " {Disk Full} at routine #26...", ""},
     {"SyncingTheTempFile", false, "fsync", ".zephanor-", 2, "EIO", -1, Outcome::MessageSkipped, 1,
@@ -69,8 +70,8 @@ constexpr FaultCase kCases[] = {
      "ERROR #70 {Permission Denied} IN ROUTINE #26", " (ERROR!)", ""},
     {"LinkingTheCopy", true, "link", ".zephanor-", 2, "EIO", -1, Outcome::MessageSkipped, 1,
      "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
-    {"SyncingTheWriteToDirectory", true, "fsync", "/out", 4, "EIO", -1, Outcome::MessageSkipped,
-     1, "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
+    {"SyncingTheWriteToDirectory", true, "fsync", "/out", 4, "EIO", -1, Outcome::MessageSkipped, 1,
+     "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
     {"RemovingTheIncomingFile", true, "unlink", "netmail/", 3, "EACCES", -1,
      Outcome::MessageSkipped, 1, "ERROR #75 {Path File Access} IN ROUTINE #26", " (ERROR!)", ""},
     // The run around it.
@@ -90,8 +91,8 @@ constexpr FaultCase kCases[] = {
      "User chose not to create path!"},
     {"MeasuringTheLog", false, "open", "zephanor.log", 1, "EACCES", -1, Outcome::HaltBefore, 2,
      "ERROR #75 {Path File Access} IN ROUTINE #15", " Program Halted!", "Generic ERROR Reported!"},
-    {"OpeningTheLogAtTheEnd", false, "open", "zephanor.log", 2, "EACCES", -1, Outcome::HaltAtEnd,
-     2, "", "} PATH invalid!", ""},
+    {"OpeningTheLogAtTheEnd", false, "open", "zephanor.log", 2, "EACCES", -1, Outcome::HaltAtEnd, 2,
+     "", "} PATH invalid!", ""},
     {"AppendingToTheLog", true, "write", "zephanor.log", 1, "ENOSPC", -1, Outcome::HaltAtEnd, 2, "",
      "} PATH invalid!", ""},
 };

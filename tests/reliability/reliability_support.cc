@@ -39,13 +39,12 @@ void PutWord(std::string& out, unsigned value) {
 std::string Header(int i) {
   static const char* const kTo[] = {"Sysop", "John Doe", "Jane Roe"};
   std::string h = Field("Sender " + std::to_string(i), 36) + Field(kTo[i % 3], 36) +
-                  Field("Test message " + std::to_string(i), 72) +
-                  Field("22 Dec 26  14:02:31", 20);
+                  Field("Test message " + std::to_string(i), 72) + Field("22 Dec 26  14:02:31", 20);
   // timesRead, destNode (now and then 13 or 26: a CR or 0x1A byte in the
   // header), origNode, cost, origNet, destNet, destZone, origZone, destPoint,
   // origPoint, replyTo; then the attribute (private) and nextReply.
-  for (unsigned w : {0u, static_cast<unsigned>(i % 300), 9u, 0u, 250u, 250u, 2u, 2u, 0u, 0u, 0u,
-                     1u, 0u}) {
+  for (unsigned w :
+       {0u, static_cast<unsigned>(i % 300), 9u, 0u, 250u, 250u, 2u, 2u, 0u, 0u, 0u, 1u, 0u}) {
     PutWord(h, w);
   }
   return h;
@@ -64,10 +63,10 @@ std::string ReadHostFile(const std::string& path) {
 }
 
 std::string FakeTimeLibrary() {
-  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/faketime/libfaketime.so.1",
-                                "/usr/local/lib/faketime/libfaketime.so.1"}) {
+  for (const char* candidate :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
     if (fs::exists(candidate)) return candidate;
   }
   throw std::runtime_error("libfaketime is not installed");
@@ -268,7 +267,8 @@ std::string LogText(const Scratch& scratch) {
 bool IsMessageName(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
   return ext == ".msg";
 }
 
