@@ -27,9 +27,10 @@ std::string ReadHostFile(const std::string& path) {
 
 }  // namespace
 
-Scratch::Scratch() {
-  std::string tmpl = (fs::temp_directory_path() / "zephanor-e2e-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+Scratch::Scratch(const std::string& base) {
+  const fs::path root = base.empty() ? fs::temp_directory_path() : fs::path(base);
+  std::string tmpl = (root / "zephanor-e2e-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed in " + root.string());
   path_ = tmpl;
 }
 
@@ -47,7 +48,9 @@ Scratch::~Scratch() {
 
 void Scratch::Write(const std::string& name, const std::string& bytes) const {
   fs::create_directories(fs::path(File(name)).parent_path());
-  std::ofstream(File(name), std::ios::binary) << bytes;
+  std::ofstream out(File(name), std::ios::binary);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + File(name));
 }
 
 std::string Scratch::Read(const std::string& name) const { return ReadHostFile(File(name)); }
@@ -58,6 +61,8 @@ bool Scratch::Exists(const std::string& name) const {
 }
 
 void Scratch::MakeDir(const std::string& name) const { fs::create_directories(File(name)); }
+
+void Scratch::Remove(const std::string& name) const { fs::remove(File(name)); }
 
 std::vector<std::string> Scratch::List(const std::string& dir) const {
   std::vector<std::string> names;
@@ -126,6 +131,13 @@ RunResult Scratch::Run(const RunOptions& options) const {
   fs::remove(errPath);
   fs::remove(inPath);
   return result;
+}
+
+// tmpfs keeps thousands of small writes and syncs quick.
+std::string Scratch::MemoryBase() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path().string();
 }
 
 std::string Fixture(const std::string& name) {

@@ -28,22 +28,28 @@ struct RunResult {
   long peakRssKb = 0;      // the run's peak resident memory
 };
 
-// A scratch directory that is removed afterwards.
+// A scratch directory that is removed afterwards, made in the given folder or,
+// by default, in the system's temporary folder.
 class Scratch {
  public:
-  Scratch();
+  explicit Scratch(const std::string& base = "");
   ~Scratch();
   Scratch(const Scratch&) = delete;
   Scratch& operator=(const Scratch&) = delete;
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Makes the missing folders on the way; throws when the file cannot be written.
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
   void MakeDir(const std::string& name) const;
+  void Remove(const std::string& name) const;
   // The names in a directory of the scratch folder, sorted.
   std::vector<std::string> List(const std::string& dir) const;
   RunResult Run(const RunOptions& options = {}) const;
+
+  // /dev/shm when the machine has a writable one, else the temporary folder.
+  static std::string MemoryBase();
 
  private:
   std::string path_;

@@ -213,8 +213,8 @@ TEST_P(CrashTest, KilledRunsLoseNothingAndTheNextRunFinishes) {
   // its transcript, by which the kill points are set.
   long long fullSize = 0;
   {
-    Scratch s;
-    s.Populate(messages, writeTo);
+    Scratch s(Scratch::MemoryBase());
+    Populate(s, messages, writeTo);
     const RunResult run = RunZephanor(s);
     ASSERT_EQ(run.exitCode, 1) << run.errors;
     fullSize = static_cast<long long>(run.transcript.size());
@@ -227,8 +227,8 @@ TEST_P(CrashTest, KilledRunsLoseNothingAndTheNextRunFinishes) {
   Tally tally;
   for (int point = 0; point < kKillPoints && !HasFailure(); ++point) {
     SCOPED_TRACE("kill point " + std::to_string(point) + "/" + std::to_string(kKillPoints));
-    Scratch s;
-    s.Populate(messages, writeTo);
+    Scratch s(Scratch::MemoryBase());
+    Populate(s, messages, writeTo);
     const long long threshold = std::max(1LL, fullSize * point / kKillPoints);
     RunOptions kill;
     kill.killWhen = [&] { return TranscriptSize(s) >= threshold; };
@@ -269,8 +269,8 @@ int shimKills = 0;
 TEST_P(KillAtTest, DeathAtTheNarrowMomentsLosesNothing) {
   const KillCase& c = GetParam();
   const std::vector<TestMessage> messages = MakeNetmail(40);
-  Scratch s;
-  s.Populate(messages, c.writeTo);
+  Scratch s(Scratch::MemoryBase());
+  Populate(s, messages, c.writeTo);
   RunOptions options;
   options.preload = ZEPHANOR_FAULT_SHIM;
   options.env = {{"ZEPHANOR_FAULT_OP", c.op},

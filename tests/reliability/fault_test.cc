@@ -123,8 +123,8 @@ int faultsInjected = 0;
 TEST_P(FaultTest, RunGoesOnOrHaltsAsTheErrorModelSays) {
   const FaultCase& c = GetParam();
   const std::vector<TestMessage> messages = ThreeMessages(c.fileSizeLimit >= 0);
-  Scratch s;
-  s.Populate(messages, c.writeTo);
+  Scratch s(Scratch::MemoryBase());
+  Populate(s, messages, c.writeTo);
 
   RunOptions options;
   options.fileSizeLimit = c.fileSizeLimit;

@@ -9,16 +9,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 namespace zephanor::reliability {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -53,31 +47,6 @@ std::string Header(int i) {
 std::string NoteLine() {
   return std::string("\x01NOTE: ZEPHANOR [V4.00] via ") + kOrigin + ", " + kNoteDate + " at " +
          kNoteTime + " LOC\r\n";
-}
-
-std::string ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string FakeTimeLibrary() {
-  for (const char* candidate :
-       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-        "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-        "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
-    if (fs::exists(candidate)) return candidate;
-  }
-  throw std::runtime_error("libfaketime is not installed");
-}
-
-// tmpfs keeps thousands of small writes and syncs quick; a kill does not
-// depend on the disk, only on what the program had done when it died.
-fs::path ScratchRoot() {
-  std::error_code ec;
-  if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return fs::temp_directory_path();
 }
 
 }  // namespace
@@ -145,46 +114,11 @@ std::string ConfigText(bool writeTo) {
   return cfg;
 }
 
-Scratch::Scratch() {
-  std::string tmpl = (ScratchRoot() / "zephanor-rel-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
-}
-
-Scratch::~Scratch() {
-  std::error_code ec;
-  fs::remove_all(path_, ec);
-}
-
-void Scratch::Write(const std::string& name, const std::string& bytes) const {
-  std::ofstream out(File(name), std::ios::binary);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + File(name));
-}
-
-std::string Scratch::Read(const std::string& name) const { return ReadHostFile(File(name)); }
-
-bool Scratch::Exists(const std::string& name) const {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(File(name), ec));
-}
-
-void Scratch::Remove(const std::string& name) const { fs::remove(File(name)); }
-
-std::vector<std::string> Scratch::List(const std::string& dir) const {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(File(dir))) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-void Scratch::Populate(const std::vector<TestMessage>& messages, bool writeTo) const {
-  Write("QORM.CFG", ConfigText(writeTo));
-  fs::create_directory(File("netmail"));
-  if (writeTo) fs::create_directory(File("out"));
-  for (const auto& m : messages) Write("netmail/" + m.name, m.original);
+void Populate(const Scratch& scratch, const std::vector<TestMessage>& messages, bool writeTo) {
+  scratch.Write("QORM.CFG", ConfigText(writeTo));
+  scratch.MakeDir("netmail");
+  if (writeTo) scratch.MakeDir("out");
+  for (const auto& m : messages) scratch.Write("netmail/" + m.name, m.original);
 }
 
 RunResult RunZephanor(const Scratch& scratch, const RunOptions& options) {
@@ -199,7 +133,8 @@ RunResult RunZephanor(const Scratch& scratch, const RunOptions& options) {
       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
       {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"},
       {"FAKETIME", kFixedTime}};
-  const std::string faketime = FakeTimeLibrary();
+  const std::string faketime = e2e::FakeTimeLibrary();
+  if (faketime.empty()) throw std::runtime_error("libfaketime is not installed");
   env["LD_PRELOAD"] = options.preload.empty() ? faketime : options.preload + ":" + faketime;
   for (const auto& [k, v] : options.env) env[k] = v;
   std::vector<std::string> envStrings;
@@ -246,10 +181,10 @@ RunResult RunZephanor(const Scratch& scratch, const RunOptions& options) {
   }
   result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.transcript = ReadHostFile(outPath);
-  result.errors = ReadHostFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
+  result.transcript = scratch.Read(kStdout);
+  result.errors = scratch.Read(kStderr);
+  scratch.Remove(kStdout);
+  scratch.Remove(kStderr);
   return result;
 }
 

@@ -1,18 +1,20 @@
 #pragma once
-// Netmail sets with known outcomes, scratch directories and a runner of the
-// built zephanor that can preload libraries, limit file sizes and kill it.
+// Netmail sets with known outcomes and a runner of the built zephanor that
+// can preload libraries, limit file sizes and kill it.
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "e2e_support.h"
+
 namespace zephanor::reliability {
 
 // The frozen clock of every run, and how the note line shows it.
-inline constexpr const char* kFixedTime = "2026-12-22 14:02:31";
-inline constexpr const char* kNoteDate = "12-22-2026";
-inline constexpr const char* kNoteTime = "14:02:31";
+using e2e::kFixedTime;
+inline constexpr const char* kNoteDate = e2e::kFixedDate;
+inline constexpr const char* kNoteTime = e2e::kFixedClock;
 inline constexpr const char* kOrigin = "2:250/1";
 
 // One generated stored message and what a run must make of it.
@@ -32,27 +34,12 @@ std::vector<TestMessage> MakeNetmail(int count);
 // A QORM.CFG for the netmail directory NETMAIL, optionally with WRITETO OUT.
 std::string ConfigText(bool writeTo);
 
-// A scratch directory, on tmpfs when the machine has one, removed afterwards.
-class Scratch {
- public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-  const std::string& path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) const;
-  std::string Read(const std::string& name) const;
-  bool Exists(const std::string& name) const;
-  void Remove(const std::string& name) const;
-  // The names in a folder of the scratch directory, sorted.
-  std::vector<std::string> List(const std::string& dir) const;
-  // The configuration, the folders NETMAIL (and OUT) and the messages.
-  void Populate(const std::vector<TestMessage>& messages, bool writeTo) const;
+// Scratch directories, made in Scratch::MemoryBase(): a kill does not depend
+// on the disk, only on what the program had done when it died.
+using e2e::Scratch;
 
- private:
-  std::string path_;
-};
+// The configuration, the folders NETMAIL (and OUT) and the messages.
+void Populate(const Scratch& scratch, const std::vector<TestMessage>& messages, bool writeTo);
 
 struct RunOptions {
   std::map<std::string, std::string> env;  // added to a small clean environment
