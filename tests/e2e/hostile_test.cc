@@ -136,6 +136,25 @@ TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
   EXPECT_THAT(out, HasSubstr("\r\n" + ControlBytes() + "\r\n"));
 }
 
+// The environment and arguments of a "zephanor /DEBUG" started by hand (on a
+// pseudo-terminal, or with keys from a pipe), kept alive for execve.
+struct DebugExec {
+  DebugExec(const std::string& screen, const std::string& term)
+      : env{"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=" + term, "LANG=C.UTF-8", "ZEPHANOR=.",
+            "ZEPHANOR_SCREEN=" + screen, "ASAN_OPTIONS=verify_asan_link_order=0"} {
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+  [[noreturn]] void Exec() {
+    char* argv[] = {bin.data(), debug.data(), nullptr};
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  std::vector<std::string> env;
+  std::vector<char*> envp;
+  std::string bin = ZEPHANOR_BIN, debug = "/DEBUG";
+};
+
 // Runs zephanor /DEBUG on a pseudo-terminal of 80 x 25 in terminal mode,
 // pressing Enter until it ends (every debug pause shows the screen), and
 // returns everything it sent to the terminal.
@@ -143,21 +162,13 @@ std::string RunOnTerminal(const Scratch& s) {
   struct winsize size {};
   size.ws_row = 25;
   size.ws_col = 80;
-  std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=xterm",
-                                         "LANG=C.UTF-8", "ZEPHANOR=.", "ZEPHANOR_SCREEN=terminal",
-                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string bin = ZEPHANOR_BIN, debug = "/DEBUG";
-  char* argv[] = {bin.data(), debug.data(), nullptr};
+  DebugExec exec("terminal", "xterm");
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, &size);
   if (pid < 0) throw std::runtime_error("forkpty failed");
   if (pid == 0) {
     if (chdir(s.path().c_str()) != 0) _exit(126);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
+    exec.Exec();
   }
   std::string output;
   char buffer[4096];
@@ -298,15 +309,7 @@ TEST(HostileTest, AMessageThatVanishesBeforeItsTurnIsSkipped) {
   int keys[2];
   ASSERT_EQ(pipe(keys), 0);
   const std::string outPath = s.File(".out");
-  std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=dumb",
-                                         "LANG=C.UTF-8", "ZEPHANOR=.",
-                                         "ZEPHANOR_SCREEN=transcript",
-                                         "ASAN_OPTIONS=verify_asan_link_order=0"};
-  std::vector<char*> envp;
-  for (auto& e : envStrings) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::string bin = ZEPHANOR_BIN, debug = "/DEBUG";
-  char* argv[] = {bin.data(), debug.data(), nullptr};
+  DebugExec exec("transcript", "dumb");
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -315,8 +318,7 @@ TEST(HostileTest, AMessageThatVanishesBeforeItsTurnIsSkipped) {
     dup2(keys[0], 0);
     dup2(out, 1);
     close(keys[1]);
-    execve(argv[0], argv, envp.data());
-    _exit(127);
+    exec.Exec();
   }
   close(keys[0]);
   // The first pause comes after the listing, before the first message.
