@@ -259,11 +259,11 @@ std::string ElapsedText() {
 }
 
 std::string SecondsText(double seconds) {
-  char buf[64];
-  auto res = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed, 6);
+  // The shortest fixed form that reads back as the same number, so that
+  // nothing is rounded before the cut.
+  char buf[400];
+  auto res = std::to_chars(buf, buf + sizeof buf, seconds, std::chars_format::fixed);
   std::string digits(buf, res.ptr);
-  while (!digits.empty() && digits.back() == '0') digits.pop_back();
-  if (!digits.empty() && digits.back() == '.') digits.pop_back();
   // Cut (not round) two places behind the point.
   if (auto point = digits.find('.'); point != std::string::npos && digits.size() > point + 3) {
     digits.resize(point + 3);

@@ -21,7 +21,8 @@ TEST(SecondsTextTest, CutsTwoPlacesBehindThePoint) {
     double seconds;
     const char* text;
   } cases[] = {{3.2890625, " 3.28"}, {12, " 12"}, {0.05, " 0.05"}, {0, " 0"},
-               {1.999, " 1.99"},     {86399.5, " 86399.5"}};
+               {1.999, " 1.99"},     {86399.5, " 86399.5"}, {3.2899999, " 3.28"},
+               {3.9999997, " 3.99"}, {1e-7, " 0.00"}};
   for (const auto& c : cases) EXPECT_EQ(SecondsText(c.seconds), c.text) << c.seconds;
 }
 

@@ -1,6 +1,7 @@
 #include "message/kludge_scan.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -160,6 +161,12 @@ void ScanMessage() {
   } catch (const platform::DosError& e) {
     // Returns only for the message-read handler; the others halt.
     driver::Trap(e.code());
+    msg.WrittenFlag = true;
+    msg.ResultCode = outcome::kNothingMatched;
+  } catch (const std::bad_alloc&) {
+    // A message too big for the memory left is one that cannot be read.
+    CloseMessage();
+    driver::Trap(platform::dos::kOutOfMemory);
     msg.WrittenFlag = true;
     msg.ResultCode = outcome::kNothingMatched;
   }

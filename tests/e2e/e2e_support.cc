@@ -116,6 +116,11 @@ RunResult Scratch::Run(const RunOptions& options) const {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.addressSpaceLimit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
+                         static_cast<rlim_t>(options.addressSpaceLimit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

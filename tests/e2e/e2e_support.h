@@ -19,6 +19,7 @@ struct RunOptions {
   std::map<std::string, std::string> env;     // added to a small clean environment
   std::string cwd;                            // default: the scratch directory
   bool fixedClock = true;
+  long long addressSpaceLimit = -1;           // RLIMIT_AS in bytes; -1: none
 };
 
 struct RunResult {

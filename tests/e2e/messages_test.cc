@@ -366,6 +366,33 @@ TEST(MessagesTest, UnreadableMessagesAreSkippedAndCounted) {
   }
 }
 
+// A message too big for the memory the run may use is a message that cannot
+// be read: it is skipped and the run goes on with the next one.
+TEST(MessagesTest, AMessageTooBigForTheMemoryLeftIsSkipped) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit does not go with AddressSanitizer";
+#else
+  Scratch s;
+  s.Write("QORM.CFG", Config({"LOGLEVEL 1"}));
+  s.MakeDir("netmail");
+  // 400 MB of nothing, without taking the disk space.
+  s.Write("netmail/1.MSG", "");
+  std::filesystem::resize_file(s.File("netmail/1.MSG"), 400LL << 20);
+  s.Write("netmail/2.MSG", Fixture("messages/replyaddr_kludge.msg"));
+  RunOptions o = MainHere();
+  o.addressSpaceLimit = 256LL << 20;
+  RunResult r = s.Run(o);
+  EXPECT_EQ(r.exitCode, 1) << r.transcript << r.errors;
+  EXPECT_THAT(r.transcript, HasSubstr(" (ERROR!)\n" + kBullet + " {Out Of Memory} at routine #"));
+  EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: 1 of 2"));
+  EXPECT_EQ(std::filesystem::file_size(s.File("netmail/1.MSG")), 400ULL << 20);
+  const std::string log = s.Read("zephanor.log");
+  EXPECT_THAT(log, HasSubstr(Stamp("Error reading netmail message {1.MSG}!\r\n") +
+                             Stamp("ERROR #7 {Out Of Memory} IN ROUTINE #")));
+  EXPECT_THAT(log, HasSubstr(Stamp("Total NON-critical session ERRORS: 1\r\n")));
+#endif
+}
+
 TEST(MessagesTest, ReducedLoggingLeavesOutSkippedMessages) {
   Scratch s;
   s.Write("QORM.CFG", Config({"LOGLEVEL 2"}));
