@@ -50,11 +50,12 @@ void EnsureBackslash(std::string& path) {
 void ProbeDirectory(const std::string& dir) {
   const std::string probe = dir + "TEMP.$$$";
   try {
-    if (platform::FileExists(probe)) {
-      platform::AppendFile(probe, "");
-    } else {
-      platform::WriteFile(probe, "");
+    // Created only when absent, in one step, so that a TEMP.$$$ this run
+    // may write but not read is not taken for absent and deleted.
+    if (platform::CreateNewFile(probe, "")) {
       platform::DeleteFile(probe);
+    } else {
+      platform::AppendFile(probe, "");
     }
   } catch (const platform::DosError& e) {
     driver::Trap(e.code());
