@@ -1,8 +1,10 @@
 #include "driver/run_sequence.h"
 
 #include <iostream>
+#include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "config/config_file.h"
 #include "config/control_files.h"
@@ -76,17 +78,18 @@ void StartSession() {
   }
 
   InstallHandler(Handler::DirScan);
-  session.MsgFiles.assign(1, std::string());
-  session.MsgIndex = 0;
+  std::vector<std::string> names;
   try {
-    for (std::string& name : platform::ListFiles(settings.NetmailPath + "*.MSG")) {
-      if (session.MsgIndex == kMaxMsgFiles) break;
-      session.MsgFiles.push_back(std::move(name));
-      ++session.MsgIndex;
-    }
+    platform::ListFiles(settings.NetmailPath + "*.MSG", names);
   } catch (const platform::DosError& e) {
+    // The count goes on with the names gathered so far.
     Trap(e.code());
   }
+  if (names.size() > static_cast<std::size_t>(kMaxMsgFiles)) names.resize(kMaxMsgFiles);
+  session.MsgFiles.assign(1, std::string());
+  session.MsgFiles.insert(session.MsgFiles.end(), std::make_move_iterator(names.begin()),
+                          std::make_move_iterator(names.end()));
+  session.MsgIndex = static_cast<int>(names.size());
 }
 
 // Section 19.

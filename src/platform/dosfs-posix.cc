@@ -517,6 +517,12 @@ void MakeDirectory(const std::string& dosPath) {
 }
 
 std::vector<std::string> ListFiles(const std::string& dosPattern) {
+  std::vector<std::string> names;
+  ListFiles(dosPattern, names);
+  return names;
+}
+
+void ListFiles(const std::string& dosPattern, std::vector<std::string>& names) {
   const std::size_t cut = dosPattern.find_last_of("\\/:");
   const std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
   std::string dirPart = cut == std::string::npos ? "." : dosPattern.substr(0, cut + 1);
@@ -526,13 +532,12 @@ std::vector<std::string> ListFiles(const std::string& dosPattern) {
   try {
     dir = Resolve(dirPart);
   } catch (const DosError& e) {
-    if (e.code() == dos::kPathNotFound) return {};
+    if (e.code() == dos::kPathNotFound) return;
     throw;
   }
-  std::vector<std::string> names;
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return names;
+    if (errno == ENOENT || errno == ENOTDIR) return;
     FailErrno(dir);
   }
   struct Closer {
@@ -552,7 +557,6 @@ std::vector<std::string> ListFiles(const std::string& dosPattern) {
     const std::string full = (dir == "/" ? "" : dir) + "/" + name;
     if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
   }
-  return names;
 }
 
 }  // namespace zephanor::platform

@@ -44,5 +44,8 @@ void MakeDirectory(const std::string& dosPath);
 // directories and symbolic links are left out. A missing directory gives an
 // empty list.
 std::vector<std::string> ListFiles(const std::string& dosPattern);
+// The same, appending to names as they are found, so that a listing that
+// fails part-way keeps what it had found.
+void ListFiles(const std::string& dosPattern, std::vector<std::string>& names);
 
 }  // namespace zephanor::platform
