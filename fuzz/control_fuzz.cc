@@ -39,10 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   settings.NetmailPath = "NETMAIL\\";
   settings.CheckFor[1] = "REPLY-TO:";
   settings.CheckForCount = 1;
-  auto& session = zephanor::driver::session;
-  session.MsgFiles = {"", "1.MSG"};
-  session.MsgTotal = 1;
-  session.MsgIndex = 1;
+  zephanor::testing::SetCurrentMessage("1.MSG");
   fuzz::Outcome([&] {
     zephanor::config::LoadControlFile("NOFORMAT.CTL", settings.NoFormatList,
                                       settings.NoFormatCount);

@@ -46,10 +46,7 @@ void Configure(unsigned char options) {
     settings.NoFormatList[1] = "\x01FLAGS NOREPLY";
     settings.NoFormatCount = 1;
   }
-  auto& session = zephanor::driver::session;
-  session.MsgFiles = {"", "1.MSG"};
-  session.MsgTotal = 1;
-  session.MsgIndex = 1;
+  zephanor::testing::SetCurrentMessage("1.MSG");
 }
 
 void Expect(bool ok, const char* what) {

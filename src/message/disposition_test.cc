@@ -19,8 +19,7 @@ using testing::Row;
 void SetUpOutcome(int code) {
   zephanor::testing::ResetProgramState();
   console::logState.LoggingOn = true;
-  driver::session.MsgFiles = {"", "5.MSG"};
-  driver::session.MsgIndex = 1;
+  zephanor::testing::SetCurrentMessage("5.MSG");
   msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
   msg.ResultCode = code;
 }

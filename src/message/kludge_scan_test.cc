@@ -38,8 +38,7 @@ class ScanMessageTest : public ::testing::Test {
     settings.CheckFor[1] = "REPLY-TO:";
     settings.CheckForCount = 1;
     console::logState.LoggingOn = true;
-    driver::session.MsgFiles = {"", "5.msg"};
-    driver::session.MsgIndex = 1;
+    zephanor::testing::SetCurrentMessage("5.msg");
     driver::SetRoutine(20);
     platform::TheScreen().SetWindow(1, 1, 25, 70);
   }

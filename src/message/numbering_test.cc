@@ -113,8 +113,7 @@ class WriteToTest : public ::testing::Test {
     settings.NetmailPath = "NETMAIL\\";
     settings.WriteToPath = "OUT\\";
     settings.WriteToActive = true;
-    driver::session.MsgFiles = {"", "5.msg"};
-    driver::session.MsgIndex = 1;
+    zephanor::testing::SetCurrentMessage("5.msg");
     driver::SetRoutine(20);
   }
   zephanor::testing::ScratchDir dir;

@@ -29,8 +29,7 @@ void SetUpMessage(const std::vector<std::string>& lines) {
   settings.AkaCount = 1;
   settings.NoFormatList[1] = "\x01PID: BADTOSS";
   settings.NoFormatCount = 1;
-  driver::session.MsgFiles = {"", "5.MSG"};
-  driver::session.MsgIndex = 1;
+  zephanor::testing::SetCurrentMessage("5.MSG");
   msg.MsgLines = {testing::Header()};
   msg.MsgLines.insert(msg.MsgLines.end(), lines.begin(), lines.end());
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());

@@ -27,6 +27,12 @@ void ResetProgramState() {
   platform::TheScreen().Reset();
 }
 
+void SetCurrentMessage(const std::string& name) {
+  driver::session.MsgFiles = {"", name};
+  driver::session.MsgTotal = 1;
+  driver::session.MsgIndex = 1;
+}
+
 ScratchDir::ScratchDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zephanor-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");

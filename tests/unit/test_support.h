@@ -10,6 +10,9 @@ namespace zephanor::testing {
 // queue, message record, screen) back to its start-up value.
 void ResetProgramState();
 
+// Makes the named file the one message listed and the one being worked on.
+void SetCurrentMessage(const std::string& name);
+
 // A scratch directory under /tmp, made the current directory for its
 // lifetime and removed afterwards.
 class ScratchDir {
