@@ -1,16 +1,15 @@
 #include "config/config_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
-#include "config/text.h"
 #include "config/text_lines.h"
 #include "console/print.h"
-#include "console/report_log.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/program.h"
+#include "core/run_requests.h"
+#include "core/text.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -25,77 +24,79 @@ using console::Print;
 
 constexpr int kMaxCfgLines = 500;
 constexpr std::size_t kMaxDataLineLength = 80;
-constexpr int kMaxCheckFor = 10;
-constexpr int kMaxAka = 20;
 
-// Stores one more entry while the list holds no more than its limit; the
-// first entry past the limit is kept (the overrides cut the count back) and
-// shows the warning once.
-void AddLimited(std::vector<std::string>& list, int& count, bool& warned, int limit,
+// Stores one more entry while the list is below its limit; the first entry
+// past the limit shows the warning, once.
+void AddLimited(std::vector<std::string>& list, bool& warned, std::size_t limit,
                 const std::string& value, const char* warning) {
-  if (count < limit + 1) {
-    ++count;
-    if (list.size() <= static_cast<std::size_t>(count)) list.resize(count + 1);
-    list[count] = value;
+  if (list.size() < limit) {
+    list.push_back(value);
+    return;
   }
-  if (count > limit && !warned) {
-    Bullet(console::kLightRed);
-    Print(console::kLightGrey, warning);
-    EndLine();
-    EmptyLine();
-    warned = true;
-  }
+  if (warned) return;
+  Bullet(console::kLightRed);
+  Print(console::kLightGrey, warning);
+  EndLine();
+  EmptyLine();
+  warned = true;
 }
+
+// What the configuration file names, beside the settings: the log file's
+// directory.
+struct Reading {
+  Settings& settings;
+  std::optional<std::string> logFilePath;
+};
 
 struct Keyword {
   const char* name;
-  void (*apply)(const std::string& value);
+  void (*apply)(Reading& r, const std::string& value);
 };
 
 // The keywords this program takes from the gateway's file, in the order they
 // are looked for in each line.
 const Keyword kKeywords[] = {
-    {"OUTBOUND", [](const std::string& v) { settings.NetmailPath = v; }},
+    {"OUTBOUND", [](Reading& r, const std::string& v) { r.settings.NetmailPath = v; }},
     {"CHECKFOR",
-     [](const std::string& v) {
-       AddLimited(settings.CheckFor, settings.CheckForCount, settings.CheckForWarned, kMaxCheckFor,
-                  v, " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored...");
+     [](Reading& r, const std::string& v) {
+       AddLimited(r.settings.CheckFor, r.settings.CheckForWarned, kMaxCheckFor, v,
+                  " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored...");
      }},
     {"REPLACEWITHSPACE",
-     [](const std::string& v) {
-       settings.ReplaceWithSpace = v;
-       settings.ReplaceWithSpaceSeen = true;
+     [](Reading& r, const std::string& v) {
+       r.settings.ReplaceWithSpace = v;
+       r.settings.ReplaceWithSpaceSeen = true;
      }},
-    {"LINESTOCHECK", [](const std::string& v) { settings.LinesToCheckStr = v; }},
+    {"LINESTOCHECK", [](Reading& r, const std::string& v) { r.settings.LinesToCheckStr = v; }},
     {"ORIGIN",
-     [](const std::string& v) {
-       settings.Origin = v;
-       settings.OriginSeen = true;
+     [](Reading& r, const std::string& v) {
+       r.settings.Origin = v;
+       r.settings.OriginSeen = true;
      }},
     {"AKANODE",
-     [](const std::string& v) {
-       AddLimited(settings.AkaNode, settings.AkaCount, settings.AkaWarned, kMaxAka, v,
+     [](Reading& r, const std::string& v) {
+       AddLimited(r.settings.AkaNode, r.settings.AkaWarned, kMaxAka, v,
                   " Exceeded 20 AKANODE addresses!  All data past the 20th, ignored...");
-       settings.OriginSeen = true;
+       r.settings.OriginSeen = true;
      }},
     {"LOGFILEPATH",
-     [](const std::string& v) {
-       console::logState.LogFileName = v;
-       settings.LogFilePathSeen = true;
+     [](Reading& r, const std::string& v) {
+       r.logFilePath = v;
+       r.settings.LogFilePathSeen = true;
      }},
     {"LOGLEVEL",
-     [](const std::string& v) {
-       settings.LogLevelStr = v;
-       settings.LogLevelSeen = true;
+     [](Reading& r, const std::string& v) {
+       r.settings.LogLevelStr = v;
+       r.settings.LogLevelSeen = true;
      }},
-    {"LOGSIZE", [](const std::string& v) { settings.LogSizeStr = v; }},
+    {"LOGSIZE", [](Reading& r, const std::string& v) { r.settings.LogSizeStr = v; }},
     {"WRITETO",
-     [](const std::string& v) {
-       settings.WriteToPath = v;
-       settings.WriteToActive = true;
+     [](Reading& r, const std::string& v) {
+       r.settings.WriteToPath = v;
+       r.settings.WriteToActive = true;
      }},
-    {"DOMAINNAME", [](const std::string&) { settings.DomainAware = true; }},
-    {"CHECKINTRANSIT", [](const std::string&) { settings.CheckInTransit = true; }},
+    {"DOMAINNAME", [](Reading& r, const std::string&) { r.settings.DomainAware = true; }},
+    {"CHECKINTRANSIT", [](Reading& r, const std::string&) { r.settings.CheckInTransit = true; }},
 };
 
 // Comments start with ";" or "'", indented lines are passed over whole, and
@@ -107,119 +108,116 @@ bool IsDataLine(const std::string& line) {
 
 // A keyword counts anywhere in the line; its value is what follows it and
 // one separator character.
-void ApplyKeywords(const std::string& upperLine) {
+void ApplyKeywords(Reading& r, const std::string& upperLine) {
   for (const Keyword& kw : kKeywords) {
     const std::string_view name = kw.name;
     const std::size_t p = upperLine.find(name);
     if (p == std::string::npos) continue;
     const std::size_t start = p + name.size() + 1;
-    kw.apply(start < upperLine.size() ? upperLine.substr(start) : std::string());
+    kw.apply(r, start < upperLine.size() ? upperLine.substr(start) : std::string());
   }
 }
 
-void ShowAttempt() {
+void ShowAttempt(const Settings& settings) {
   Bullet(console::kLightBlue);
   Print(console::kLightGrey, " Attempting to Load: {" + settings.CfgPath + "}...");
 }
 
-// Opens the file named by CfgPath under the installed handler; an empty
-// result with CfgOpenFailed set means the handler let the run go on.
-std::string OpenConfiguration() {
-  settings.CfgOpenFailed = false;
-  try {
-    return platform::ReadFile(settings.CfgPath);
-  } catch (const platform::DosError& e) {
-    driver::Trap(e.code());
-  }
-  return std::string();
+// Opens the file named by CfgPath under the installed handler; nothing when
+// it failed and the handler let the run go on.
+std::optional<std::string> OpenConfiguration(const Settings& settings, core::ErrorModel& errors) {
+  std::string bytes;
+  if (!errors.Guard([&] { bytes = platform::ReadFile(settings.CfgPath); })) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace
 
-void LoadConfiguration() {
-  driver::SetRoutine(6);
-  const SwitchValue sw = FindSwitch(driver::session.CmdLine, "/C=");
-  try {
+void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
+                       console::Io& io) {
+  core::ErrorModel& errors = io.errors;
+  errors.SetRoutine(6);
+  const core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
+  errors.Guard([&] {
     settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName;
-  } catch (const platform::DosError& e) {
-    driver::Trap(e.code());
-  }
+  });
   if (sw.found) {
     settings.CfgPath = sw.value;
     settings.CfgSwitchGiven = true;
   }
 
-  driver::SetRoutine(7);
+  errors.SetRoutine(7);
   if (settings.CfgPath.empty() && settings.CfgSwitchGiven) {
     Bullet(console::kBlinkingLightRed);
     Print(console::kLightGrey,
           " Enter a filename, at least!  No configuration filename specified!");
     EndLine();
-    driver::Halt();
+    throw core::HaltRequest{};
   }
   console::SetColour(console::kLightBlue);
   EmptyLine();
-  ShowAttempt();
-  driver::InstallHandler(driver::Handler::ConfigFirst);
-  std::string bytes = OpenConfiguration();
+  ShowAttempt(settings);
+  errors.Install(core::Handler::ConfigFirst);
+  std::optional<std::string> bytes = OpenConfiguration(settings, errors);
 
-  if (settings.CfgOpenFailed) {
+  if (!bytes) {
     // The second place always takes the default name.
-    driver::SetRoutine(8);
-    const std::string& mainDir = driver::session.MainDir;
-    settings.CfgPath =
-        mainDir.empty() ? settings.CfgFileName : mainDir + "\\" + settings.CfgFileName;
-    ShowAttempt();
-    driver::InstallHandler(driver::Handler::ConfigSecond);
-    bytes = OpenConfiguration();
+    errors.SetRoutine(8);
+    settings.CfgPath = mainDir.empty() ? settings.CfgFileName
+                                       : std::string(mainDir) + "\\" + settings.CfgFileName;
+    ShowAttempt(settings);
+    errors.Install(core::Handler::ConfigSecond);
+    bytes = OpenConfiguration(settings, errors);
   }
-  ReadConfiguration(bytes);
+  ReadConfiguration(settings, bytes.value_or(std::string()), io);
 }
 
-void ReadConfiguration(std::string_view bytes) {
-  driver::SetRoutine(9);
-  driver::InstallHandler(driver::Handler::ConfigReading);
-  console::QueueReportLine("Loaded configuration file: " + settings.CfgPath);
+void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {
+  core::ErrorModel& errors = io.errors;
+  errors.SetRoutine(9);
+  errors.Install(core::Handler::ConfigReading);
+  io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
   settings.CfgLineCount = 0;
-  settings.CheckForCount = 0;
+  settings.CheckFor.clear();
   settings.CheckForWarned = false;
-  settings.AkaCount = 0;
+  settings.AkaNode.clear();
   settings.AkaWarned = false;
 
-  driver::SetRoutine(10);
+  errors.SetRoutine(10);
+  Reading reading{settings, std::nullopt};
   TextLines lines(bytes);
   // A file with nothing in it fails on its very first line.
-  if (!lines.More()) driver::Trap(platform::dos::kInputPastEnd);
+  if (!lines.More()) errors.Trap(platform::dos::kInputPastEnd);
   while (lines.More() && settings.CfgLineCount <= kMaxCfgLines) {
     const std::string line = lines.Next();
     ++settings.CfgLineCount;
-    if (IsDataLine(line)) ApplyKeywords(UpperCase(line));
+    if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));
   }
   Print("Loaded!");
   EndLine();
   EmptyLine();
 
-  std::string& logFileName = console::logState.LogFileName;
-  if (settings.LogFilePathSeen) {
-    if (logFileName.empty() || logFileName.back() != '\\') logFileName += '\\';
-    logFileName += std::string(driver::kProgName) + ".LOG";
+  if (reading.logFilePath) {
+    std::string name = *reading.logFilePath;
+    if (name.empty() || name.back() != '\\') name += '\\';
+    io.log.SetFileName(name + std::string(core::kProgName) + ".LOG");
   }
 
-  driver::SetRoutine(11);
+  errors.SetRoutine(11);
   if (settings.CfgLineCount < 4 || settings.CfgLineCount > kMaxCfgLines ||
-      settings.CheckForCount == 0) {
-    driver::RejectConfiguration();
+      settings.CheckFor.empty()) {
+    errors.Reject();
   }
   if (settings.LogLevelSeen) {
-    settings.LogLevel = static_cast<int>(std::min<long long>(ReadNumber(settings.LogLevelStr), 99));
+    settings.LogLevel =
+        static_cast<int>(std::min<long long>(core::ReadNumber(settings.LogLevelStr), 99));
     if (settings.LogLevel < 1 || settings.LogLevel > 2) {
       // The whole run goes unlogged, including what was queued so far.
       settings.LogLevelInvalid = true;
-      console::logState.LoggingOn = false;
-      console::logState.LogQueueCount = 0;
+      io.log.SwitchOff();
     }
   } else {
-    console::QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
+    io.log.QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   }
 }
 

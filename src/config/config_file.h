@@ -4,16 +4,22 @@
 
 #include <string_view>
 
+#include "config/settings.h"
+#include "console/report_log.h"
+
 namespace zephanor::config {
 
-// Chooses the file (/C= or the current directory, then the main directory),
-// loads and checks it. Returns only when a file was loaded and accepted;
-// otherwise the run halts (driver::RunEnded).
-void LoadConfiguration();
+// Chooses the file (/C= in the upper-cased command line, or the current
+// directory, then the main directory), loads and checks it. Returns only
+// when a file was loaded and accepted; otherwise the installed handlers end
+// the run.
+void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
+                       console::Io& io);
 
 // Everything after a successful open of settings.CfgPath: reads the lines of
-// the file's bytes into the settings, shows "Loaded!", accepts or rejects the
-// file and evaluates LOGLEVEL. Halts (driver::RunEnded) on a rejected file.
-void ReadConfiguration(std::string_view bytes);
+// the file's bytes into the settings, shows "Loaded!", names the log file,
+// accepts or rejects the file and evaluates LOGLEVEL. A rejected file goes
+// to the configuration-reading handler, which halts the run.
+void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io);
 
 }  // namespace zephanor::config

@@ -2,11 +2,11 @@
 
 #include <optional>
 
-#include "config/text.h"
+#include "config/settings.h"
 #include "config/text_lines.h"
 #include "console/print.h"
-#include "console/report_log.h"
-#include "driver/session_state.h"
+#include "core/number_text.h"
+#include "core/text.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -23,23 +23,24 @@ std::optional<std::string> ReadIfThere(const std::string& path) {
   }
 }
 
-void ShowAndLog(const std::string& text) {
+void ShowAndLog(const std::string& text, console::LogQueue& log) {
   console::Bullet(console::kLightBlue);
   console::Print(console::kLightCyan, " " + text);
   console::EndLine();
-  console::QueueReportLine(text);
+  log.QueueReportLine(text);
 }
 
 }  // namespace
 
-void LoadControlFile(const std::string& fileName, std::vector<std::string>& list, int& count) {
+void LoadControlFile(const std::string& fileName, std::string_view mainDir,
+                     std::vector<std::string>& list, console::LogQueue& log) {
   std::string dirPrefix;
   std::optional<std::string> bytes = ReadIfThere(fileName);
   if (!bytes) {
-    const std::string& mainDir = driver::session.MainDir;
     if (mainDir.empty()) return;
-    dirPrefix = UpperCase(mainDir + "\\");
-    bytes = ReadIfThere(mainDir + "\\" + fileName);
+    const std::string dir = std::string(mainDir) + "\\";
+    dirPrefix = core::UpperCase(dir);
+    bytes = ReadIfThere(dir + fileName);
     if (!bytes) return;
   }
 
@@ -48,26 +49,22 @@ void LoadControlFile(const std::string& fileName, std::vector<std::string>& list
   std::vector<std::string> entries;
   TextLines lines(*bytes);
   while (lines.More() && entries.size() < kMaxControlEntries) {
-    const std::string line = lines.Next();
+    std::string line = lines.Next();
     if (line.empty() || line[0] == ';' || line[0] == ' ') continue;
-    entries.push_back(UpperCase(line));
+    line = core::UpperCase(line);
+    if (line[0] == '@') line[0] = '\x01';
+    entries.push_back(std::move(line));
   }
 
   const std::string shownName = "Found {" + dirPrefix + fileName + "}";
   if (entries.empty()) {
-    ShowAndLog(shownName + ", but no data is in the file!");
+    ShowAndLog(shownName + ", but no data is in the file!", log);
     return;
   }
-  const int n = static_cast<int>(entries.size());
-  ShowAndLog(shownName + ", Keywords to Check:" + console::Signed(n) + "...");
-
-  if (list.size() <= entries.size()) list.resize(entries.size() + 1);
-  for (int i = 1; i <= n; ++i) {
-    std::string& entry = entries[i - 1];
-    if (entry[0] == '@') entry[0] = '\x01';
-    list[i] = std::move(entry);
-  }
-  count = n;
+  ShowAndLog(shownName + ", Keywords to Check:" +
+                 core::Signed(static_cast<long long>(entries.size())) + "...",
+             log);
+  list = std::move(entries);
 }
 
 }  // namespace zephanor::config

@@ -2,12 +2,10 @@
 
 #include <string>
 
-#include "config/settings.h"
-#include "config/text.h"
 #include "console/print.h"
-#include "console/report_log.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/number_text.h"
+#include "core/run_requests.h"
+#include "core/text.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -18,24 +16,23 @@ namespace {
 using console::Bullet;
 using console::EndLine;
 using console::Print;
-using console::QueueReportLine;
+using core::Contains;
 
-constexpr int kMaxCheckFor = 10;
-constexpr int kMaxAka = 20;
 constexpr long long kMaxLinesToCheck = 100;
 constexpr long long kMaxLogSizeK = 195312;  // 200000000 bytes
 
 // The value of /N= or /W=, or nothing when the switch is absent. An empty
 // value halts the run.
-bool TakePathSwitch(const char* sw, const char* missingText, std::string& path) {
-  const SwitchValue v = FindSwitch(driver::session.CmdLine, sw);
+bool TakePathSwitch(std::string_view cmdLine, const char* sw, const char* missingText,
+                    std::string& path) {
+  const core::SwitchValue v = core::FindSwitch(cmdLine, sw);
   if (!v.found) return false;
   path = v.value;
   if (path.empty()) {
     Bullet(console::kBlinkingLightRed);
     Print(console::kLightCyan, missingText);
     EndLine();
-    driver::Halt();
+    throw core::HaltRequest{};
   }
   return true;
 }
@@ -47,9 +44,9 @@ void EnsureBackslash(std::string& path) {
 // Proves a directory writable under the installed handler. A TEMP.$$$ that
 // is already there belongs to someone else: it is opened for appending,
 // which changes nothing in it, instead of being replaced and deleted.
-void ProbeDirectory(const std::string& dir) {
+void ProbeDirectory(const std::string& dir, core::ErrorModel& errors) {
   const std::string probe = dir + "TEMP.$$$";
-  try {
+  errors.Guard([&] {
     // Created only when absent, in one step, so that a TEMP.$$$ this run
     // may write but not read is not taken for absent and deleted.
     if (platform::CreateNewFile(probe, "")) {
@@ -57,9 +54,7 @@ void ProbeDirectory(const std::string& dir) {
     } else {
       platform::AppendFile(probe, "");
     }
-  } catch (const platform::DosError& e) {
-    driver::Trap(e.code());
-  }
+  });
 }
 
 void SummaryLine(const std::string& text) {
@@ -74,19 +69,18 @@ const char* LogLevelName(int level) {
 
 }  // namespace
 
-void ApplyOverrides() {
-  driver::SetRoutine(12);
-  if (Contains(driver::session.CmdLine, "/DEBUG")) driver::session.DebugMode = true;
-  TakePathSwitch("/N=", " Enter a filename, at least!  No [/N=] netmail path specified!",
+void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors) {
+  errors.SetRoutine(12);
+  if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
+  TakePathSwitch(cmdLine, "/N=", " Enter a filename, at least!  No [/N=] netmail path specified!",
                  settings.NetmailPath);
-  if (TakePathSwitch("/W=", " Enter a filename, at least!  No [/W=] WriteTo path specified!",
+  if (TakePathSwitch(cmdLine, "/W=",
+                     " Enter a filename, at least!  No [/W=] WriteTo path specified!",
                      settings.WriteToPath)) {
     settings.WriteToActive = true;
   }
-  if (settings.CheckForCount > kMaxCheckFor) settings.CheckForCount = kMaxCheckFor;
-  if (settings.AkaCount > kMaxAka) settings.AkaCount = kMaxAka;
   // 0 passes here; the message scan replaces values below 2 later.
-  const long long lines = ReadNumber(settings.LinesToCheckStr);
+  const long long lines = core::ReadNumber(settings.LinesToCheckStr);
   if (lines > kMaxLinesToCheck) {
     settings.LinesToCheck = 20;
     settings.LinesToCheckStr = "20";
@@ -95,13 +89,13 @@ void ApplyOverrides() {
   }
 }
 
-void CheckWorkPaths() {
-  driver::SetRoutine(13);
+void CheckWorkPaths(Settings& settings, core::ErrorModel& errors) {
+  errors.SetRoutine(13);
   EnsureBackslash(settings.NetmailPath);
-  driver::InstallHandler(driver::Handler::NetmailDir);
-  ProbeDirectory(settings.NetmailPath);
+  errors.Install(core::Handler::NetmailDir);
+  ProbeDirectory(settings.NetmailPath, errors);
 
-  driver::SetRoutine(14);
+  errors.SetRoutine(14);
   if (!settings.WriteToActive) return;
   settings.WriteToDisplay = settings.WriteToPath;
   EnsureBackslash(settings.WriteToPath);
@@ -109,31 +103,32 @@ void CheckWorkPaths() {
   if (settings.WriteToPath.size() > 3) {
     settings.WriteToDisplay = settings.WriteToPath.substr(0, settings.WriteToPath.size() - 1);
   }
-  driver::InstallHandler(driver::Handler::WriteToDir);
-  ProbeDirectory(settings.WriteToPath);
+  errors.Install(core::Handler::WriteToDir);
+  ProbeDirectory(settings.WriteToPath, errors);
 }
 
-void PrepareLogSize() {
-  driver::SetRoutine(15);
-  const long long kilobytes = ReadNumber(settings.LogSizeStr);
+void PrepareLogSize(Settings& settings, console::Io& io) {
+  io.errors.SetRoutine(15);
+  const long long kilobytes = core::ReadNumber(settings.LogSizeStr);
+  std::int64_t limit = 1024 * kilobytes;
   if (kilobytes < 1 || kilobytes > kMaxLogSizeK) {
-    console::logState.LogSizeBytes = 153600;
+    limit = 153600;
     settings.LogSizeStr = "150";
-  } else {
-    console::logState.LogSizeBytes = 1024 * kilobytes;
   }
-  settings.LogSizeStr = " (Purge @ " + settings.LogSizeStr + "k+)";
-  if (!console::logState.LoggingOn) {
-    settings.LogSizeStr = " (No Purge)";
-    console::logState.LogSizeBytes = 0;
+  if (!io.log.LoggingOn()) {
+    settings.PurgeNote = " (No Purge)";
+    io.log.SetPurgeLimit(0);
     return;
   }
-  console::PurgeLogFile();
+  settings.PurgeNote = " (Purge @ " + settings.LogSizeStr + "k+)";
+  io.log.SetPurgeLimit(limit);
+  io.log.PurgeLogFile();
 }
 
-void ShowSettingsSummary() {
-  driver::SetRoutine(16);
-  driver::InstallHandler(driver::Handler::Generic);
+void ShowSettingsSummary(const Settings& settings, console::Io& io) {
+  io.errors.SetRoutine(16);
+  io.errors.Install(core::Handler::Generic);
+  console::LogQueue& log = io.log;
   SummaryLine(" Netmail Directory       : {" + settings.NetmailPath + "}");
   if (settings.WriteToActive) {
     SummaryLine(" WriteTo Directory       : {" + settings.WriteToPath + "}");
@@ -141,30 +136,31 @@ void ShowSettingsSummary() {
   if (settings.DomainAware) {
     const std::string domain = "Domain Awareness Mode   : Engaged";
     SummaryLine(" " + domain);
-    QueueReportLine(domain);
+    log.QueueReportLine(domain);
   }
   const std::string formats =
-      "Address Formats to Check:" + console::Signed(settings.CheckForCount) + " (First " +
-      settings.LinesToCheckStr + " Lines)" + (settings.CheckForWarned ? "(Trunc)" : "");
+      "Address Formats to Check:" + core::Signed(static_cast<long long>(settings.CheckFor.size())) +
+      " (First " + settings.LinesToCheckStr + " Lines)" + (settings.CheckForWarned ? "(Trunc)" : "");
   SummaryLine(" " + formats);
-  QueueReportLine(formats);
+  log.QueueReportLine(formats);
 
-  driver::SetRoutine(17);
+  io.errors.SetRoutine(17);
   const std::string transit = std::string("InTransit Checking Mode : ") +
                               (settings.CheckInTransit ? "Engaged" : "Inactive");
   SummaryLine(" " + transit);
-  QueueReportLine(transit);
-  const std::string primary =
-      "Primary Fidonet Address : " + settings.Origin + (settings.OriginSeen ? "" : " (Default)") +
-      "  (Aka's Used: " + (settings.AkaCount > 0 ? console::Bare(settings.AkaCount) : "None") + ")";
+  log.QueueReportLine(transit);
+  const std::size_t akas = settings.AkaNode.size();
+  const std::string primary = "Primary Fidonet Address : " + settings.Origin +
+                              (settings.OriginSeen ? "" : " (Default)") + "  (Aka's Used: " +
+                              (akas > 0 ? core::Bare(static_cast<long long>(akas)) : "None") + ")";
   SummaryLine(" " + primary);
-  QueueReportLine(primary);
-  SummaryLine(" Log Filename to Use     : " + console::logState.LogFileName +
-              (settings.LogFilePathSeen ? "" : " (Default)") + settings.LogSizeStr);
+  log.QueueReportLine(primary);
+  SummaryLine(" Log Filename to Use     : " + log.FileName() +
+              (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
   const std::string levelName = LogLevelName(settings.LogLevel);
   SummaryLine(" Log Output Level to Use : " + levelName +
               (settings.LogLevelSeen ? "" : " (Default)"));
-  if (!settings.LogLevelInvalid) QueueReportLine("Logging Output Level: " + levelName);
+  if (!settings.LogLevelInvalid) log.QueueReportLine("Logging Output Level: " + levelName);
 }
 
 }  // namespace zephanor::config

@@ -3,22 +3,28 @@
 // overrides, the directory write tests, the log size limit and the settings
 // summary. Called once each, in this order.
 
+#include <string_view>
+
+#include "config/settings.h"
+#include "console/report_log.h"
+#include "core/error_model.h"
+
 namespace zephanor::config {
 
-// /DEBUG, /N= and /W=, then the list limits and LINESTOCHECK. An empty /N=
-// or /W= value halts the run.
-void ApplyOverrides();
+// /DEBUG, /N= and /W= of the upper-cased command line, then LINESTOCHECK.
+// An empty /N= or /W= value halts the run (throws core::HaltRequest).
+void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors);
 
 // Makes sure the netmail (and WriteTo) directory ends in "\" and can be
 // written to. A netmail directory that fails halts the run; a WriteTo
 // directory that fails leads to the create prompt, which ends the run.
-void CheckWorkPaths();
+void CheckWorkPaths(Settings& settings, core::ErrorModel& errors);
 
-// Turns LOGSIZE into the purge threshold and the summary's purge note, and
+// Turns LOGSIZE into the log's purge limit and the summary's purge note, and
 // runs the log purge check while logging is on.
-void PrepareLogSize();
+void PrepareLogSize(Settings& settings, console::Io& io);
 
 // The settings summary on the screen, with its main lines logged.
-void ShowSettingsSummary();
+void ShowSettingsSummary(const Settings& settings, console::Io& io);
 
 }  // namespace zephanor::config

@@ -1,11 +1,19 @@
 #pragma once
-// The run's settings: the configuration file's values and flags, the paths,
-// the marker and address lists, the control-file lists and the log settings.
+// The run's settings: the configuration file's values and flags, the
+// command-line overrides, the paths, the marker and address lists and the
+// control-file lists. Final once the settings summary is shown; what changes
+// during the message loop lives in the session.
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace zephanor::config {
+
+// The most entries each list takes; what comes after is ignored.
+inline constexpr std::size_t kMaxCheckFor = 10;
+inline constexpr std::size_t kMaxAka = 20;
+inline constexpr std::size_t kMaxControlEntries = 500;
 
 struct Settings {
   // Configuration file
@@ -13,20 +21,17 @@ struct Settings {
   std::string CfgPath;
   bool CfgSwitchGiven = false;
   int CfgLineCount = 0;
-  bool CfgOpenFailed = false;
 
   std::string NetmailPath;
-  std::vector<std::string> CheckFor = std::vector<std::string>(13);  // 1..CheckForCount; 0 is a work entry
-  int CheckForCount = 0;
-  bool CheckForWarned = false;
+  std::vector<std::string> CheckFor;  // the address markers, in file order
+  bool CheckForWarned = false;        // more than kMaxCheckFor were given
   std::string ReplaceWithSpace = "._";
   bool ReplaceWithSpaceSeen = false;
   std::string LinesToCheckStr = "20";
   int LinesToCheck = 20;
   std::string Origin = "Unknown";
   bool OriginSeen = false;
-  std::vector<std::string> AkaNode = std::vector<std::string>(53);  // 1..AkaCount
-  int AkaCount = 0;
+  std::vector<std::string> AkaNode;
   bool AkaWarned = false;
   bool LogFilePathSeen = false;
   std::string LogLevelStr;
@@ -34,20 +39,18 @@ struct Settings {
   bool LogLevelSeen = false;
   bool LogLevelInvalid = false;
   std::string LogSizeStr = "150";
+  std::string PurgeNote;  // the summary's " (Purge @ 150k+)" or " (No Purge)"
   std::string WriteToPath;
   bool WriteToActive = false;
   std::string WriteToDisplay;
   bool DomainAware = false;
   bool CheckInTransit = false;
+  bool DebugMode = false;  // /DEBUG
 
-  // Control files
-  std::vector<std::string> NoFormatList = std::vector<std::string>(501);  // 1..NoFormatCount
-  int NoFormatCount = 0;
-  std::vector<std::string> RemoveList = std::vector<std::string>(501);  // 1..RemoveCount
-  int RemoveCount = 0;
+  // Control files: upper-cased line beginnings
+  std::vector<std::string> NoFormatList;
+  std::vector<std::string> RemoveList;
 };
-
-extern Settings settings;
 
 inline constexpr const char* kBoolNames[] = {"False", "True"};
 inline constexpr const char* kLogLevelNames[] = {"None", "Normal", "Reduced"};

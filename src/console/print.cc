@@ -1,5 +1,6 @@
 #include "console/print.h"
 
+#include "core/number_text.h"
 #include "platform/screen.h"
 
 namespace zephanor::console {
@@ -25,10 +26,19 @@ void EmptyLine() { platform::TheScreen().NewLine(); }
 
 void Bullet(int colour) { Print(colour, std::string_view(&kBullet, 1)); }
 
-void PrintNumber(long long n) { Print(Signed(n) + " "); }
+void PrintNumber(long long n) { Print(core::Signed(n) + " "); }
 
-std::string Signed(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+void Locate(int row, int col) { platform::TheScreen().Locate(row, col); }
 
-std::string Bare(long long n) { return std::to_string(n); }
+void ToColumn(int col) {
+  auto& screen = platform::TheScreen();
+  screen.Locate(screen.CursorRow(), col);
+}
+
+int CursorScreenRow() { return platform::TheScreen().CursorScreenRow(); }
+
+void ShowCursor(bool visible) { platform::TheScreen().ShowCursor(visible); }
+
+void ClearWindow() { platform::TheScreen().Clear(); }
 
 }  // namespace zephanor::console

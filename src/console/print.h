@@ -31,9 +31,14 @@ void Bullet(int colour);  // the bullet in a colour
 // A number printed on its own: one blank, the digits, one blank.
 void PrintNumber(long long n);
 
-// The signed text form of a whole number: " 12", "-3".
-std::string Signed(long long n);
-// The bare text form: "12".
-std::string Bare(long long n);
+// The cursor, in the text window (rows and columns from 1).
+void Locate(int row, int col);
+// Moves the cursor to a column of the row it stands on.
+void ToColumn(int col);
+// The screen row the cursor stands on.
+int CursorScreenRow();
+void ShowCursor(bool visible);
+// Blanks the text window in the current colours, cursor top-left.
+void ClearWindow();
 
 }  // namespace zephanor::console

@@ -1,14 +1,11 @@
 #include "console/report_log.h"
 
 #include "console/print.h"
-#include "driver/error_model.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::console {
-
-LogState logState;
 
 namespace {
 
@@ -16,36 +13,33 @@ constexpr std::size_t kEntryLength = 79;
 constexpr std::size_t kPrefixLength = 10;
 // The kept text carries on from this position in the continuation entry.
 constexpr std::size_t kContinueFrom = 69;
-constexpr int kQueueFull = 500;
-
-void Store(int position, std::string entry) {
-  auto& queue = logState.LogQueue;
-  if (static_cast<std::size_t>(position) >= queue.size()) queue.resize(position + 1);
-  queue[position] = std::move(entry);
-}
+constexpr std::size_t kQueueFull = 500;
 
 }  // namespace
 
-bool LogFileKept() { return logState.LogFileName != "(Deactivated)"; }
+void LogQueue::Start() {
+  loggingOn_ = true;
+  queue_.clear();
+}
 
-void QueueReportLine() {
-  driver::SetRoutine(30);
-  if (!logState.LoggingOn) return;
-  const int n = ++logState.LogQueueCount;
-  const std::string text = logState.ReportLine;
+void LogQueue::SwitchOff() {
+  loggingOn_ = false;
+  queue_.clear();
+}
+
+void LogQueue::QueueReportLine(const std::string& text) {
+  errors_.SetRoutine(30);
+  if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
-  const std::string prefix =
-      (!logState.LogQueueDumped && n == 1) ? std::string() : platform::TimeText() + "  ";
-  const std::string line = prefix + text;
-  Store(n, line.substr(0, kEntryLength));
-  if (line.size() > kEntryLength && n > 2) {
-    const int next = ++logState.LogQueueCount;
-    Store(next, line.substr(0, kPrefixLength) + text.substr(kContinueFrom));
+  const bool first = !dumped_ && queue_.empty();
+  const std::string line = (first ? std::string() : platform::TimeText() + "  ") + text;
+  queue_.push_back(line.substr(0, kEntryLength));
+  if (line.size() > kEntryLength && queue_.size() > 2) {
+    queue_.push_back(line.substr(0, kPrefixLength) + text.substr(kContinueFrom));
   }
-  logState.ReportLine.clear();
 
-  if (logState.LogQueueCount >= kQueueFull) {
-    logState.LogQueueDumped = true;
+  if (queue_.size() >= kQueueFull) {
+    dumped_ = true;
     SetColour(kLightBlue);
     EndLine();
     Bullet(kLightBlue);
@@ -55,16 +49,11 @@ void QueueReportLine() {
   }
 }
 
-void QueueReportLine(const std::string& text) {
-  logState.ReportLine = text;
-  QueueReportLine();
-}
-
-void WriteLogQueue() {
-  driver::SetRoutine(31);
-  if (!logState.LoggingOn || logState.LogQueueCount == 0) return;
-  if (!LogFileKept()) {
-    logState.LogQueueCount = 0;
+void LogQueue::WriteLogQueue() {
+  errors_.SetRoutine(31);
+  if (!loggingOn_ || queue_.empty()) return;
+  if (!FileKept()) {
+    queue_.clear();
     return;
   }
   EndLine();
@@ -72,8 +61,7 @@ void WriteLogQueue() {
   Print(kLightCyan, " Writing LOG QUE for this session...");
 
   std::string batch;
-  for (int i = 1; i <= logState.LogQueueCount; ++i) {
-    const std::string& entry = logState.LogQueue[i];
+  for (const std::string& entry : queue_) {
     if (entry.empty()) continue;
     batch += entry;
     batch += "\r\n";
@@ -81,31 +69,32 @@ void WriteLogQueue() {
   // The log-file handler covers only this write; restoring the one in force
   // keeps a later failure (a message that cannot be read, say) from being
   // taken for a log-file failure.
-  const driver::Handler previous = driver::errorState.Installed;
-  driver::InstallHandler(driver::Handler::LogFile);
+  const core::Handler previous = errors_.State().Installed;
+  errors_.Install(core::Handler::LogFile);
   try {
-    platform::AppendFile(logState.LogFileName, batch);
+    platform::AppendFile(fileName_, batch);
   } catch (const platform::DosError& e) {
-    driver::Trap(e.code());
+    loggingOn_ = false;
+    errors_.Trap(e.code());
   }
-  driver::InstallHandler(previous);
+  errors_.Install(previous);
 
   Print(kLightCyan, "Done!");
   EndLine();
-  logState.LogQueueCount = 0;
+  queue_.clear();
 }
 
-void PurgeLogFile() {
-  if (!logState.LoggingOn || !LogFileKept()) return;
-  driver::InstallHandler(driver::Handler::Generic);
+void LogQueue::PurgeLogFile() {
+  if (!loggingOn_ || !FileKept()) return;
+  errors_.Install(core::Handler::Generic);
   std::int64_t length = 0;
-  try {
-    length = platform::AppendLength(logState.LogFileName);
-    if (length <= logState.LogSizeBytes || length == 0) return;
-    platform::DeleteFile(logState.LogFileName);
-  } catch (const platform::DosError& e) {
-    driver::Trap(e.code());
-  }
+  bool purge = false;
+  errors_.Guard([&] {
+    length = platform::AppendLength(fileName_);
+    purge = length > logSizeBytes_ && length != 0;
+    if (purge) platform::DeleteFile(fileName_);
+  });
+  if (!purge) return;
   Bullet(kLightBlue);
   Print(kLightCyan, " Purging");
   PrintNumber(length);

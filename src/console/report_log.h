@@ -6,34 +6,59 @@
 #include <string>
 #include <vector>
 
+#include "core/error_model.h"
+
 namespace zephanor::console {
 
-struct LogState {
-  std::string ReportLine;  // the caller's text for QueueReportLine
-  std::vector<std::string> LogQueue = std::vector<std::string>(503);  // 1..LogQueueCount
-  int LogQueueCount = 0;
-  bool LogQueueDumped = false;
-  bool LoggingOn = false;
-  std::string LogFileName = "(Deactivated)";
-  std::int64_t LogSizeBytes = 0;
+inline constexpr const char* kNoLogFile = "(Deactivated)";
+
+class LogQueue {
+ public:
+  // Failures of the log file go to the errors' log-file handler.
+  explicit LogQueue(core::ErrorModel& errors) : errors_(errors) {}
+
+  // Logging on with an empty queue: the session header comes next.
+  void Start();
+  // Logging off and the queue emptied: nothing more of the run reaches the
+  // log file.
+  void SwitchOff();
+  bool LoggingOn() const { return loggingOn_; }
+
+  const std::string& FileName() const { return fileName_; }
+  void SetFileName(std::string name) { fileName_ = std::move(name); }
+  // True when a log file is kept: the name is not "(Deactivated)".
+  bool FileKept() const { return fileName_ != kNoLogFile; }
+  // The length above which PurgeLogFile deletes the log file.
+  void SetPurgeLimit(std::int64_t bytes) { logSizeBytes_ = bytes; }
+
+  // Queues the text with its time prefix (none for the run's very first
+  // line), cut at 79 characters with one continuation entry; writes the
+  // queue when it holds 500 lines. Does nothing while logging is off.
+  void QueueReportLine(const std::string& text);
+  // Appends the pending lines to the log file (CR LF each, empty ones
+  // skipped) and empties the queue. A failure switches logging off and goes
+  // to the log-file handler, which halts the run.
+  void WriteLogQueue();
+  // Deletes the log file when it is longer than the purge limit.
+  void PurgeLogFile();
+
+  // The pending entries, oldest first.
+  const std::vector<std::string>& Entries() const { return queue_; }
+  bool Dumped() const { return dumped_; }
+
+ private:
+  core::ErrorModel& errors_;
+  std::vector<std::string> queue_;
+  bool dumped_ = false;
+  bool loggingOn_ = false;
+  std::string fileName_ = kNoLogFile;
+  std::int64_t logSizeBytes_ = 0;
 };
 
-extern LogState logState;
-
-// True when a log file is kept: the name is not "(Deactivated)".
-bool LogFileKept();
-
-// Queues ReportLine with its time prefix (none for the run's very first line),
-// cut at 79 characters with one continuation entry; writes the queue when it
-// holds 500 lines. Does nothing while LoggingOn is false.
-void QueueReportLine();
-// Convenience: ReportLine = text, then QueueReportLine().
-void QueueReportLine(const std::string& text);
-// Appends the pending lines to the log file (CR LF each, empty ones skipped)
-// and empties the queue. A failure goes to the log-file error handler, which
-// halts the run.
-void WriteLogQueue();
-// Deletes the log file when it is longer than LogSizeBytes.
-void PurgeLogFile();
+// What every part that reports needs: the log queue and the error model.
+struct Io {
+  LogQueue& log;
+  core::ErrorModel& errors;
+};
 
 }  // namespace zephanor::console

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "config/settings.h"
 #include "console/print.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/program.h"
 #include "platform/process.h"
 #include "platform/screen.h"
 
@@ -14,8 +12,8 @@ namespace zephanor::console {
 
 namespace {
 
-using driver::kProgName;
-using driver::kVersionStr;
+using core::kProgName;
+using core::kVersionStr;
 
 constexpr const char* kReleaseYears = "1996-1997";
 constexpr std::size_t kOptionColumn = 33;  // the "< " column, less one
@@ -42,15 +40,9 @@ void Labelled(const std::string& label, const std::string& value) {
   EndLine();
 }
 
-[[noreturn]] void EndScreen() {
-  SetColours(driver::session.SavedFg, driver::session.SavedBg);
-  throw driver::RunEnded{0};
-}
-
 }  // namespace
 
 void ShowBanner() {
-  driver::SetRoutine(27);
   platform::TheScreen().Clear();
   SetColour(kWhite);
   EmptyLine();
@@ -63,8 +55,7 @@ void ShowBanner() {
        "Enter /? for HELP...");
 }
 
-void ShowHelp() {
-  driver::SetRoutine(28);
+void ShowHelp(std::string_view cfgFileName) {
   ShowBanner();
   SetColour(kLightCyan);
   EmptyLine();
@@ -80,7 +71,7 @@ void ShowHelp() {
   OptionLine("/W=[drive:]\\path", "Path of alternate WRITETO directory");
   OptionMore("to send ONLY formatted netmails");
   OptionLine("/C=[drive:][\\path\\]filename.ext", "Path of alternate configuration file");
-  OptionMore("Default: " + config::settings.CfgFileName + " (if not specified)");
+  OptionMore("Default: " + std::string(cfgFileName) + " (if not specified)");
   OptionLine("/DEBUG", "Enable PAUSING to examine session run");
   OptionLine("/V", "Version, Credits, Support Info., etc...");
   EmptyLine();
@@ -89,11 +80,9 @@ void ShowHelp() {
   EndLine();
   SetColour(kLightCyan);
   EmptyLine();
-  EndScreen();
 }
 
 void ShowVersion() {
-  driver::SetRoutine(29);
   ShowBanner();
   EmptyLine();
   Labelled("Version......... ", std::string(kVersionStr) + " (" + std::string(kReleaseYears) + ")");
@@ -124,7 +113,6 @@ void ShowVersion() {
   Line("Questions?  Problems?  Please netmail your QORM.CFG with your LOG file");
   Line("and send the problem *.MSG's so I can test then with " + std::string(kProgName) + "...");
   EmptyLine();
-  EndScreen();
 }
 
 }  // namespace zephanor::console

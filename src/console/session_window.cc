@@ -4,8 +4,7 @@
 
 #include "console/print.h"
 #include "console/screen_toolkit.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/run_requests.h"
 #include "platform/console_io.h"
 #include "platform/screen.h"
 
@@ -13,19 +12,15 @@ namespace zephanor::console {
 
 namespace {
 
-using driver::session;
-
 constexpr int kBoxTop = 4, kBoxLeft = 7, kBoxBottom = 23, kBoxRight = 78;
 constexpr int kTextTop = 5, kTextLeft = 8, kTextBottom = 23, kTextRight = 77;
 constexpr int kTitleRow = 3;
 
 }  // namespace
 
-void OpenSessionWindow() {
+std::string OpenSessionWindow(const std::string& title) {
   auto& screen = platform::TheScreen();
-  session.SavedScreen = SaveScreen(1, 1, 25, 79);
-  if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
-  const std::string& title = session.WindowTitle;
+  std::string saved = SaveScreen(1, 1, 25, 79);
   DrawBox(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, 2, 1, 30, -2, 15, title);
 
   // The title bar decorates the full-screen view only; a transcript leaves
@@ -47,16 +42,17 @@ void OpenSessionWindow() {
   screen.SetWindow(kTextTop, kTextLeft, kTextBottom, kTextRight);
   screen.SetBg(0);
   screen.Locate(1, 1);
+  return saved;
 }
 
-bool CloseSessionWindow() {
-  if (session.SavedScreen.empty()) return false;
+bool CloseSessionWindow(const std::string& savedScreen) {
+  if (savedScreen.empty()) return false;
   platform::TheScreen().SetWindow(1, 1, platform::kRows, platform::kCols);
-  RestoreScreen(session.SavedScreen, 1, 1);
+  RestoreScreen(savedScreen, 1, 1);
   return true;
 }
 
-void DebugPause() {
+PauseAnswer DebugPause() {
   auto& screen = platform::TheScreen();
   EndLine();
   SetColours(15, 1);
@@ -73,17 +69,16 @@ void DebugPause() {
     switch (key) {
       case 13:
       case 27:
-        return;
+        return PauseAnswer::Continue;
       case 'S':
       case 's':
         screen.Clear();
-        driver::EndRun();
+        throw core::EndRequest{};
       case 'N':
       case 'n':
-        session.DebugMode = false;
         screen.Clear();
         screen.Locate(1, 1);
-        return;
+        return PauseAnswer::NonStop;
       default:
         break;
     }

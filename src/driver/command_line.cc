@@ -1,62 +1,81 @@
-#include "driver/command_line.h"
+// What happens with the command tail before the configuration is read: the
+// help and version switches, the session header in the log, the checks that
+// refuse a malformed tail, and the main directory from the environment.
 
-#include "config/settings.h"
-#include "config/text.h"
 #include "console/print.h"
-#include "console/report_log.h"
 #include "console/screens.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/program.h"
+#include "core/run_requests.h"
+#include "core/text.h"
+#include "driver/run.h"
 #include "platform/clock.h"
 #include "platform/process.h"
 
 namespace zephanor::driver {
 
-using config::Contains;
-using console::QueueReportLine;
+using core::Contains;
 
-void CheckHelpAndVersion(const std::string& commandTail) {
-  session.CmdLine = config::UpperCase(commandTail);
+namespace {
+
+// The help and version screens end the run at once, with exit code 0.
+[[noreturn]] void EndScreen(const Session& session) {
+  console::SetColours(session.SavedFg, session.SavedBg);
+  throw core::RunEnded{0};
+}
+
+}  // namespace
+
+void Run::CheckHelpAndVersion(const std::string& commandTail) {
+  session.CmdLine = core::UpperCase(commandTail);
   session.CmdShown = session.CmdLine;
+  bool help = false;
   for (const char* word : {"?", "-?", "/?", "HELP", "/HELP", "-HELP"}) {
-    if (session.CmdLine == word) console::ShowHelp();
+    if (session.CmdLine == word) help = true;
   }
   // The "*" ends a switch value that stands last on the line.
   session.CmdLine += "*";
-  if (Contains(session.CmdShown, "/?") || Contains(session.CmdShown, "/HELP")) console::ShowHelp();
-  if (Contains(session.CmdShown, "/V")) console::ShowVersion();
+  if (help || Contains(session.CmdShown, "/?") || Contains(session.CmdShown, "/HELP")) {
+    errors.SetRoutine(28);
+    console::ShowHelp(settings.CfgFileName);
+    EndScreen(session);
+  }
+  if (Contains(session.CmdShown, "/V")) {
+    errors.SetRoutine(29);
+    console::ShowVersion();
+    EndScreen(session);
+  }
 }
 
-void StartSessionLog() {
-  console::logState.LoggingOn = true;
-  console::logState.LogQueueCount = 0;
-  QueueReportLine(std::string(10, ' ') + std::string(66, '='));
-  QueueReportLine("(" + platform::DateText() + ")  --- " + std::string(kProgName) +
-                  ".EXE  VERSION " + std::string(kVersionStr) + "  SESSION INVOKED ---");
-  QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
+void Run::StartSessionLog() {
+  log.Start();
+  log.QueueReportLine(std::string(10, ' ') + std::string(66, '='));
+  log.QueueReportLine("(" + platform::DateText() + ")  --- " + std::string(core::kProgName) +
+                      ".EXE  VERSION " + std::string(core::kVersionStr) +
+                      "  SESSION INVOKED ---");
+  log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
+  errors.SetRoutine(27);
   console::ShowBanner();
 }
 
-void CheckCommandLine() {
+void Run::CheckCommandLine() {
   console::SetColour(console::kWhite);
-  errorState.ErrNum = 0;
+  errors.SetErrNum(0);
   for (const char* hyphen : {"-N=", "-C="}) {
     if (Contains(session.CmdLine, hyphen)) {
       const std::string sw(hyphen);
       session.CmdShown = sw + " instead of /" + sw.substr(1) + " ...  No hyphens, please...";
       session.CmdLine.clear();
-      QueueReportLine("Entered " + session.CmdShown);
+      log.QueueReportLine("Entered " + session.CmdShown);
     }
   }
   const bool invalid = !session.CmdShown.empty() && !Contains(session.CmdLine, "=") &&
                        !Contains(session.CmdLine, "/");
   if (!invalid) return;
-  errorState.RunAborted = true;
+  session.RunAborted = true;
   console::EndLine();
   console::Print(console::kWhite, "You typed: ");
   // Nothing of a refused run reaches the log file.
-  console::logState.LoggingOn = false;
-  console::logState.LogQueueCount = 0;
+  log.SwitchOff();
   console::Print(console::kLightCyan, "\"" + session.CmdShown + "\"");
   console::EndLine();
   console::EmptyLine();
@@ -65,23 +84,23 @@ void CheckCommandLine() {
                  " Invalid parameter!  Try '/?' to list valid parameters...");
   console::EndLine();
   console::EmptyLine();
-  Halt();
+  throw core::HaltRequest{};
 }
 
-void FindMainDirectory() {
+void Run::FindMainDirectory() {
   console::SetColour(console::kLightGrey);
-  config::settings.CfgPath = config::settings.CfgFileName;
-  std::string dir = config::UpperCase(platform::EnvironmentValue(std::string(kProgName)));
+  settings.CfgPath = settings.CfgFileName;
+  std::string dir = core::UpperCase(platform::EnvironmentValue(std::string(core::kProgName)));
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   session.MainDir = dir;
   if (dir.empty()) return;
   console::EndLine();
   console::Bullet(console::kLightBlue);
-  const std::string text = std::string(kProgName) + " Main Directory: {" + dir + "}";
+  const std::string text = std::string(core::kProgName) + " Main Directory: {" + dir + "}";
   console::Print(console::kLightGrey, " " + text + "...");
   console::EndLine();
-  QueueReportLine(text);
-  console::logState.LogFileName = config::UpperCase(dir + "\\" + std::string(kProgName) + ".LOG");
+  log.QueueReportLine(text);
+  log.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
 }
 
 }  // namespace zephanor::driver

@@ -1,6 +1,6 @@
-#include "driver/run_sequence.h"
+// The run from start-up to the exit code: the numbered sections in their
+// fixed order, the session start, the directory scan and the message loop.
 
-#include <iostream>
 #include <iterator>
 #include <new>
 #include <string>
@@ -9,37 +9,28 @@
 #include "config/config_file.h"
 #include "config/control_files.h"
 #include "config/overrides.h"
-#include "config/settings.h"
 #include "console/print.h"
-#include "console/report_log.h"
 #include "console/session_window.h"
-#include "driver/command_line.h"
-#include "driver/error_model.h"
-#include "driver/semaphore.h"
-#include "driver/session_state.h"
+#include "core/error_text.h"
+#include "core/number_text.h"
+#include "core/program.h"
+#include "core/run_requests.h"
+#include "driver/run.h"
 #include "message/kludge_scan.h"
-#include "message/message_record.h"
 #include "message/numbering.h"
 #include "platform/clock.h"
-#include "platform/console_io.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/process.h"
 #include "platform/screen.h"
 
 namespace zephanor::driver {
 
-namespace {
-
-using config::settings;
 using console::Bullet;
 using console::EndLine;
 using console::Print;
-using console::QueueReportLine;
 
-// Section 1.
-void StartUp() {
-  SetRoutine(1);
+void Run::StartUp() {
+  errors.SetRoutine(1);
   auto& screen = platform::TheScreen();
   // The colours to give back at the end are those of the cell left of the
   // cursor (under it in the first and last column).
@@ -52,49 +43,46 @@ void StartUp() {
   screen.Clear();
   console::SetColour(console::kYellow);
   session.StartTimer = platform::SecondsSinceMidnight();
-  InstallHandler(Handler::Generic);
+  errors.Install(core::Handler::Generic);
 }
 
-// Section 18: the window opens, the control files are read and the netmail
-// directory is listed, every name before the first message is opened.
-void StartSession() {
-  SetRoutine(18);
+// The window opens, the control files are read and the netmail directory is
+// listed, every name before the first message is opened.
+void Run::StartSession() {
+  errors.SetRoutine(18);
+  session.DebugMode = settings.DebugMode;
+  session.LinesToCheck = settings.LinesToCheck;
   EndLine();
   EndLine();
   Print(std::string(1, console::kBullet) + " Executing session activity...");
-  session.ActivityRow = platform::TheScreen().CursorScreenRow();
-  session.WindowTitle = " " + std::string(kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
-  console::OpenSessionWindow();
+  session.ActivityRow = console::CursorScreenRow();
+  session.WindowTitle =
+      " " + std::string(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
+  if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
+  session.SavedScreen = console::OpenSessionWindow(session.WindowTitle);
 
-  config::LoadControlFile("NOFORMAT.CTL", settings.NoFormatList, settings.NoFormatCount);
-  config::LoadControlFile("REMOVE.CTL", settings.RemoveList, settings.RemoveCount);
+  config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, log);
+  config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, log);
 
   Bullet(console::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
   Print(console::kLightCyan, " " + opening);
-  QueueReportLine(opening);
+  log.QueueReportLine(opening);
   if (settings.WriteToActive) {
-    QueueReportLine("Routing Processed Mail to: {" + settings.WriteToPath + "}");
+    log.QueueReportLine("Routing Processed Mail to: {" + settings.WriteToPath + "}");
   }
 
-  InstallHandler(Handler::DirScan);
+  errors.Install(core::Handler::DirScan);
   std::vector<std::string> names;
-  try {
-    platform::ListFiles(settings.NetmailPath + "*.MSG", names);
-  } catch (const platform::DosError& e) {
-    // The count goes on with the names gathered so far.
-    Trap(e.code());
-  }
-  if (names.size() > static_cast<std::size_t>(kMaxMsgFiles)) names.resize(kMaxMsgFiles);
-  session.MsgFiles.assign(1, std::string());
-  session.MsgFiles.insert(session.MsgFiles.end(), std::make_move_iterator(names.begin()),
-                          std::make_move_iterator(names.end()));
-  session.MsgIndex = static_cast<int>(names.size());
+  // A listing that fails part-way counts the names gathered so far.
+  errors.Guard([&] { platform::ListFiles(settings.NetmailPath + "*.MSG", names); });
+  if (names.size() > kMaxMsgFiles) names.resize(kMaxMsgFiles);
+  session.MsgFiles = std::move(names);
+  session.MsgIndex = static_cast<int>(session.MsgFiles.size());
 }
 
-// Section 19.
-void CountMessages() {
-  SetRoutine(19);
+void Run::CountMessages() {
+  errors.SetRoutine(19);
   if (session.MsgIndex < 1) {
     Print(console::kLightRed, "No *.MSG Files!");
     EndLine();
@@ -102,130 +90,126 @@ void CountMessages() {
     Bullet(console::kLightGreen);
     Print(console::kLightCyan, " No messages found in directory, exiting normally...");
     EndLine();
-    QueueReportLine("No netmail messages found: Nothing to do...!");
-    if (session.DebugMode) console::DebugPause();
-    EndRun();
+    log.QueueReportLine("No netmail messages found: Nothing to do...!");
+    if (session.DebugMode) DebugPause();
+    throw core::EndRequest{};
   }
-  Print(console::Bare(session.MsgIndex) + " Message" + (session.MsgIndex > 1 ? "s" : "") +
+  Print(core::Bare(session.MsgIndex) + " Message" + (session.MsgIndex > 1 ? "s" : "") +
         " Located!");
   EndLine();
   session.MsgTotal = session.MsgIndex;
   session.MsgIndex = 0;
-  QueueReportLine("Total messages to process:" + console::Signed(session.MsgTotal));
+  log.QueueReportLine("Total messages to process:" + core::Signed(session.MsgTotal));
 }
 
-void ClearWindow() { platform::TheScreen().Clear(); }
+void Run::DebugPause() {
+  if (console::DebugPause() == console::PauseAnswer::NonStop) session.DebugMode = false;
+}
 
-// Sections 20 to 22.
-void MessageLoop() {
-  SetRoutine(20);
-  InstallHandler(Handler::Generic);
-  if (settings.WriteToActive) message::FindHighestWriteTo();
-  InstallHandler(Handler::DirScan);
+void Run::MessageLoop() {
+  errors.SetRoutine(20);
+  errors.Install(core::Handler::Generic);
+  if (settings.WriteToActive) NextMsgNumber = message::FindHighestWriteTo(settings, io);
+  errors.Install(core::Handler::DirScan);
   if (session.DebugMode) {
-    console::DebugPause();
-    ClearWindow();
-    platform::TheScreen().Locate(1, 1);
+    DebugPause();
+    console::ClearWindow();
+    console::Locate(1, 1);
     console::SetColour(console::kLightCyan);
   }
   const int total = session.MsgTotal;
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
-    InstallHandler(Handler::MessageRead);
-    message::msg = message::MessageRecord{};
-    message::ScanMessage();
+    message::MessageWork work{settings, io, msg, session.CurrentMsgFile(), session.LinesToCheck,
+                              NextMsgNumber};
+    message::ScanMessage(work);
+    if (msg.ResultCode > 0) ++session.FormattedCount;
     EndLine();
     if (session.DebugMode) {
-      console::DebugPause();
-      ClearWindow();
+      DebugPause();
+      console::ClearWindow();
     }
   }
 }
 
-void Totals() {
-  SetRoutine(22);
+void Run::Totals() {
+  errors.SetRoutine(22);
   const std::string fmtText =
-      session.FormattedCount == 0 ? " None" : console::Signed(session.FormattedCount);
-  const std::string procText = console::Signed(session.MsgIndex - 1);
+      session.FormattedCount == 0 ? " None" : core::Signed(session.FormattedCount);
+  const std::string procText = core::Signed(session.MsgIndex - 1);
   console::SetColour(console::kLightBlue);
   EndLine();
   Bullet(console::kLightBlue);
   Print(console::kLightCyan, " Total Messages Formatted:" + fmtText + " of" + procText);
   EndLine();
-  QueueReportLine("Total messages formatted:" + fmtText + " of" + procText);
-  if (session.DebugMode) console::DebugPause();
-  EndRun();
+  log.QueueReportLine("Total messages formatted:" + fmtText + " of" + procText);
+  if (session.DebugMode) DebugPause();
 }
 
-void RunSections(const std::string& tail) {
+void Run::RunSections(const std::string& tail) {
   StartUp();
-  SetRoutine(2);
-  FillErrText();
+  errors.SetRoutine(2);
   CheckHelpAndVersion(tail);
-  SetRoutine(3);
+  errors.SetRoutine(3);
   StartSessionLog();
-  SetRoutine(4);
+  errors.SetRoutine(4);
   CheckCommandLine();
-  SetRoutine(5);
+  errors.SetRoutine(5);
   FindMainDirectory();
-  config::LoadConfiguration();  // sections 6 to 11
+  config::LoadConfiguration(settings, session.CmdLine, session.MainDir, io);  // 6 to 11
   CheckSemaphore();
-  config::ApplyOverrides();       // 12
-  config::CheckWorkPaths();       // 13, 14
-  config::PrepareLogSize();       // 15
-  config::ShowSettingsSummary();  // 16, 17
+  config::ApplyOverrides(settings, session.CmdLine, errors);  // 12
+  config::CheckWorkPaths(settings, errors);                   // 13, 14
+  config::PrepareLogSize(settings, io);                       // 15
+  config::ShowSettingsSummary(settings, io);                  // 16, 17
   StartSession();
   CountMessages();
   MessageLoop();
   Totals();
 }
 
-}  // namespace
-
-// Runs a step of the run and returns its exit code once it has ended the run.
-template <typename Step>
-int UntilRunEnds(Step step, std::string& untrapped) {
-  try {
-    step();
-  } catch (const RunEnded& end) {
-    return end.exitCode;
-  } catch (const UntrappedError& e) {
-    untrapped = "ERROR #" + console::Bare(e.code) + " {" + ErrText(e.code) + "}";
-    return 2;
-  }
-  return 2;
-}
-
-int RunProgram(int argc, const char* const* argv) {
-  platform::StartConsole();
-  std::string untrapped;
+int Run::Execute(const std::string& commandTail) {
+  // Each pass carries out the step the one before asked for: an end or a
+  // halt request, or a failure that no part caught on the spot (it belongs
+  // to the handler in force, which cannot let the run go on here).
+  enum class Step { Sections, End, Halt, Trap } step = Step::Sections;
   int pendingCode = 0;
-  int exitCode = UntilRunEnds(
-      [&] {
-        try {
-          RunSections(platform::CommandTail(argc, argv));
-        } catch (const platform::DosError& e) {
-          pendingCode = e.code();
-        } catch (const std::bad_alloc&) {
-          pendingCode = platform::dos::kOutOfMemory;
-        }
-      },
-      untrapped);
-  if (pendingCode != 0) {
-    // A failure that no step caught on the spot still belongs to the handler
-    // in force; those that would continue the run cannot here, so it halts.
-    exitCode = UntilRunEnds(
-        [&] {
-          Trap(pendingCode);
+  for (;;) {
+    try {
+      switch (step) {
+        case Step::Sections:
+          RunSections(commandTail);
+          EndRun();
+        case Step::End:
+          EndRun();
+        case Step::Halt:
           Halt();
-        },
-        untrapped);
+        case Step::Trap:
+          errors.Trap(pendingCode);
+          Halt();
+      }
+    } catch (const core::RunEnded& end) {
+      return end.exitCode;
+    } catch (const core::EndRequest&) {
+      step = Step::End;
+    } catch (const core::HaltRequest&) {
+      step = Step::Halt;
+    } catch (const core::UntrappedError& e) {
+      untrapped_ = "ERROR #" + core::Bare(e.code) + " {" + std::string(core::ErrText(e.code)) + "}";
+      return 2;
+    } catch (const platform::DosError& e) {
+      if (step != Step::Sections) {
+        untrapped_ = "ERROR #" + core::Bare(e.code()) + " {" +
+                     std::string(core::ErrText(e.code())) + "}";
+        return 2;
+      }
+      pendingCode = e.code();
+      step = Step::Trap;
+    } catch (const std::bad_alloc&) {
+      if (step != Step::Sections) throw;
+      pendingCode = platform::dos::kOutOfMemory;
+      step = Step::Trap;
+    }
   }
-  platform::EndConsole();
-  if (!untrapped.empty()) {
-    std::cerr << kProgName << ": " << untrapped << "\n";
-    exitCode = 2;
-  }
-  return exitCode;
 }
 
 }  // namespace zephanor::driver

@@ -3,10 +3,17 @@
 // netmail: created by this run, removed at its end, left alone when it
 // belongs to another copy.
 
+#include <string>
+
 namespace zephanor::driver {
 
-// Creates this run's semaphore file in one create-if-absent step. When the
-// file already exists, another copy may be running: the run ends (exit 3).
-void CheckSemaphore();
+struct Semaphore {
+  std::string SemFile;          // DOS path of the semaphore file
+  bool SemaphoreFound = false;  // another copy's file was there
+  bool SemaphoreOwned = false;  // this run created the file
+};
+
+// The semaphore file's contents for the DOS path it is created under.
+std::string SemaphoreText(const std::string& semFile);
 
 }  // namespace zephanor::driver

@@ -1,24 +1,22 @@
 #pragma once
-// The session state of a run: the listed messages, the counters, the saved
-// screen and the command line.
+// The session state of a run: the command line, the listed messages, the
+// counters, the saved screen, and the values the message loop changes.
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace zephanor::driver {
 
-inline constexpr std::string_view kProgName = "ZEPHANOR";
-inline constexpr std::string_view kVersionStr = "V4.00";
-inline constexpr int kMaxMsgFiles = 4002;
+// The most messages one run lists.
+inline constexpr std::size_t kMaxMsgFiles = 4002;
 
 struct Session {
   int SavedFg = 7;
   int SavedBg = 0;
   double StartTimer = 0;
-  std::vector<std::string> MsgFiles = std::vector<std::string>(1);  // 1..MsgTotal
+  std::vector<std::string> MsgFiles;  // as the netmail directory lists them
   int MsgTotal = 0;
-  int MsgIndex = 0;
+  int MsgIndex = 0;  // the message being worked on, from 1
   int FormattedCount = 0;
   int ActivityRow = 0;
   std::string WindowTitle;
@@ -27,14 +25,15 @@ struct Session {
   std::string CmdLine;   // upper-cased tail with "*" appended
   std::string CmdShown;  // as shown in the log and on "You typed:"
   std::string MainDir;
-  bool DebugMode = false;
+  bool RunAborted = false;  // the run stops short of its work
+  // Start from the settings; the loop changes them.
+  bool DebugMode = false;  // off after "N" at a pause
+  int LinesToCheck = 0;    // a value below 2 becomes 10 at the first message
+
+  // The file name of the message being worked on.
+  const std::string& CurrentMsgFile() const {
+    return MsgFiles[static_cast<std::size_t>(MsgIndex - 1)];
+  }
 };
-
-extern Session session;
-
-// The file name of the message being worked on.
-inline const std::string& CurrentMsgFile() {
-  return session.MsgFiles[static_cast<std::size_t>(session.MsgIndex)];
-}
 
 }  // namespace zephanor::driver

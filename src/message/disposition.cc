@@ -1,10 +1,7 @@
 #include "message/disposition.h"
 
-#include "config/settings.h"
 #include "console/print.h"
-#include "console/report_log.h"
-#include "driver/session_state.h"
-#include "message/message_record.h"
+#include "core/program.h"
 #include "message/stored_message.h"
 
 namespace zephanor::message {
@@ -12,7 +9,7 @@ namespace zephanor::message {
 std::string ReasonText(int code, std::string_view replyAddress) {
   switch (code) {
     case outcome::kAlreadyFormatted:
-      return " Already Formatted by " + std::string(driver::kProgName) + ", (Skipped)";
+      return " Already Formatted by " + std::string(core::kProgName) + ", (Skipped)";
     case outcome::kOwnAddress:
       return " Address Match, Outbound, (Skipped)";
     case outcome::kOwnAka:
@@ -43,21 +40,22 @@ std::string ToNameShown(std::string_view msgTo) {
                                                     : name.substr(0, kept + 1));
 }
 
-void ReportFormatted() {
-  std::string line = "Formatted: {" + driver::CurrentMsgFile() + "}" + msg.TruncNote +
-                     " {From:" + msg.ReplyAddress + "}";
-  if (config::settings.WriteToActive) line += " (" + msg.OutName + ")";
-  console::QueueReportLine(line);
-  driver::session.FormattedCount += 1;
+void ReportFormatted(const MessageWork& w) {
+  const MessageRecord& msg = w.msg;
+  std::string line = "Formatted: {" + w.fileName + "}" + msg.TruncNote + " {From:" +
+                     msg.ReplyAddress + "}";
+  if (w.settings.WriteToActive) line += " (" + msg.OutName + ")";
+  w.io.log.QueueReportLine(line);
 }
 
-void ShowOutcome() {
+void ShowOutcome(const MessageWork& w) {
+  const MessageRecord& msg = w.msg;
   console::SetColour(console::kLightCyan);
   if (msg.ResultCode > 0) {
     if (msg.TaggedCount != 0) console::Print(msg.TruncNote);
     console::Print(" From {" + msg.ReplyAddress + "}, (Saved)");
-    ReportFormatted();
-    if (config::settings.WriteToActive) {
+    ReportFormatted(w);
+    if (w.settings.WriteToActive) {
       console::Print(" (" + msg.OutName + ")");
       console::EndLine();
     }
@@ -67,8 +65,8 @@ void ShowOutcome() {
   const std::string outcomeText =
       " {To:" + ToNameShown(msg.MsgTo) + "}" + ReasonText(msg.ResultCode, msg.ReplyAddress);
   console::Print(outcomeText);
-  if (config::settings.LogLevel < 2) {
-    console::QueueReportLine("{" + driver::CurrentMsgFile() + "}:" + outcomeText);
+  if (w.settings.LogLevel < 2) {
+    w.io.log.QueueReportLine("{" + w.fileName + "}:" + outcomeText);
   }
 }
 

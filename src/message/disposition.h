@@ -5,10 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "message/message_work.h"
+
 namespace zephanor::message {
 
-// Outcome codes of a message; a positive code means formatted and written.
+// Outcome codes of a message: 0 not settled yet, a positive code formatted
+// and written, a negative one skipped for a reason.
 namespace outcome {
+inline constexpr int kFormatted = 1;
 inline constexpr int kAlreadyFormatted = -1;
 inline constexpr int kOwnAddress = -3;
 inline constexpr int kOwnAka = -4;
@@ -30,8 +34,8 @@ std::string ToNameShown(std::string_view msgTo);
 
 // Continues the open result line with the outcome of the current message and
 // logs it (skipped messages only below LOGLEVEL 2).
-void ShowOutcome();
-// Logs the formatted message and counts it in FormattedCount.
-void ReportFormatted();
+void ShowOutcome(const MessageWork& w);
+// Logs the formatted message.
+void ReportFormatted(const MessageWork& w);
 
 }  // namespace zephanor::message

@@ -5,23 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "config/settings.h"
-#include "config/text.h"
 #include "console/print.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/number_text.h"
+#include "core/text.h"
 #include "message/disposition.h"
-#include "message/message_record.h"
 #include "message/reply_address.h"
 #include "message/stored_message.h"
 #include "platform/dos_error.h"
-#include "platform/screen.h"
 
 namespace zephanor::message {
 
 namespace {
 
-using config::settings;
 using console::Bullet;
 using console::EmptyLine;
 using console::EndLine;
@@ -38,40 +33,37 @@ void Rule() {
   EndLine();
 }
 
-void ToFieldColumn() {
-  auto& screen = platform::TheScreen();
-  screen.Locate(screen.CursorRow(), kFieldColumn);
-}
+void ToFieldColumn() { console::ToColumn(kFieldColumn); }
 
-std::string_view DateShown() { return First(FieldText(msg.MsgDate), 9); }
-std::string_view TimeShown() {
+std::string_view DateShown(const MessageRecord& msg) { return First(FieldText(msg.MsgDate), 9); }
+std::string_view TimeShown(const MessageRecord& msg) {
   std::string_view date = FieldText(msg.MsgDate);
   return date.size() > 11 ? date.substr(11, 9) : std::string_view();
 }
 
 // The characters of REPLACEWITHSPACE become blanks in the To name, and the
 // header that a formatted message carries takes the changed name.
-void ReplaceInToName() {
+void ReplaceInToName(const config::Settings& settings, MessageRecord& msg) {
   for (char& c : msg.MsgTo) {
     if (settings.ReplaceWithSpace.find(c) != std::string::npos) c = ' ';
   }
   msg.MsgLines[0].replace(36, 36, msg.MsgTo);
 }
 
-void ShowHeader() {
+void ShowHeader(const config::Settings& settings, MessageRecord& msg) {
   Rule();
   Print(console::kWhite, "From: ");
   Print(console::kLightCyan, FieldText(msg.MsgFrom));
   ToFieldColumn();
   Print(console::kWhite, "Date: ");
-  Print(console::kLightCyan, DateShown());
+  Print(console::kLightCyan, DateShown(msg));
   EndLine();
-  if (settings.ReplaceWithSpaceSeen) ReplaceInToName();
+  if (settings.ReplaceWithSpaceSeen) ReplaceInToName(settings, msg);
   Print(console::kWhite, "To  : ");
   Print(console::kLightCyan, FieldText(msg.MsgTo));
   ToFieldColumn();
   Print(console::kWhite, "Time: ");
-  Print(console::kLightCyan, TimeShown());
+  Print(console::kLightCyan, TimeShown(msg));
   EndLine();
   Print(console::kWhite, "Subj: ");
   Print(console::kLightCyan, First(FieldText(msg.MsgSubject), 61));
@@ -80,14 +72,15 @@ void ShowHeader() {
 }
 
 // Tags, shows and counts the kludge lines of the scan window.
-void ScanLines() {
+void ScanLines(MessageWork& w) {
+  MessageRecord& msg = w.msg;
   msg.KludgeCount = 0;
   msg.EchoSeen = false;
   const int last = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()) - 1);
   for (int i = 1; i <= last; ++i) {
     std::string& line = msg.MsgLines[i];
     char firstByte = line.empty() ? '\0' : line[0];
-    if (settings.RemoveCount != 0 && TagForRemoval(i)) {
+    if (!w.settings.RemoveList.empty() && TagForRemoval(w, i)) {
       Print(console::kLightRed, "TAGGED: \"" + std::string(First(line, 50)) + "\"");
       EndLine();
       line.clear();
@@ -98,7 +91,7 @@ void ScanLines() {
       EndLine();
       ++msg.KludgeCount;
     }
-    if (config::BeginsWith(line, "AREA:")) {
+    if (core::BeginsWith(line, "AREA:")) {
       Print(console::kYellow, First(line, 67));
       EndLine();
       msg.EchoSeen = true;
@@ -106,13 +99,13 @@ void ScanLines() {
   }
 }
 
-std::string CountText(int n) { return n == 0 ? std::string(" None!") : console::Signed(n); }
+std::string CountText(int n) { return n == 0 ? std::string(" None!") : core::Signed(n); }
 
-void ShowTotals() {
+void ShowTotals(const config::Settings& settings, const MessageRecord& msg) {
   Bullet(console::kLightBlue);
   Print(console::kLightCyan, " Total Kludgelines in Message:" + CountText(msg.KludgeCount));
   EndLine();
-  if (settings.RemoveCount != 0) {
+  if (!settings.RemoveList.empty()) {
     Bullet(console::kLightBlue);
     Print(console::kLightCyan, " Total Lines Tagged for Removal:" + CountText(msg.TaggedCount));
     EndLine();
@@ -121,65 +114,68 @@ void ShowTotals() {
   Print(console::kLightCyan, " Result:");
 }
 
-void ScanBody() {
-  const std::string& name = driver::CurrentMsgFile();
+void ScanBody(MessageWork& w) {
+  const config::Settings& settings = w.settings;
+  MessageRecord& msg = w.msg;
   Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Opening Netmail: {" + name + "} (" +
-                                 console::Bare(settings.LinesToCheck) + " Lines to Check)...");
+  Print(console::kLightCyan, " Opening Netmail: {" + w.fileName + "} (" +
+                                 core::Bare(w.linesToCheck) + " Lines to Check)...");
   msg.ResultCode = 0;
-  OpenMessage(settings.NetmailPath + name);
+  OpenMessage(msg, settings.NetmailPath + w.fileName);
   EndLine();
-  ShowHeader();
-  if (settings.LinesToCheck < 2) {
-    settings.LinesToCheck = 10;
+  ShowHeader(settings, msg);
+  if (w.linesToCheck < 2) {
+    w.linesToCheck = 10;
     console::SetColour(console::kLightRed);
     EmptyLine();
     Print("** Using default of 10 LinesToCheck **");
     EndLine();
     EmptyLine();
   }
-  ReadScanWindow(settings.LinesToCheck);
-  ScanLines();
+  ReadScanWindow(msg, w.linesToCheck);
+  ScanLines(w);
   Rule();
-  if (settings.CheckInTransit && CheckInTransitBit()) return;
-  ShowTotals();
+  if (settings.CheckInTransit && CheckInTransitBit(msg)) return;
+  ShowTotals(settings, msg);
   if (msg.EchoSeen) {
     msg.ResultCode = outcome::kEchoMail;
   } else if (msg.KludgeCount == 0) {
     msg.ResultCode = outcome::kNoKludges;
   } else {
-    JudgeKludges();
+    JudgeKludges(w);
   }
 }
 
 }  // namespace
 
-void ScanMessage() {
-  driver::InstallHandler(driver::Handler::MessageRead);
+void ScanMessage(MessageWork& w) {
+  MessageRecord& msg = w.msg;
+  msg = MessageRecord{};
+  w.io.errors.Install(core::Handler::MessageRead);
+  bool read = false;
   try {
-    ScanBody();
-  } catch (const platform::DosError& e) {
-    // Returns only for the message-read handler; the others halt.
-    driver::Trap(e.code());
-    msg.WrittenFlag = true;
-    msg.ResultCode = outcome::kNothingMatched;
+    read = w.io.errors.Guard([&] { ScanBody(w); });
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
-    CloseMessage();
-    driver::Trap(platform::dos::kOutOfMemory);
+    CloseMessage(msg);
+    w.io.errors.Trap(platform::dos::kOutOfMemory);
+  }
+  if (!read) {
+    // The message-read handler let the run go on: the message is skipped.
     msg.WrittenFlag = true;
     msg.ResultCode = outcome::kNothingMatched;
   }
-  ShowOutcome();
+  ShowOutcome(w);
 }
 
-bool TagForRemoval(int i) {
-  driver::InstallHandler(driver::Handler::Generic);
+bool TagForRemoval(MessageWork& w, int i) {
+  MessageRecord& msg = w.msg;
+  w.io.errors.Install(core::Handler::Generic);
   const std::string& line = msg.MsgLines[i];
   if (line.empty()) return false;
-  const std::string upper = config::UpperCase(line);
-  for (int r = 1; r <= settings.RemoveCount; ++r) {
-    if (config::BeginsWith(upper, settings.RemoveList[r])) {
+  const std::string upper = core::UpperCase(line);
+  for (const std::string& entry : w.settings.RemoveList) {
+    if (core::BeginsWith(upper, entry)) {
       ++msg.TaggedCount;
       msg.TruncNote = " (TRUNCATED)";
       return true;
@@ -188,7 +184,7 @@ bool TagForRemoval(int i) {
   return false;
 }
 
-bool CheckInTransitBit() {
+bool CheckInTransitBit(MessageRecord& msg) {
   const auto attr = static_cast<unsigned char>(msg.MsgLines[0][kInTransitByte]);
   const bool set = (attr & kInTransitMask) != 0;
   Bullet(console::kLightBlue);
@@ -199,7 +195,7 @@ bool CheckInTransitBit() {
   EmptyLine();
   Bullet(console::kLightBlue);
   Print(console::kLightCyan, " Processing Result:");
-  CloseMessage();
+  CloseMessage(msg);
   msg.ResultCode = outcome::kInTransit;
   return true;
 }

@@ -3,17 +3,19 @@
 // scan the first lines for kludges, settle what can be settled here, judge
 // the rest, and show the outcome.
 
+#include "message/message_work.h"
+
 namespace zephanor::message {
 
-// Works on MsgFiles(MsgIndex) in the netmail directory. A read or write
-// failure skips the message; the failures that halt the run pass through as
-// driver::RunEnded.
-void ScanMessage();
+// Works on the message file w.fileName in the netmail directory, from a
+// fresh record. A read or write failure skips the message; the failures
+// that end the run pass through as core::HaltRequest.
+void ScanMessage(MessageWork& w);
 // The REMOVE.CTL test of scan-window entry i; true when the line is tagged
 // (counted, not yet blanked).
-bool TagForRemoval(int i);
+bool TagForRemoval(MessageWork& w, int i);
 // Shows the InTransit bit; when it is set, ends the message with -11 and
 // opens the " Processing Result:" line.
-bool CheckInTransitBit();
+bool CheckInTransitBit(MessageRecord& msg);
 
 }  // namespace zephanor::message

@@ -20,7 +20,7 @@ struct MessageRecord {
   bool MsgFullyRead = false;
   int WriteLast = 0;
 
-  int ResultCode = 0;
+  int ResultCode = 0;  // an outcome code (message/disposition.h)
   int KludgeCount = 0;
   bool EchoSeen = false;
   int TaggedCount = 0;
@@ -35,8 +35,5 @@ struct MessageRecord {
   std::size_t ReadPos = 0;
   bool FileOpen = false;
 };
-
-extern MessageRecord msg;
-extern int NextMsgNumber;
 
 }  // namespace zephanor::message

@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "config/settings.h"
 #include "console/print.h"
-#include "console/report_log.h"
-#include "driver/error_model.h"
-#include "message/message_record.h"
+#include "core/number_text.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -30,44 +27,44 @@ int HighestNumber(const std::vector<std::string>& names) {
   return highest;
 }
 
-void FindHighestWriteTo() {
-  driver::InstallHandler(driver::Handler::Generic);
-  console::QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
+int FindHighestWriteTo(const config::Settings& settings, console::Io& io) {
+  io.errors.Install(core::Handler::Generic);
+  io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
   console::Bullet(console::kLightBlue);
   console::Print(console::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");
   std::vector<std::string> names;
-  try {
-    names = platform::ListFiles(config::settings.WriteToPath + "*.MSG");
+  io.errors.Guard([&] {
+    names = platform::ListFiles(settings.WriteToPath + "*.MSG");
     if (names.size() > kMaxHighNums) throw platform::DosError(platform::dos::kSubscriptOutOfRange);
-  } catch (const platform::DosError& e) {
-    driver::Trap(e.code());
-  }
+  });
   const int highest = HighestNumber(names);
   console::Print(names.empty() ? std::string("Using #1!")
-                               : "Found #" + console::Bare(highest) + "!");
+                               : "Found #" + core::Bare(highest) + "!");
   console::EndLine();
-  console::QueueReportLine(
+  io.log.QueueReportLine(
       highest < 1
           ? std::string("WriteTo path contains NO netmail: Using NORMAL naming conventions")
-          : "WriteTo path contains HIGH MSG #" + console::Bare(highest) + ": Increment Mode On!");
-  NextMsgNumber = highest;
+          : "WriteTo path contains HIGH MSG #" + core::Bare(highest) + ": Increment Mode On!");
+  return highest;
 }
 
-void ChooseOutput(const std::string& name) {
-  const auto& s = config::settings;
+void ChooseOutput(MessageWork& w) {
+  const config::Settings& s = w.settings;
+  MessageRecord& msg = w.msg;
   if (!s.WriteToActive) {
     msg.OutDir = s.NetmailPath;
-    msg.OutName = name;
+    msg.OutName = w.fileName;
     return;
   }
-  ++NextMsgNumber;
+  ++w.nextMsgNumber;
   msg.OutDir = s.WriteToPath;
-  msg.OutName = console::Bare(NextMsgNumber) + ".MSG";
+  msg.OutName = core::Bare(w.nextMsgNumber) + ".MSG";
 }
 
-void RemoveIncoming(const std::string& name) {
-  if (!config::settings.WriteToActive) return;
-  const std::string incoming = config::settings.NetmailPath + name;
+void RemoveIncoming(const MessageWork& w) {
+  if (!w.settings.WriteToActive) return;
+  const MessageRecord& msg = w.msg;
+  const std::string incoming = w.settings.NetmailPath + w.fileName;
   try {
     platform::DeleteFile(incoming);
   } catch (const platform::DosError&) {

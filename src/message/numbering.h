@@ -7,6 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "config/settings.h"
+#include "console/report_log.h"
+#include "message/message_work.h"
+
 namespace zephanor::message {
 
 // The most *.MSG names the WriteTo study takes.
@@ -19,15 +23,16 @@ int MessageNumber(std::string_view name);
 int HighestNumber(const std::vector<std::string>& names);
 
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
-// the highest number and sets NextMsgNumber to it. Failures halt the run.
-void FindHighestWriteTo();
+// the highest number and returns it (where the numbering starts). Failures
+// halt the run.
+int FindHighestWriteTo(const config::Settings& settings, console::Io& io);
 
-// Sets OutDir and OutName for the message file name; in WriteTo mode this
-// uses up the next number.
-void ChooseOutput(const std::string& name);
+// Sets OutDir and OutName for the message; in WriteTo mode this uses up the
+// next number.
+void ChooseOutput(MessageWork& w);
 // In WriteTo mode, once the formatted copy is complete: deletes the incoming
 // file. When that fails the copy is removed again, so that the message exists
 // once, and the DosError goes on to the caller.
-void RemoveIncoming(const std::string& name);
+void RemoveIncoming(const MessageWork& w);
 
 }  // namespace zephanor::message

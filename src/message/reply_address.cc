@@ -2,12 +2,8 @@
 
 #include <algorithm>
 
-#include "config/settings.h"
-#include "config/text.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/text.h"
 #include "message/disposition.h"
-#include "message/message_record.h"
 #include "message/numbering.h"
 #include "message/stored_message.h"
 
@@ -15,9 +11,8 @@ namespace zephanor::message {
 
 namespace {
 
-using config::BeginsWith;
-using config::Contains;
-using config::settings;
+using core::BeginsWith;
+using core::Contains;
 
 constexpr std::string_view kOriginKeywords[] = {"\x01MSGID:", "\x01MSGID",
                                                 "\x01ORIGID:", "\x01ORIGID"};
@@ -36,14 +31,16 @@ bool ContainsFollowed(std::string_view text, const std::string& address) {
 }
 
 // The first-pass tests of one line; true when they settled the message.
-bool JudgeLine(int i) {
+bool JudgeLine(MessageWork& w, int i) {
+  const config::Settings& settings = w.settings;
+  MessageRecord& msg = w.msg;
   const std::string& line = msg.MsgLines[i];
-  const std::string upper = config::UpperCase(line);
-  if (settings.NoFormatCount != 0 && IsNoFormat(line)) {
+  const std::string upper = core::UpperCase(line);
+  if (!settings.NoFormatList.empty() && IsNoFormat(w, line)) {
     msg.ResultCode = outcome::kNoFormat;
     return true;
   }
-  if (Contains(upper, config::UpperCase(kQormAddrKludge))) {
+  if (Contains(upper, core::UpperCase(kQormAddrKludge))) {
     msg.ResultCode = outcome::kAlreadyFormatted;
     return true;
   }
@@ -54,16 +51,16 @@ bool JudgeLine(int i) {
   for (std::string_view key : kOriginKeywords) {
     if (!Contains(upper, key)) continue;
     msg.OriginId = std::string(RestAfter(line, upper, key));
-    if (CheckOwnAddress(msg.OriginId)) return true;
+    if (CheckOwnAddress(w, msg.OriginId)) return true;
   }
   if (BeginsWith(upper, "AREA:")) {
     msg.ResultCode = outcome::kEchoMail;
     return true;
   }
-  for (int k = 1; k <= settings.CheckForCount; ++k) {
-    if (Contains(upper, config::UpperCase(settings.CheckFor[k]))) {
-      msg.ResultCode = k;
-      FormatMessage(k, i);
+  for (const std::string& marker : settings.CheckFor) {
+    if (Contains(upper, core::UpperCase(marker))) {
+      msg.ResultCode = outcome::kFormatted;
+      FormatMessage(w, marker, i);
       return true;
     }
   }
@@ -72,42 +69,42 @@ bool JudgeLine(int i) {
 
 }  // namespace
 
-void JudgeKludges() {
-  driver::SetRoutine(21);
+void JudgeKludges(MessageWork& w) {
+  MessageRecord& msg = w.msg;
+  w.io.errors.SetRoutine(21);
   msg.ResultCode = outcome::kNothingMatched;
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
   for (int i = 1; i < end; ++i) {
-    if (!msg.MsgLines[i].empty() && JudgeLine(i)) return;
+    if (!msg.MsgLines[i].empty() && JudgeLine(w, i)) return;
   }
   for (int i = 1; i < end; ++i) {
-    if (Contains(config::UpperCase(msg.MsgLines[i]), "\x01REPLYADDR")) {
-      msg.ResultCode = i;
-      settings.CheckFor[0] = "REPLYADDR";
-      FormatMessage(0, i);
+    if (Contains(core::UpperCase(msg.MsgLines[i]), "\x01REPLYADDR")) {
+      msg.ResultCode = outcome::kFormatted;
+      FormatMessage(w, "REPLYADDR", i);
       return;
     }
   }
 }
 
-bool IsNoFormat(std::string_view line) {
-  driver::InstallHandler(driver::Handler::Generic);
-  const std::string upper = config::UpperCase(line);
-  for (int n = 1; n <= settings.NoFormatCount; ++n) {
-    if (BeginsWith(upper, config::UpperCase(settings.NoFormatList[n]))) return true;
+bool IsNoFormat(MessageWork& w, std::string_view line) {
+  w.io.errors.Install(core::Handler::Generic);
+  const std::string upper = core::UpperCase(line);
+  for (const std::string& entry : w.settings.NoFormatList) {
+    if (BeginsWith(upper, core::UpperCase(entry))) return true;
   }
   return false;
 }
 
-bool CheckOwnAddress(std::string_view originId) {
-  driver::SetRoutine(24);
-  const std::string upper = config::UpperCase(originId);
-  if (ContainsFollowed(upper, settings.Origin)) {
-    msg.ResultCode = outcome::kOwnAddress;
+bool CheckOwnAddress(MessageWork& w, std::string_view originId) {
+  w.io.errors.SetRoutine(24);
+  const std::string upper = core::UpperCase(originId);
+  if (ContainsFollowed(upper, w.settings.Origin)) {
+    w.msg.ResultCode = outcome::kOwnAddress;
     return true;
   }
-  for (int n = 1; n <= settings.AkaCount; ++n) {
-    if (ContainsFollowed(upper, settings.AkaNode[n])) {
-      msg.ResultCode = outcome::kOwnAka;
+  for (const std::string& aka : w.settings.AkaNode) {
+    if (ContainsFollowed(upper, aka)) {
+      w.msg.ResultCode = outcome::kOwnAka;
       return true;
     }
   }
@@ -115,8 +112,8 @@ bool CheckOwnAddress(std::string_view originId) {
 }
 
 std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
-  const std::string upper = config::UpperCase(line);
-  const std::string key = config::UpperCase(marker);
+  const std::string upper = core::UpperCase(line);
+  const std::string key = core::UpperCase(marker);
   if (!Contains(upper, key)) return "";
   std::string_view rest = RestAfter(line, upper, key);
   const auto first = rest.find_first_not_of(' ');
@@ -124,27 +121,28 @@ std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
   return std::string(rest.substr(first, rest.find_last_not_of(' ') - first + 1));
 }
 
-void FormatMessage(int k, int lineIndex) {
-  driver::SetRoutine(25);
+void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
+  MessageRecord& msg = w.msg;
+  core::ErrorModel& errors = w.io.errors;
+  errors.SetRoutine(25);
   if (msg.WrittenFlag) return;
-  driver::InstallHandler(driver::Handler::KludgeCalc);
-  msg.ReplyAddress = TakeReplyAddress(msg.MsgLines[lineIndex], settings.CheckFor[k]);
+  errors.Install(core::Handler::KludgeCalc);
+  msg.ReplyAddress = TakeReplyAddress(msg.MsgLines[lineIndex], marker);
   if (msg.ReplyAddress.size() < kMinAddress || msg.ReplyAddress.size() > kMaxAddress) {
     msg.ResultCode = outcome::kInvalidAddress;
     return;
   }
 
-  driver::SetRoutine(26);
-  driver::InstallHandler(driver::Handler::MessageRead);
+  errors.SetRoutine(26);
+  errors.Install(core::Handler::MessageRead);
   msg.WriteLast = msg.ScanCount;
-  if (!msg.MsgFullyRead) ReadRest();
-  const std::string& name = driver::CurrentMsgFile();
-  ChooseOutput(name);
+  if (!msg.MsgFullyRead) ReadRest(msg);
+  ChooseOutput(w);
   // In place the copy replaces the incoming file in one step; in WriteTo
   // mode it must not replace a file already there, and the incoming file
   // goes only once the copy is complete.
-  WriteFormatted(msg.OutDir + msg.OutName, msg.ReplyAddress, !settings.WriteToActive);
-  RemoveIncoming(name);
+  WriteFormatted(msg, msg.OutDir + msg.OutName, w.settings.Origin, !w.settings.WriteToActive);
+  RemoveIncoming(w);
   msg.WrittenFlag = true;
 }
 

@@ -6,21 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include "message/message_work.h"
+
 namespace zephanor::message {
 
 // Both passes over the scan window; leaves ResultCode set (formatted when
 // positive). Read and write failures of the formatting throw DosError.
-void JudgeKludges();
+void JudgeKludges(MessageWork& w);
 // True when the upper-cased line begins with a NOFORMAT.CTL entry.
-bool IsNoFormat(std::string_view line);
+bool IsNoFormat(MessageWork& w, std::string_view line);
 // True (and ResultCode -3 or -4) when originId names the primary address or
 // an AKA, followed by a blank or "@".
-bool CheckOwnAddress(std::string_view originId);
+bool CheckOwnAddress(MessageWork& w, std::string_view originId);
 // The address behind the marker on the line: after the marker and the one
 // character that follows it, without leading and trailing blanks.
 std::string TakeReplyAddress(std::string_view line, std::string_view marker);
-// Takes the address with marker CheckFor(k) from entry lineIndex and, when it
-// is usable, writes the formatted message.
-void FormatMessage(int k, int lineIndex);
+// Takes the address behind the marker from entry lineIndex and, when it is
+// usable, writes the formatted message (ResultCode kFormatted).
+void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex);
 
 }  // namespace zephanor::message

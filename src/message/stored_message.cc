@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "config/settings.h"
-#include "driver/session_state.h"
+#include "core/program.h"
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
@@ -22,12 +21,12 @@ struct TextLine {
   bool last = false;  // nothing of the file follows it
 };
 
-bool AtEnd() { return msg.ReadPos >= msg.FileBytes.size(); }
+bool AtEnd(const MessageRecord& msg) { return msg.ReadPos >= msg.FileBytes.size(); }
 
 // One line from the read position. The bytes behind the last CR are the
 // final segment; it ends at its first NUL (the terminator of a stored
 // message), and what stands before that NUL is a real last line.
-TextLine ReadLine() {
+TextLine ReadLine(MessageRecord& msg) {
   const std::string& bytes = msg.FileBytes;
   const std::size_t start = msg.ReadPos;
   const std::size_t cr = bytes.find(kCr, start);
@@ -39,20 +38,22 @@ TextLine ReadLine() {
   }
   msg.ReadPos = cr + 1;
   if (msg.ReadPos < bytes.size() && bytes[msg.ReadPos] == kLf) ++msg.ReadPos;
-  return {bytes.substr(start, cr - start), AtEnd()};
+  return {bytes.substr(start, cr - start), AtEnd(msg)};
 }
 
-bool Full() { return msg.MsgLines.size() > static_cast<std::size_t>(kMaxTextLines); }
+bool Full(const MessageRecord& msg) { return msg.MsgLines.size() > static_cast<std::size_t>(kMaxTextLines); }
 
-void Store(std::string line) {
+void Store(MessageRecord& msg, std::string line) {
   if (!line.empty()) msg.MsgLines.push_back(std::move(line));
 }
 
 }  // namespace
 
-void OpenMessage(const std::string& path) { LoadMessage(platform::ReadFile(path)); }
+void OpenMessage(MessageRecord& msg, const std::string& path) {
+  LoadMessage(msg, platform::ReadFile(path));
+}
 
-void LoadMessage(std::string bytes) {
+void LoadMessage(MessageRecord& msg, std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
     throw platform::DosError(platform::dos::kInputPastEnd, "shorter than a message header");
   }
@@ -67,40 +68,40 @@ void LoadMessage(std::string bytes) {
   msg.MsgSubject = header.substr(72, 72);
   msg.MsgDate = header.substr(144, 20);
   msg.MsgLines.assign(1, header);
-  msg.MsgLines.push_back(ReadLine().text);  // entry 1 is kept even when empty
+  msg.MsgLines.push_back(ReadLine(msg).text);  // entry 1 is kept even when empty
 }
 
-void ReadScanWindow(int linesToCheck) {
-  if (AtEnd())
+void ReadScanWindow(MessageRecord& msg, int linesToCheck) {
+  if (AtEnd(msg))
     throw platform::DosError(platform::dos::kInputPastEnd, "nothing after the first line");
   for (;;) {
-    TextLine line = ReadLine();
-    Store(std::move(line.text));
+    TextLine line = ReadLine(msg);
+    Store(msg, std::move(line.text));
     if (line.last) {
       msg.MsgFullyRead = true;
-      CloseMessage();
+      CloseMessage(msg);
       break;
     }
-    if (Full() || linesToCheck <= static_cast<int>(msg.MsgLines.size())) break;
+    if (Full(msg) || linesToCheck <= static_cast<int>(msg.MsgLines.size())) break;
   }
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());
 }
 
-void ReadRest() {
+void ReadRest(MessageRecord& msg) {
   if (msg.MsgFullyRead) {
     msg.WriteLast = msg.ScanCount;
     return;
   }
-  while (!AtEnd() && !Full()) {
-    TextLine line = ReadLine();
-    Store(std::move(line.text));
+  while (!AtEnd(msg) && !Full(msg)) {
+    TextLine line = ReadLine(msg);
+    Store(msg, std::move(line.text));
     if (line.last) break;
   }
-  CloseMessage();
+  CloseMessage(msg);
   msg.WriteLast = static_cast<int>(msg.MsgLines.size()) - 1;
 }
 
-void CloseMessage() {
+void CloseMessage(MessageRecord& msg) {
   msg.FileOpen = false;
   msg.FileBytes.clear();
   msg.FileBytes.shrink_to_fit();
@@ -111,9 +112,9 @@ std::string_view FieldText(std::string_view field) { return field.substr(0, fiel
 
 std::string NoteLine(std::string_view origin, std::string_view date, std::string_view time) {
   std::string note = "\x01NOTE: ";
-  note += driver::kProgName;
+  note += core::kProgName;
   note += " [";
-  note += driver::kVersionStr;
+  note += core::kVersionStr;
   note += "] via ";
   note += origin;
   note += ", ";
@@ -139,11 +140,11 @@ std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
   return out;
 }
 
-void WriteFormatted(const std::string& path, const std::string& replyAddress, bool replace) {
-  const std::string note =
-      NoteLine(config::settings.Origin, platform::DateText(), platform::TimeText());
-  platform::WriteFileSafely(path, FormattedBytes(msg.MsgLines, msg.WriteLast, replyAddress, note),
-                            replace);
+void WriteFormatted(const MessageRecord& msg, const std::string& path, std::string_view origin,
+                    bool replace) {
+  const std::string note = NoteLine(origin, platform::DateText(), platform::TimeText());
+  platform::WriteFileSafely(
+      path, FormattedBytes(msg.MsgLines, msg.WriteLast, msg.ReplyAddress, note), replace);
 }
 
 }  // namespace zephanor::message

@@ -14,18 +14,18 @@ namespace zephanor::message {
 // Reads the whole file, puts the header into entry 0 and the first text line
 // into entry 1, and fills MsgFrom, MsgTo, MsgSubject, MsgDate. A file shorter
 // than the header throws DosError 62 and leaves the record as it was.
-void OpenMessage(const std::string& path);
+void OpenMessage(MessageRecord& msg, const std::string& path);
 // The same from the bytes of a file already read.
-void LoadMessage(std::string bytes);
+void LoadMessage(MessageRecord& msg, std::string bytes);
 
 // Reads the scan window into entries 2 and up and sets ScanCount and
 // MsgFullyRead. Throws DosError 62 when nothing follows the first line.
-void ReadScanWindow(int linesToCheck);
+void ReadScanWindow(MessageRecord& msg, int linesToCheck);
 // Reads the remaining lines (up to entry 8002), closes the file and sets
 // WriteLast.
-void ReadRest();
+void ReadRest(MessageRecord& msg);
 // Forgets the file's bytes.
-void CloseMessage();
+void CloseMessage(MessageRecord& msg);
 
 // A header text field as shown or logged: up to its first NUL.
 std::string_view FieldText(std::string_view field);
@@ -37,8 +37,9 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
 std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
                            std::string_view replyAddress, std::string_view noteLine);
 // Writes the formatted message of the record to path, stamped with the
-// primary address and the time now; with replace false an existing file of
-// that name is left alone (DosError 58).
-void WriteFormatted(const std::string& path, const std::string& replyAddress, bool replace);
+// primary address (origin) and the time now; with replace false an existing
+// file of that name is left alone (DosError 58).
+void WriteFormatted(const MessageRecord& msg, const std::string& path, std::string_view origin,
+                    bool replace);
 
 }  // namespace zephanor::message

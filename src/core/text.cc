@@ -1,9 +1,9 @@
-#include "config/text.h"
+#include "core/text.h"
 
 #include <cmath>
 #include <cstdlib>
 
-namespace zephanor::config {
+namespace zephanor::core {
 
 char UpperChar(char c) {
   auto b = static_cast<unsigned char>(c);
@@ -58,4 +58,4 @@ SwitchValue FindSwitch(std::string_view cmdLine, std::string_view sw) {
   return result;
 }
 
-}  // namespace zephanor::config
+}  // namespace zephanor::core

@@ -1,8 +1,8 @@
-#include "config/text.h"
+#include "core/text.h"
 
 #include <gtest/gtest.h>
 
-namespace zephanor::config {
+namespace zephanor::core {
 namespace {
 
 TEST(UpperCaseTest, LettersAndTheSevenAccentedOnes) {
@@ -30,4 +30,4 @@ TEST(FindSwitchTest, ValueEndsAtBlankStarOrSlash) {
 }
 
 }  // namespace
-}  // namespace zephanor::config
+}  // namespace zephanor::core

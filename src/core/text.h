@@ -1,12 +1,12 @@
 #pragma once
-// Text rules shared by the whole program: upper-casing of code page 437
+// Text rules of the program: upper-casing of code page 437
 // bytes, the plain substring and prefix tests, number reading and the value
 // of a command-line switch.
 
 #include <string>
 #include <string_view>
 
-namespace zephanor::config {
+namespace zephanor::core {
 
 // a-z to A-Z and the seven accented letters of code page 437 that have an
 // upper-case form; every other byte stays.
@@ -33,4 +33,4 @@ struct SwitchValue {
 };
 SwitchValue FindSwitch(std::string_view cmdLine, std::string_view sw);
 
-}  // namespace zephanor::config
+}  // namespace zephanor::core

@@ -1,5 +1,0 @@
-#include "config/settings.h"
-
-namespace zephanor::config {
-Settings settings;
-}

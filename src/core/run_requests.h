@@ -1,0 +1,25 @@
+#pragma once
+// How a part of the program asks for the run to end. Only the driver ends a
+// run: every other part throws one of these and the driver's way out (the
+// normal end or the halt) does the rest.
+
+namespace zephanor::core {
+
+// Asks for the normal end of the run (log written, exit code 0, 1 or 3).
+struct EndRequest {};
+// Asks for the halt: the abnormal end with exit code 2 (3 after a semaphore).
+struct HaltRequest {};
+
+// Thrown once the run has ended, with its exit code; caught by the
+// program's entry point only.
+struct RunEnded {
+  int exitCode;
+};
+
+// A failure while error trapping is off: the entry point puts the terminal
+// back, names the code on standard error and exits with 2.
+struct UntrappedError {
+  int code;
+};
+
+}  // namespace zephanor::core

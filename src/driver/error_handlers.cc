@@ -1,0 +1,178 @@
+// The error handlers: what the run shows, logs and decides when a platform
+// operation fails under each handler.
+
+#include <string>
+
+#include "console/print.h"
+#include "core/error_text.h"
+#include "core/number_text.h"
+#include "core/program.h"
+#include "core/run_requests.h"
+#include "driver/run.h"
+#include "platform/console_io.h"
+#include "platform/dosfs.h"
+
+namespace zephanor::driver {
+
+namespace {
+
+using console::Bullet;
+using console::EmptyLine;
+using console::EndLine;
+using console::Print;
+
+std::string ErrNumText(const core::ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
+
+}  // namespace
+
+void Run::ReportError() {
+  errors.CountError();
+  const core::ErrorState& e = errors.State();
+  if (log.LoggingOn()) {
+    log.QueueReportLine("ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) +
+                        "} IN ROUTINE #" + core::Bare(e.ErrRoutine));
+  }
+}
+
+void Run::Handle(core::Handler handler) {
+  const core::ErrorState& e = errors.State();
+  switch (handler) {
+    case core::Handler::Off:
+      throw core::UntrappedError{e.ErrNum};
+    case core::Handler::Generic:
+      log.QueueReportLine("Generic ERROR Reported!");
+      ReportError();
+      throw core::HaltRequest{};
+    case core::Handler::ConfigFirst:
+      Print(console::kLightRed, "File Not Found!");
+      EndLine();
+      console::SetColour(console::kLightCyan);
+      return;
+    case core::Handler::ConfigSecond:
+      Print(console::kLightRed, "File Not Found!");
+      EndLine();
+      EmptyLine();
+      Bullet(console::kLightRed);
+      Print(console::kLightCyan, " Attempted CONFIG search in current and default paths...");
+      EndLine();
+      Bullet(console::kLightRed);
+      Print(console::kLightCyan,
+            " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
+      EndLine();
+      session.RunAborted = true;
+      throw core::HaltRequest{};
+    case core::Handler::ConfigReading:
+      ConfigReadingFailed();
+    case core::Handler::NetmailDir: {
+      const std::string& path = settings.NetmailPath;
+      Bullet(console::kBlinkingLightRed);
+      Print(console::kLightCyan, " Netmail path {" + path + "} doesn't seem to exist...");
+      EndLine();
+      log.QueueReportLine("Netmail path {" + path + "} does not seem to exist!");
+      ReportError();
+      session.RunAborted = true;
+      throw core::HaltRequest{};
+    }
+    case core::Handler::WriteToDir:
+      WriteToCreatePrompt();
+    case core::Handler::DirScan:
+      log.QueueReportLine("Searched directory listing for *.MSG files...");
+      return;
+    case core::Handler::MessageRead:
+      Print(console::kLightRed, " (ERROR!)");
+      EndLine();
+      Bullet(console::kLightRed);
+      Print(console::kLightCyan, " {" + ErrNumText(e) + "} at routine #" +
+                                     core::Bare(e.ErrRoutine) + "...");
+      log.QueueReportLine("Error reading netmail message {" + session.CurrentMsgFile() + "}!");
+      ReportError();
+      return;
+    case core::Handler::KludgeCalc:
+      EndLine();
+      Bullet(console::kBlinkingLightRed);
+      Print(console::kLightCyan, " {" + ErrNumText(e) + "} ERROR in kludge calculation routine...");
+      log.QueueReportLine("Error calculating kludge in {" + session.CurrentMsgFile() + "}!");
+      ReportError();
+      throw core::HaltRequest{};
+    case core::Handler::LogFile:
+      Print(console::kLightRed, "{" + log.FileName() + "} PATH invalid!");
+      EndLine();
+      EmptyLine();
+      session.RunAborted = true;
+      throw core::HaltRequest{};
+  }
+  throw core::HaltRequest{};
+}
+
+// The configuration-reading handler, for a file that failed to read or was
+// not acceptable.
+void Run::ConfigReadingFailed() {
+  EndLine();
+  if (settings.CfgLineCount != 0) {
+    Bullet(console::kBlinkingLightRed);
+    Print(console::kLightCyan,
+          " Missing " + std::string(core::kProgName) + " keywords in configuration file!");
+    EndLine();
+    Bullet(console::kLightRed);
+    Print(console::kLightCyan, " Is this an QORM.EXE config file?  Consult Qorm Documentation!");
+    EndLine();
+  } else {
+    Bullet(console::kBlinkingLightRed);
+    Print(console::kLightCyan,
+          " No data lines present in configuration file!  Consult Qorm Documentation!");
+    EndLine();
+  }
+  log.QueueReportLine("Invalid or missing data lines in config file!");
+  ReportError();
+  session.RunAborted = true;
+  throw core::HaltRequest{};
+}
+
+// Offered when the WriteTo directory cannot be written; always ends the run.
+void Run::WriteToCreatePrompt() {
+  const std::string& display = settings.WriteToDisplay;
+  ReportError();
+  Bullet(console::kBlinkingLightRed);
+  const std::string oops = "Oops!  WriteTo path {" + display + "} cannot be found!";
+  Print(console::kLightCyan, " " + oops);
+  EndLine();
+  EmptyLine();
+  log.QueueReportLine(oops);
+  Bullet(console::kBlinkingLightRed);
+  Print(console::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");
+  console::ShowCursor(true);
+  session.RunAborted = true;
+  for (;;) {
+    platform::Beep();
+    // No key will ever come when the input has ended: that is a "no".
+    int key = platform::WaitKey().value_or('N');
+    if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
+    if (key == 'Y') {
+      Print("Yes!");
+      EndLine();
+      break;
+    }
+    if (key == 'N' || key == 27 || key == 13) {
+      Print("No!");
+      EndLine();
+      log.QueueReportLine("User chose not to create path!");
+      Bullet(console::kBlinkingLightRed);
+      Print(console::kLightCyan,
+            " Halting session.  Please verify the WriteTo Path before re-running...");
+      EndLine();
+      throw core::EndRequest{};
+    }
+  }
+  errors.SetRoutine(32);
+  errors.Install(core::Handler::Generic);
+  errors.Guard([&] { platform::MakeDirectory(display); });
+  log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));
+  console::ShowCursor(false);
+  Bullet(console::kLightBlue);
+  Print(console::kLightCyan, " Directory path has been successfully created...");
+  EndLine();
+  EmptyLine();
+  throw core::EndRequest{};
+}
+
+}  // namespace zephanor::driver

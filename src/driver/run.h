@@ -1,0 +1,75 @@
+#pragma once
+// One run of the program, from start-up to the exit code. The run owns every
+// record — settings, session, semaphore, error model, log queue, the message
+// being worked on and the WriteTo numbering — and hands each part the ones it
+// touches. It is also the error model's handler table: only the run decides
+// to halt or end.
+
+#include <string>
+
+#include "config/settings.h"
+#include "console/report_log.h"
+#include "core/error_model.h"
+#include "driver/semaphore.h"
+#include "driver/session_state.h"
+#include "message/message_record.h"
+
+namespace zephanor::driver {
+
+class Run final : public core::HandlerTable {
+ public:
+  Run() { errors.SetHandlers(this); }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
+  // Runs one whole session for the command tail and returns the exit code
+  // (0, 1, 2 or 3). A failure with error trapping off is named in
+  // UntrappedText() and gives 2.
+  int Execute(const std::string& commandTail);
+  const std::string& UntrappedText() const { return untrapped_; }
+
+  // --- The records of the run ---------------------------------------------
+  config::Settings settings;
+  Session session;
+  Semaphore semaphore;
+  core::ErrorModel errors;
+  console::LogQueue log{errors};
+  console::Io io{log, errors};
+  message::MessageRecord msg;
+  int NextMsgNumber = 0;
+
+  // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
+  void StartUp();                                      // 1
+  void CheckHelpAndVersion(const std::string& tail);   // 2
+  void StartSessionLog();                              // 3
+  void CheckCommandLine();                             // 4
+  void FindMainDirectory();                            // 5
+  void CheckSemaphore();                               // after the configuration
+  void StartSession();                                 // 18
+  void CountMessages();                                // 19
+  void MessageLoop();                                  // 20 to 22
+  void Totals();                                       // 22
+
+  // --- The way out (run_end.cc) ----------------------------------------------
+  // Both end by throwing core::RunEnded with the exit code.
+  [[noreturn]] void EndRun();
+  [[noreturn]] void Halt();
+  // Elapsed seconds since the start, as shown at the end (" 3.28").
+  std::string ElapsedText() const;
+
+  // --- The error handlers (error_handlers.cc) ------------------------------
+  void Handle(core::Handler handler) override;
+
+ private:
+  void RunSections(const std::string& tail);
+  void DebugPause();
+  void DeleteOwnSemaphore();
+  // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
+  void ReportError();
+  [[noreturn]] void ConfigReadingFailed();
+  [[noreturn]] void WriteToCreatePrompt();
+
+  std::string untrapped_;
+};
+
+}  // namespace zephanor::driver

@@ -1,0 +1,114 @@
+// The two ways a run ends: the normal end and the halt. Both write the log
+// queue, remove this run's semaphore, give back the colours and end with the
+// exit code.
+
+#include <cmath>
+#include <string>
+
+#include "console/print.h"
+#include "console/session_window.h"
+#include "core/error_text.h"
+#include "core/number_text.h"
+#include "core/run_requests.h"
+#include "driver/run.h"
+#include "platform/clock.h"
+#include "platform/console_io.h"
+#include "platform/dos_error.h"
+#include "platform/dosfs.h"
+
+namespace zephanor::driver {
+
+using console::Bullet;
+using console::EmptyLine;
+using console::EndLine;
+using console::Print;
+
+std::string Run::ElapsedText() const {
+  return core::SecondsText(std::fabs(platform::SecondsSinceMidnight() - session.StartTimer));
+}
+
+void Run::DeleteOwnSemaphore() {
+  if (!semaphore.SemaphoreOwned) return;
+  semaphore.SemaphoreOwned = false;
+  try {
+    platform::DeleteFile(semaphore.SemFile);
+  } catch (const platform::DosError&) {
+    // A semaphore that cannot be removed is left for the operator.
+  }
+}
+
+void Run::Halt() {
+  errors.Install(core::Handler::Off);
+  if (console::CloseSessionWindow(session.SavedScreen)) {
+    console::Locate(session.ActivityRow + 1, 1);
+  }
+  session.ElapsedStr = ElapsedText();
+  const bool found = semaphore.SemaphoreFound;
+  if (found) log.QueueReportLine("Dropping system errorlevel: 3");
+  log.QueueReportLine("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---");
+  // A failing write halts again through the log-file handler, with logging
+  // switched off.
+  if (log.LoggingOn()) log.WriteLogQueue();
+  errors.Install(core::Handler::Off);
+
+  platform::Tone(350, 1);
+  platform::Tone(300, 0.5);
+  platform::Tone(250, 0.5);
+  platform::Tone(230, 0.5);
+  Bullet(console::kLightRed);
+  Print(console::kLightCyan,
+        " Program Halted!  Please note the error/explanation before re-running...");
+  EndLine();
+  const core::ErrorState& e = errors.State();
+  if (!found) {
+    Bullet(console::kLightRed);
+    Print(console::kLightCyan, " Program reports ERROR #" + core::Bare(e.ErrNum) + ", {" +
+                                   std::string(core::ErrText(e.ErrNum)) + "} in routine #" +
+                                   core::Bare(e.ErrRoutine) + "...");
+    EndLine();
+  }
+  Bullet(console::kLightRed);
+  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " +
+                                 platform::TimeText() + ", dropping errorlevel ");
+  DeleteOwnSemaphore();
+  Print(found ? "3..." : "2...");
+  EndLine();
+  EmptyLine();
+  console::SetColours(session.SavedFg, session.SavedBg);
+  throw core::RunEnded{found ? 3 : 2};
+}
+
+void Run::EndRun() {
+  const bool found = semaphore.SemaphoreFound;
+  if (!found) DeleteOwnSemaphore();
+  errors.Install(core::Handler::Off);
+  if (console::CloseSessionWindow(session.SavedScreen)) {
+    console::Locate(session.ActivityRow, 32);
+  }
+  console::SetColour(console::kLightGrey);
+  if (!found && !session.RunAborted) {
+    Print("Completed!");
+    EndLine();
+    console::SetColour(console::kLightCyan);
+  }
+  session.ElapsedStr = ElapsedText();
+  if (errors.State().ErrorCount != 0) {
+    log.QueueReportLine("Total NON-critical session ERRORS:" +
+                        core::Signed(errors.State().ErrorCount));
+  }
+  const int code = found ? 3 : session.FormattedCount >= 1 ? 1 : 0;
+  log.QueueReportLine("Dropping system errorlevel: " + core::Bare(code));
+  log.QueueReportLine("--- " + session.ElapsedStr + " SEC. SESSION COMPLETED WITH CLEAN EXIT  ---");
+  log.WriteLogQueue();
+  errors.Install(core::Handler::Off);
+  Bullet(console::kLightGreen);
+  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " +
+                                 platform::TimeText() + ", exiting with system errorlevel ");
+  Print(core::Bare(code) + "...");
+  EndLine();
+  EmptyLine();
+  console::SetColours(session.SavedFg, session.SavedBg);
+  throw core::RunEnded{code};
+}
+
+}  // namespace zephanor::driver

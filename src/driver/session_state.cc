@@ -1,5 +1,0 @@
-#include "driver/session_state.h"
-
-namespace zephanor::driver {
-Session session;
-}

@@ -1,0 +1,24 @@
+#pragma once
+// What the work on one message touches: the final settings, the log and
+// error model, the message record, and the two run values the message loop
+// changes — the scan window's length (corrected at the first message) and
+// the WriteTo numbering.
+
+#include <string>
+
+#include "config/settings.h"
+#include "console/report_log.h"
+#include "message/message_record.h"
+
+namespace zephanor::message {
+
+struct MessageWork {
+  const config::Settings& settings;
+  console::Io& io;
+  MessageRecord& msg;
+  const std::string& fileName;  // the listed name, as on the host
+  int& linesToCheck;
+  int& nextMsgNumber;
+};
+
+}  // namespace zephanor::message
