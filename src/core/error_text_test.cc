@@ -1,12 +1,12 @@
-#include "driver/error_model.h"
+#include "core/error_text.h"
+#include "core/number_text.h"
 
 #include <gtest/gtest.h>
 
-namespace zephanor::driver {
+namespace zephanor::core {
 namespace {
 
 TEST(ErrTextTest, TableTextsAndUnknownCodes) {
-  FillErrText();
   EXPECT_EQ(ErrText(0), "Invalid Command Data");
   EXPECT_EQ(ErrText(53), "File Not Found");
   EXPECT_EQ(ErrText(76), "Path Invalid / Can't Access");
@@ -27,4 +27,4 @@ TEST(SecondsTextTest, CutsTwoPlacesBehindThePoint) {
 }
 
 }  // namespace
-}  // namespace zephanor::driver
+}  // namespace zephanor::core

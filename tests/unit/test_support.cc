@@ -8,30 +8,11 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "config/settings.h"
-#include "console/report_log.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
-#include "message/message_record.h"
 #include "platform/screen.h"
 
 namespace zephanor::testing {
 
-void ResetProgramState() {
-  config::settings = config::Settings{};
-  driver::session = driver::Session{};
-  driver::errorState = driver::ErrorState{};
-  console::logState = console::LogState{};
-  message::msg = message::MessageRecord{};
-  message::NextMsgNumber = 0;
-  platform::TheScreen().Reset();
-}
-
-void SetCurrentMessage(const std::string& name) {
-  driver::session.MsgFiles = {"", name};
-  driver::session.MsgTotal = 1;
-  driver::session.MsgIndex = 1;
-}
+void ResetScreen() { platform::TheScreen().Reset(); }
 
 ScratchDir::ScratchDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "zephanor-test-XXXXXX").string();

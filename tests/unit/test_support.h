@@ -1,17 +1,15 @@
 #pragma once
-// Shared helpers of the unit tests: a fresh program state per test and a
-// scratch directory that is the current directory while the test runs.
+// Shared helpers of the unit tests: a fresh screen per test, a scratch
+// directory that is the current directory while the test runs, and the rows
+// of the screen.
 
 #include <string>
 
 namespace zephanor::testing {
 
-// Puts every process-wide record (settings, session, error state, log
-// queue, message record, screen) back to its start-up value.
-void ResetProgramState();
-
-// Makes the named file the one message listed and the one being worked on.
-void SetCurrentMessage(const std::string& name);
+// Puts the screen back to its start-up state (the records of a run are the
+// test's own objects).
+void ResetScreen();
 
 // A scratch directory under /tmp, made the current directory for its
 // lifetime and removed afterwards.
