@@ -1,7 +1,6 @@
 #include "console/report_log.h"
 
 #include "console/print.h"
-#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -32,7 +31,7 @@ void LogQueue::QueueReportLine(const std::string& text) {
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !dumped_ && queue_.empty();
-  const std::string line = (first ? std::string() : platform::TimeText() + "  ") + text;
+  const std::string line = (first ? std::string() : clock_.TimeText() + "  ") + text;
   queue_.push_back(line.substr(0, kEntryLength));
   if (line.size() > kEntryLength && queue_.size() > 2) {
     queue_.push_back(line.substr(0, kPrefixLength) + text.substr(kContinueFrom));

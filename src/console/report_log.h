@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/error_model.h"
+#include "platform/clock.h"
 
 namespace zephanor::console {
 
@@ -14,8 +15,11 @@ inline constexpr const char* kNoLogFile = "(Deactivated)";
 
 class LogQueue {
  public:
-  // Failures of the log file go to the errors' log-file handler.
-  explicit LogQueue(core::ErrorModel& errors) : errors_(errors) {}
+  // Failures of the log file go to the errors' log-file handler; the time
+  // stamps come from the clock.
+  explicit LogQueue(core::ErrorModel& errors,
+                    const platform::Clock& clock = platform::SystemClock())
+      : errors_(errors), clock_(clock) {}
 
   // Logging on with an empty queue: the session header comes next.
   void Start();
@@ -48,6 +52,7 @@ class LogQueue {
 
  private:
   core::ErrorModel& errors_;
+  const platform::Clock& clock_;
   std::vector<std::string> queue_;
   bool dumped_ = false;
   bool loggingOn_ = false;

@@ -8,7 +8,6 @@
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "driver/run.h"
-#include "platform/clock.h"
 #include "platform/process.h"
 
 namespace zephanor::driver {
@@ -49,9 +48,8 @@ void Run::CheckHelpAndVersion(const std::string& commandTail) {
 void Run::StartSessionLog() {
   log.Start();
   log.QueueReportLine(std::string(10, ' ') + std::string(66, '='));
-  log.QueueReportLine("(" + platform::DateText() + ")  --- " + std::string(core::kProgName) +
-                      ".EXE  VERSION " + std::string(core::kVersionStr) +
-                      "  SESSION INVOKED ---");
+  log.QueueReportLine("(" + clock.DateText() + ")  --- " + std::string(core::kProgName) +
+                      ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
   log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
   errors.SetRoutine(27);
   console::ShowBanner();
@@ -80,8 +78,7 @@ void Run::CheckCommandLine() {
   console::EndLine();
   console::EmptyLine();
   console::Bullet(console::kBlinkingLightRed);
-  console::Print(console::kLightGrey,
-                 " Invalid parameter!  Try '/?' to list valid parameters...");
+  console::Print(console::kLightGrey, " Invalid parameter!  Try '/?' to list valid parameters...");
   console::EndLine();
   console::EmptyLine();
   throw core::HaltRequest{};

@@ -29,8 +29,8 @@ void Run::ReportError() {
   errors.CountError();
   const core::ErrorState& e = errors.State();
   if (log.LoggingOn()) {
-    log.QueueReportLine("ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) +
-                        "} IN ROUTINE #" + core::Bare(e.ErrRoutine));
+    log.QueueReportLine("ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) + "} IN ROUTINE #" +
+                        core::Bare(e.ErrRoutine));
   }
 }
 
@@ -82,8 +82,8 @@ void Run::Handle(core::Handler handler) {
       Print(console::kLightRed, " (ERROR!)");
       EndLine();
       Bullet(console::kLightRed);
-      Print(console::kLightCyan, " {" + ErrNumText(e) + "} at routine #" +
-                                     core::Bare(e.ErrRoutine) + "...");
+      Print(console::kLightCyan,
+            " {" + ErrNumText(e) + "} at routine #" + core::Bare(e.ErrRoutine) + "...");
       log.QueueReportLine("Error reading netmail message {" + session.CurrentMsgFile() + "}!");
       ReportError();
       return;

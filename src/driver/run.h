@@ -13,12 +13,15 @@
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
 #include "message/message_record.h"
+#include "platform/clock.h"
 
 namespace zephanor::driver {
 
 class Run final : public core::HandlerTable {
  public:
-  Run() { errors.SetHandlers(this); }
+  explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {
+    errors.SetHandlers(this);
+  }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -29,26 +32,27 @@ class Run final : public core::HandlerTable {
   const std::string& UntrappedText() const { return untrapped_; }
 
   // --- The records of the run ---------------------------------------------
+  const platform::Clock& clock;
   config::Settings settings;
   Session session;
   Semaphore semaphore;
   core::ErrorModel errors;
-  console::LogQueue log{errors};
+  console::LogQueue log{errors, clock};
   console::Io io{log, errors};
   message::MessageRecord msg;
   int NextMsgNumber = 0;
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
-  void StartUp();                                      // 1
-  void CheckHelpAndVersion(const std::string& tail);   // 2
-  void StartSessionLog();                              // 3
-  void CheckCommandLine();                             // 4
-  void FindMainDirectory();                            // 5
-  void CheckSemaphore();                               // after the configuration
-  void StartSession();                                 // 18
-  void CountMessages();                                // 19
-  void MessageLoop();                                  // 20 to 22
-  void Totals();                                       // 22
+  void StartUp();                                     // 1
+  void CheckHelpAndVersion(const std::string& tail);  // 2
+  void StartSessionLog();                             // 3
+  void CheckCommandLine();                            // 4
+  void FindMainDirectory();                           // 5
+  void CheckSemaphore();                              // after the configuration
+  void StartSession();                                // 18
+  void CountMessages();                               // 19
+  void MessageLoop();                                 // 20 to 22
+  void Totals();                                      // 22
 
   // --- The way out (run_end.cc) ----------------------------------------------
   // Both end by throwing core::RunEnded with the exit code.

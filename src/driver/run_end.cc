@@ -11,7 +11,6 @@
 #include "core/number_text.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
-#include "platform/clock.h"
 #include "platform/console_io.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
@@ -24,7 +23,7 @@ using console::EndLine;
 using console::Print;
 
 std::string Run::ElapsedText() const {
-  return core::SecondsText(std::fabs(platform::SecondsSinceMidnight() - session.StartTimer));
+  return core::SecondsText(std::fabs(clock.SecondsSinceMidnight() - session.StartTimer));
 }
 
 void Run::DeleteOwnSemaphore() {
@@ -68,8 +67,8 @@ void Run::Halt() {
     EndLine();
   }
   Bullet(console::kLightRed);
-  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " +
-                                 platform::TimeText() + ", dropping errorlevel ");
+  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
+                                 ", dropping errorlevel ");
   DeleteOwnSemaphore();
   Print(found ? "3..." : "2...");
   EndLine();
@@ -102,8 +101,8 @@ void Run::EndRun() {
   log.WriteLogQueue();
   errors.Install(core::Handler::Off);
   Bullet(console::kLightGreen);
-  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " +
-                                 platform::TimeText() + ", exiting with system errorlevel ");
+  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
+                                 ", exiting with system errorlevel ");
   Print(core::Bare(code) + "...");
   EndLine();
   EmptyLine();

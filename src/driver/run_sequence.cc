@@ -18,7 +18,6 @@
 #include "driver/run.h"
 #include "message/kludge_scan.h"
 #include "message/numbering.h"
-#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/screen.h"
@@ -42,7 +41,7 @@ void Run::StartUp() {
   session.SavedBg = attr >> 4;
   screen.Clear();
   console::SetColour(console::kYellow);
-  session.StartTimer = platform::SecondsSinceMidnight();
+  session.StartTimer = clock.SecondsSinceMidnight();
   errors.Install(core::Handler::Generic);
 }
 
@@ -119,8 +118,8 @@ void Run::MessageLoop() {
   }
   const int total = session.MsgTotal;
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
-    message::MessageWork work{settings, io, msg, session.CurrentMsgFile(), session.LinesToCheck,
-                              NextMsgNumber};
+    message::MessageWork work{
+        settings, io, msg, session.CurrentMsgFile(), session.LinesToCheck, NextMsgNumber, clock};
     message::ScanMessage(work);
     if (msg.ResultCode > 0) ++session.FormattedCount;
     EndLine();
@@ -198,8 +197,8 @@ int Run::Execute(const std::string& commandTail) {
       return 2;
     } catch (const platform::DosError& e) {
       if (step != Step::Sections) {
-        untrapped_ = "ERROR #" + core::Bare(e.code()) + " {" +
-                     std::string(core::ErrText(e.code())) + "}";
+        untrapped_ =
+            "ERROR #" + core::Bare(e.code()) + " {" + std::string(core::ErrText(e.code())) + "}";
         return 2;
       }
       pendingCode = e.code();

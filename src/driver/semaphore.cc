@@ -6,16 +6,15 @@
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
-#include "platform/clock.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
 
-std::string SemaphoreText(const std::string& semFile) {
+std::string SemaphoreText(const std::string& semFile, const platform::Clock& clock) {
   const std::string crlf = "\r\n";
   return "Semaphore File: " + std::string(core::kProgName) + ".EXE " +
          std::string(core::kVersionStr) + " --> " + semFile + crlf +
-         "Created File @: " + platform::DateText() + " @ " + platform::TimeText() + crlf + crlf +
+         "Created File @: " + clock.DateText() + " @ " + clock.TimeText() + crlf + crlf +
          "This file should be deleted!  It's existence will HALT session runs..." + crlf + crlf;
 }
 
@@ -32,7 +31,7 @@ void Run::CheckSemaphore() {
   errors.Install(core::Handler::Generic);
   bool created = false;
   errors.Guard([&] {
-    created = platform::CreateNewFile(semaphore.SemFile, SemaphoreText(semaphore.SemFile));
+    created = platform::CreateNewFile(semaphore.SemFile, SemaphoreText(semaphore.SemFile, clock));
   });
   if (created) {
     semaphore.SemaphoreOwned = true;

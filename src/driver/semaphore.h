@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/clock.h"
+
 namespace zephanor::driver {
 
 struct Semaphore {
@@ -14,6 +16,6 @@ struct Semaphore {
 };
 
 // The semaphore file's contents for the DOS path it is created under.
-std::string SemaphoreText(const std::string& semFile);
+std::string SemaphoreText(const std::string& semFile, const platform::Clock& clock);
 
 }  // namespace zephanor::driver

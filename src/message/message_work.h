@@ -9,6 +9,7 @@
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "message/message_record.h"
+#include "platform/clock.h"
 
 namespace zephanor::message {
 
@@ -19,6 +20,7 @@ struct MessageWork {
   const std::string& fileName;  // the listed name, as on the host
   int& linesToCheck;
   int& nextMsgNumber;
+  const platform::Clock& clock = platform::SystemClock();  // stamps the note line
 };
 
 }  // namespace zephanor::message

@@ -141,7 +141,8 @@ void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
   // In place the copy replaces the incoming file in one step; in WriteTo
   // mode it must not replace a file already there, and the incoming file
   // goes only once the copy is complete.
-  WriteFormatted(msg, msg.OutDir + msg.OutName, w.settings.Origin, !w.settings.WriteToActive);
+  WriteFormatted(msg, msg.OutDir + msg.OutName, w.settings.Origin, !w.settings.WriteToActive,
+                 w.clock);
   RemoveIncoming(w);
   msg.WrittenFlag = true;
 }

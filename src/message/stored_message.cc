@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/program.h"
-#include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -141,8 +140,8 @@ std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
 }
 
 void WriteFormatted(const MessageRecord& msg, const std::string& path, std::string_view origin,
-                    bool replace) {
-  const std::string note = NoteLine(origin, platform::DateText(), platform::TimeText());
+                    bool replace, const platform::Clock& clock) {
+  const std::string note = NoteLine(origin, clock.DateText(), clock.TimeText());
   platform::WriteFileSafely(
       path, FormattedBytes(msg.MsgLines, msg.WriteLast, msg.ReplyAddress, note), replace);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "message/message_record.h"
+#include "platform/clock.h"
 
 namespace zephanor::message {
 
@@ -37,9 +38,9 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
 std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
                            std::string_view replyAddress, std::string_view noteLine);
 // Writes the formatted message of the record to path, stamped with the
-// primary address (origin) and the time now; with replace false an existing
-// file of that name is left alone (DosError 58).
+// primary address (origin) and the clock's time; with replace false an
+// existing file of that name is left alone (DosError 58).
 void WriteFormatted(const MessageRecord& msg, const std::string& path, std::string_view origin,
-                    bool replace);
+                    bool replace, const platform::Clock& clock = platform::SystemClock());
 
 }  // namespace zephanor::message

@@ -30,21 +30,33 @@ std::string Padded(int value, std::size_t width) {
   return digits;
 }
 
+class LocalClock final : public Clock {
+ public:
+  double SecondsSinceMidnight() const override;
+  std::string DateText() const override;
+  std::string TimeText() const override;
+};
+
 }  // namespace
 
-double SecondsSinceMidnight() {
+const Clock& SystemClock() {
+  static const LocalClock clock;
+  return clock;
+}
+
+double LocalClock::SecondsSinceMidnight() const {
   const LocalNow now = Now();
   return now.parts.tm_hour * 3600.0 + now.parts.tm_min * 60.0 + now.parts.tm_sec +
          now.nanoseconds / 1e9;
 }
 
-std::string DateText() {
+std::string LocalClock::DateText() const {
   const LocalNow now = Now();
   return Padded(now.parts.tm_mon + 1, 2) + "-" + Padded(now.parts.tm_mday, 2) + "-" +
          Padded(now.parts.tm_year + 1900, 4);
 }
 
-std::string TimeText() {
+std::string LocalClock::TimeText() const {
   const LocalNow now = Now();
   return Padded(now.parts.tm_hour, 2) + ":" + Padded(now.parts.tm_min, 2) + ":" +
          Padded(now.parts.tm_sec, 2);

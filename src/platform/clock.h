@@ -1,15 +1,23 @@
 #pragma once
-// Local time from the C library, so TZ and a faked clock work.
+// The clock the program reads. The system clock is local time from the C
+// library, so TZ and a faked clock work; tests may hand the parts a fixed
+// clock instead.
 
 #include <string>
 
 namespace zephanor::platform {
 
-// Seconds since local midnight, with fractions.
-double SecondsSinceMidnight();
-// The local date as "MM-DD-YYYY".
-std::string DateText();
-// The local time of day as "HH:MM:SS".
-std::string TimeText();
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since local midnight, with fractions.
+  virtual double SecondsSinceMidnight() const = 0;
+  // The local date as "MM-DD-YYYY".
+  virtual std::string DateText() const = 0;
+  // The local time of day as "HH:MM:SS".
+  virtual std::string TimeText() const = 0;
+};
+
+const Clock& SystemClock();
 
 }  // namespace zephanor::platform
