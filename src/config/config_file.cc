@@ -138,9 +138,8 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(6);
   const core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
-  errors.Guard([&] {
-    settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName;
-  });
+  errors.Guard(
+      [&] { settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName; });
   if (sw.found) {
     settings.CfgPath = sw.value;
     settings.CfgSwitchGiven = true;
@@ -163,8 +162,8 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
   if (!bytes) {
     // The second place always takes the default name.
     errors.SetRoutine(8);
-    settings.CfgPath = mainDir.empty() ? settings.CfgFileName
-                                       : std::string(mainDir) + "\\" + settings.CfgFileName;
+    settings.CfgPath =
+        mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
     ShowAttempt(settings);
     errors.Install(core::Handler::ConfigSecond);
     bytes = OpenConfiguration(settings, errors);

@@ -23,13 +23,6 @@ std::optional<std::string> ReadIfThere(const std::string& path) {
   }
 }
 
-void ShowAndLog(const std::string& text, console::LogQueue& log) {
-  console::Bullet(console::kLightBlue);
-  console::Print(console::kLightCyan, " " + text);
-  console::EndLine();
-  log.QueueReportLine(text);
-}
-
 }  // namespace
 
 void LoadControlFile(const std::string& fileName, std::string_view mainDir,
@@ -58,12 +51,12 @@ void LoadControlFile(const std::string& fileName, std::string_view mainDir,
 
   const std::string shownName = "Found {" + dirPrefix + fileName + "}";
   if (entries.empty()) {
-    ShowAndLog(shownName + ", but no data is in the file!", log);
+    console::ShowAndLog(log, console::kLightBlue, shownName + ", but no data is in the file!");
     return;
   }
-  ShowAndLog(shownName + ", Keywords to Check:" +
-                 core::Signed(static_cast<long long>(entries.size())) + "...",
-             log);
+  console::ShowAndLog(log, console::kLightBlue,
+                      shownName + ", Keywords to Check:" +
+                          core::Signed(static_cast<long long>(entries.size())) + "...");
   list = std::move(entries);
 }
 

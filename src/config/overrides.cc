@@ -62,6 +62,12 @@ void SummaryLine(const std::string& text) {
   EndLine();
 }
 
+// A summary line whose text also goes to the log.
+void SummaryLineLogged(console::LogQueue& log, const std::string& text) {
+  SummaryLine(" " + text);
+  log.QueueReportLine(text);
+}
+
 // Levels above 2 switch logging off like 0 and are named as such.
 const char* LogLevelName(int level) {
   return level >= 0 && level <= 2 ? kLogLevelNames[level] : kLogLevelNames[0];
@@ -74,8 +80,8 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorMod
   if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
   TakePathSwitch(cmdLine, "/N=", " Enter a filename, at least!  No [/N=] netmail path specified!",
                  settings.NetmailPath);
-  if (TakePathSwitch(cmdLine, "/W=",
-                     " Enter a filename, at least!  No [/W=] WriteTo path specified!",
+  if (TakePathSwitch(cmdLine,
+                     "/W=", " Enter a filename, at least!  No [/W=] WriteTo path specified!",
                      settings.WriteToPath)) {
     settings.WriteToActive = true;
   }
@@ -134,27 +140,23 @@ void ShowSettingsSummary(const Settings& settings, console::Io& io) {
     SummaryLine(" WriteTo Directory       : {" + settings.WriteToPath + "}");
   }
   if (settings.DomainAware) {
-    const std::string domain = "Domain Awareness Mode   : Engaged";
-    SummaryLine(" " + domain);
-    log.QueueReportLine(domain);
+    SummaryLineLogged(log, "Domain Awareness Mode   : Engaged");
   }
   const std::string formats =
       "Address Formats to Check:" + core::Signed(static_cast<long long>(settings.CheckFor.size())) +
-      " (First " + settings.LinesToCheckStr + " Lines)" + (settings.CheckForWarned ? "(Trunc)" : "");
-  SummaryLine(" " + formats);
-  log.QueueReportLine(formats);
+      " (First " + settings.LinesToCheckStr + " Lines)" +
+      (settings.CheckForWarned ? "(Trunc)" : "");
+  SummaryLineLogged(log, formats);
 
   io.errors.SetRoutine(17);
   const std::string transit = std::string("InTransit Checking Mode : ") +
                               (settings.CheckInTransit ? "Engaged" : "Inactive");
-  SummaryLine(" " + transit);
-  log.QueueReportLine(transit);
+  SummaryLineLogged(log, transit);
   const std::size_t akas = settings.AkaNode.size();
-  const std::string primary = "Primary Fidonet Address : " + settings.Origin +
-                              (settings.OriginSeen ? "" : " (Default)") + "  (Aka's Used: " +
-                              (akas > 0 ? core::Bare(static_cast<long long>(akas)) : "None") + ")";
-  SummaryLine(" " + primary);
-  log.QueueReportLine(primary);
+  const std::string primary =
+      "Primary Fidonet Address : " + settings.Origin + (settings.OriginSeen ? "" : " (Default)") +
+      "  (Aka's Used: " + (akas > 0 ? core::Bare(static_cast<long long>(akas)) : "None") + ")";
+  SummaryLineLogged(log, primary);
   SummaryLine(" Log Filename to Use     : " + log.FileName() +
               (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
   const std::string levelName = LogLevelName(settings.LogLevel);

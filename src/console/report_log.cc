@@ -16,6 +16,13 @@ constexpr std::size_t kQueueFull = 500;
 
 }  // namespace
 
+void ShowAndLog(LogQueue& log, int bulletColour, const std::string& text) {
+  Bullet(bulletColour);
+  Print(kLightCyan, " " + text);
+  EndLine();
+  log.QueueReportLine(text);
+}
+
 void LogQueue::Start() {
   loggingOn_ = true;
   queue_.clear();

@@ -60,6 +60,10 @@ class LogQueue {
   std::int64_t logSizeBytes_ = 0;
 };
 
+// Shows the text as a line of its own behind a bullet of the given colour,
+// in light cyan, and queues the same text for the log.
+void ShowAndLog(LogQueue& log, int bulletColour, const std::string& text);
+
 // What every part that reports needs: the log queue and the error model.
 struct Io {
   LogQueue& log;

@@ -132,12 +132,9 @@ void Run::ConfigReadingFailed() {
 void Run::WriteToCreatePrompt() {
   const std::string& display = settings.WriteToDisplay;
   ReportError();
-  Bullet(console::kBlinkingLightRed);
-  const std::string oops = "Oops!  WriteTo path {" + display + "} cannot be found!";
-  Print(console::kLightCyan, " " + oops);
-  EndLine();
+  console::ShowAndLog(log, console::kBlinkingLightRed,
+                      "Oops!  WriteTo path {" + display + "} cannot be found!");
   EmptyLine();
-  log.QueueReportLine(oops);
   Bullet(console::kBlinkingLightRed);
   Print(console::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");
   console::ShowCursor(true);
