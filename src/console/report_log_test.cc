@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "driver/error_model.h"
+#include "core/run_requests.h"
 #include "platform/screen.h"
+#include "test_io.h"
 #include "test_support.h"
 
 namespace zephanor::console {
 namespace {
+
+using core::Handler;
 
 // True when the entry starts with "HH:MM:SS" and two blanks.
 bool HasTimePrefix(const std::string& entry) {
@@ -45,27 +48,34 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-void StartLogging(const std::string& fileName = "ZEPHANOR.LOG") {
-  testing::ResetProgramState();
-  logState.LoggingOn = true;
-  logState.LogFileName = fileName;
-}
+// A fresh screen and a log queue with logging on.
+struct Logging : testing::TestIo {
+  explicit Logging(const std::string& fileName = "ZEPHANOR.LOG") {
+    testing::ResetScreen();
+    log.Start();
+    log.SetFileName(fileName);
+  }
+  // Queues lines until the next one lands at the position (from 1).
+  void FillTo(int position) {
+    while (static_cast<int>(log.Entries().size()) < position - 1) log.QueueReportLine("filler");
+  }
+};
 
 TEST(ReportLogTest, OnlyTheRunsFirstLineGoesWithoutTime) {
   testing::ScratchDir dir;
-  StartLogging();
-  QueueReportLine("separator");
-  QueueReportLine("second");
-  EXPECT_EQ(logState.LogQueue[1], "separator");
-  EXPECT_TRUE(HasTimePrefix(logState.LogQueue[2]));
-  EXPECT_EQ(logState.LogQueue[2].substr(10), "second");
-  EXPECT_TRUE(logState.ReportLine.empty());
-  EXPECT_EQ(driver::errorState.RoutineNumber, 30);
+  Logging t;
+  t.log.QueueReportLine("separator");
+  t.log.QueueReportLine("second");
+  ASSERT_EQ(t.log.Entries().size(), 2u);
+  EXPECT_EQ(t.log.Entries()[0], "separator");
+  EXPECT_TRUE(HasTimePrefix(t.log.Entries()[1]));
+  EXPECT_EQ(t.log.Entries()[1].substr(10), "second");
+  EXPECT_EQ(t.errors.State().RoutineNumber, 30);
 
   // Fill the queue: the 500th line writes it out.
-  for (int i = 3; i <= 500; ++i) QueueReportLine("line " + std::to_string(i));
-  EXPECT_EQ(logState.LogQueueCount, 0);
-  EXPECT_TRUE(logState.LogQueueDumped);
+  for (int i = 3; i <= 500; ++i) t.log.QueueReportLine("line " + std::to_string(i));
+  EXPECT_TRUE(t.log.Entries().empty());
+  EXPECT_TRUE(t.log.Dumped());
   EXPECT_TRUE(ScreenShows("\xFE Dumping LOG QUE, hang on sec..."));
   EXPECT_TRUE(ScreenShows("\xFE Writing LOG QUE for this session...Done!"));
   const std::vector<std::string> lines = Lines(dir.Read("zephanor.log"));
@@ -73,10 +83,11 @@ TEST(ReportLogTest, OnlyTheRunsFirstLineGoesWithoutTime) {
   EXPECT_EQ(lines[0], "separator");
   EXPECT_EQ(lines[499].substr(10), "line 500");
 
-  // After a dump even position 1 carries the time.
-  QueueReportLine("after the dump");
-  EXPECT_TRUE(HasTimePrefix(logState.LogQueue[1]));
-  EXPECT_EQ(logState.LogQueue[1].substr(10), "after the dump");
+  // After a dump even the first entry carries the time.
+  t.log.QueueReportLine("after the dump");
+  ASSERT_EQ(t.log.Entries().size(), 1u);
+  EXPECT_TRUE(HasTimePrefix(t.log.Entries()[0]));
+  EXPECT_EQ(t.log.Entries()[0].substr(10), "after the dump");
 }
 
 TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
@@ -84,7 +95,7 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
   const std::string t70 = std::string(69, 'a') + "Z";
   const std::string t150 = std::string(69, 'b') + std::string(81, 'c');
   struct Case {
-    int position;  // where the line lands
+    int position;  // where the line lands, from 1
     bool dumped;
     std::string text;
     std::vector<std::string> entries;  // expected, time prefixes left out
@@ -99,22 +110,27 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE("position " + std::to_string(c.position) + ", " + std::to_string(c.text.size()) +
                  " characters");
-    StartLogging();
-    logState.LogQueueDumped = c.dumped;
-    logState.LogQueueCount = c.position - 1;
-    QueueReportLine(c.text);
-    ASSERT_EQ(logState.LogQueueCount, c.position - 1 + static_cast<int>(c.entries.size()));
+    testing::ScratchDir dir;
+    Logging t;
+    if (c.dumped) {
+      for (int i = 1; i <= 500; ++i) t.log.QueueReportLine("filler");
+      ASSERT_TRUE(t.log.Dumped());
+    }
+    t.FillTo(c.position);
+    t.log.QueueReportLine(c.text);
+    const std::vector<std::string>& queue = t.log.Entries();
+    ASSERT_EQ(queue.size(), c.position - 1 + c.entries.size());
     for (std::size_t i = 0; i < c.entries.size(); ++i) {
-      const std::string& entry = logState.LogQueue[c.position + i];
+      const std::string& entry = queue[c.position - 1 + i];
       EXPECT_TRUE(HasTimePrefix(entry)) << entry;
       EXPECT_EQ(entry.substr(10), c.entries[i]);
     }
   }
   // The run's first line, long as it may be, is only cut.
-  StartLogging();
-  QueueReportLine(t150);
-  EXPECT_EQ(logState.LogQueueCount, 1);
-  EXPECT_EQ(logState.LogQueue[1], t150.substr(0, 79));
+  Logging t;
+  t.log.QueueReportLine(t150);
+  ASSERT_EQ(t.log.Entries().size(), 1u);
+  EXPECT_EQ(t.log.Entries()[0], t150.substr(0, 79));
 }
 
 TEST(ReportLogTest, ContinuationsAtTheEndOfTheQueueAreWrittenInTheSameBatch) {
@@ -122,61 +138,70 @@ TEST(ReportLogTest, ContinuationsAtTheEndOfTheQueueAreWrittenInTheSameBatch) {
   for (int position : {499, 500}) {
     SCOPED_TRACE(position);
     testing::ScratchDir dir;
-    StartLogging();
-    logState.LogQueueCount = position - 1;  // empty entries, not written
-    QueueReportLine(longText);
-    EXPECT_EQ(logState.LogQueueCount, 0);
+    Logging t;
+    t.FillTo(position);
+    t.log.QueueReportLine(longText);
+    EXPECT_TRUE(t.log.Entries().empty());
     const std::vector<std::string> lines = Lines(dir.Read("zephanor.log"));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0].substr(10), longText.substr(0, 69));
-    EXPECT_EQ(lines[1].substr(10), "tail");
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(position + 1));
+    EXPECT_EQ(lines[position - 1].substr(10), longText.substr(0, 69));
+    EXPECT_EQ(lines[position].substr(10), "tail");
   }
 }
 
 TEST(ReportLogTest, WritesEveryNonEmptyEntryWithCrLfAndAppends) {
   testing::ScratchDir dir;
   dir.Write("zephanor.log", "old\r\n");
-  StartLogging();
-  logState.LogQueue[1] = "first";
-  logState.LogQueue[2] = "";
-  logState.LogQueue[3] = "third";
-  logState.LogQueue[4] = "stale, beyond the count";
-  logState.LogQueueCount = 3;
-  driver::InstallHandler(driver::Handler::MessageRead);
-  WriteLogQueue();
-  EXPECT_EQ(dir.Read("zephanor.log"), "old\r\nfirst\r\nthird\r\n");
-  EXPECT_EQ(logState.LogQueueCount, 0);
-  EXPECT_EQ(driver::errorState.RoutineNumber, 31);
+  Logging t;
+  t.log.QueueReportLine("");  // the first entry has no time, so it is empty
+  t.log.QueueReportLine("second");
+  t.log.QueueReportLine("third");
+  const std::string second = t.log.Entries()[1];
+  const std::string third = t.log.Entries()[2];
+  t.errors.Install(Handler::MessageRead);
+  t.log.WriteLogQueue();
+  EXPECT_EQ(dir.Read("zephanor.log"), "old\r\n" + second + "\r\n" + third + "\r\n");
+  EXPECT_TRUE(t.log.Entries().empty());
+  EXPECT_EQ(t.errors.State().RoutineNumber, 31);
   EXPECT_EQ(testing::ScreenRow(2).substr(0, 42), "\xFE Writing LOG QUE for this session...Done!");
   // The handler of the caller is in force again.
-  EXPECT_EQ(driver::errorState.Installed, driver::Handler::MessageRead);
+  EXPECT_EQ(t.errors.State().Installed, Handler::MessageRead);
+  EXPECT_TRUE(t.handlers.calls.empty());
 }
 
 TEST(ReportLogTest, WithLoggingOffNothingIsQueuedOrTouched) {
   testing::ScratchDir dir;
-  testing::ResetProgramState();
-  logState.LogFileName = "ZEPHANOR.LOG";
-  logState.LogSizeBytes = 1024;
-  logState.ReportLine = "kept";
-  QueueReportLine();
-  EXPECT_EQ(logState.ReportLine, "kept");
-  EXPECT_EQ(logState.LogQueueCount, 0);
-  logState.LogQueueCount = 1;
-  logState.LogQueue[1] = "pending";
-  WriteLogQueue();
-  PurgeLogFile();
+  testing::ResetScreen();
+  testing::TestIo t;
+  t.log.SetFileName("ZEPHANOR.LOG");
+  t.log.SetPurgeLimit(1024);
+  t.log.QueueReportLine("dropped");
+  EXPECT_TRUE(t.log.Entries().empty());
+  EXPECT_EQ(t.errors.State().RoutineNumber, 30);
+  t.log.WriteLogQueue();
+  t.log.PurgeLogFile();
   EXPECT_FALSE(dir.Exists("zephanor.log"));
+
+  // Switched off with lines pending: they are dropped.
+  t.log.Start();
+  t.log.QueueReportLine("pending");
+  t.log.SwitchOff();
+  EXPECT_FALSE(t.log.LoggingOn());
+  EXPECT_TRUE(t.log.Entries().empty());
+  t.log.WriteLogQueue();
+  EXPECT_FALSE(dir.Exists("zephanor.log"));
+  EXPECT_FALSE(ScreenShows("LOG QUE"));
 }
 
 TEST(ReportLogTest, DeactivatedLogKeepsNoFile) {
   testing::ScratchDir dir;
-  StartLogging("(Deactivated)");
-  logState.LogSizeBytes = 1024;
-  QueueReportLine("separator");
-  QueueReportLine("line");
-  PurgeLogFile();
-  WriteLogQueue();
-  EXPECT_EQ(logState.LogQueueCount, 0);
+  Logging t(kNoLogFile);
+  t.log.SetPurgeLimit(1024);
+  t.log.QueueReportLine("separator");
+  t.log.QueueReportLine("line");
+  t.log.PurgeLogFile();
+  t.log.WriteLogQueue();
+  EXPECT_TRUE(t.log.Entries().empty());
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_FALSE(ScreenShows("LOG QUE"));
   EXPECT_FALSE(ScreenShows("Purging"));
@@ -192,39 +217,47 @@ TEST(ReportLogTest, PurgesOnlyALogLongerThanTheLimit) {
     SCOPED_TRACE(c.size);
     testing::ScratchDir dir;
     if (c.exists) dir.Write("zephanor.log", std::string(c.size, 'x'));
-    StartLogging();
-    logState.LogSizeBytes = 1024;
-    PurgeLogFile();
-    EXPECT_EQ(driver::errorState.Installed, driver::Handler::Generic);
+    Logging t;
+    t.log.SetPurgeLimit(1024);
+    t.errors.Install(Handler::MessageRead);
+    t.log.PurgeLogFile();
+    EXPECT_EQ(t.errors.State().Installed, Handler::Generic);
+    EXPECT_TRUE(t.handlers.calls.empty());
     if (c.purged) {
       EXPECT_FALSE(dir.Exists("zephanor.log"));
       const std::string shown = "\xFE Purging 1025 byte log file (Exceeded limit)...";
       EXPECT_EQ(testing::ScreenRow(1), shown + std::string(80 - shown.size(), ' '));
       EXPECT_EQ(platform::TheScreen().CursorScreenRow(), 3);  // below one empty line
-      ASSERT_EQ(logState.LogQueueCount, 1);
-      EXPECT_EQ(logState.LogQueue[1], "LOG BYTE COUNT EXCEEDED, LOG RESTARTED!");
+      ASSERT_EQ(t.log.Entries().size(), 1u);
+      EXPECT_EQ(t.log.Entries()[0], "LOG BYTE COUNT EXCEEDED, LOG RESTARTED!");
     } else {
       // A missing log is created empty and left.
       EXPECT_EQ(dir.Read("zephanor.log").size(), c.size);
       EXPECT_FALSE(ScreenShows("Purging"));
-      EXPECT_EQ(logState.LogQueueCount, 0);
+      EXPECT_TRUE(t.log.Entries().empty());
     }
   }
 }
 
-TEST(ReportLogTest, AnUnwritableLogHaltsTheRun) {
+TEST(ReportLogTest, AnUnwritableLogGoesToTheLogFileHandlerAndLogsNoMore) {
   testing::ScratchDir dir;
-  StartLogging("NOSUCH\\ZEPHANOR.LOG");
-  QueueReportLine("separator");
-  try {
-    WriteLogQueue();
-    FAIL() << "the run should have halted";
-  } catch (const driver::RunEnded& end) {
-    EXPECT_EQ(end.exitCode, 2);
-  }
-  EXPECT_FALSE(logState.LoggingOn);
-  EXPECT_TRUE(driver::errorState.RunAborted);
-  EXPECT_TRUE(ScreenShows("{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
+  Logging t("NOSUCH\\ZEPHANOR.LOG");
+  t.log.QueueReportLine("separator");
+  t.errors.Install(Handler::MessageRead);
+  t.errors.SetErrNum(53);
+  EXPECT_THROW(t.log.WriteLogQueue(), core::HaltRequest);
+  // The code of the error before stays for the halt to name.
+  const testing::HandlerCall call{Handler::LogFile, 53, 31};
+  EXPECT_EQ(t.handlers.calls, std::vector<testing::HandlerCall>{call});
+  EXPECT_FALSE(t.log.LoggingOn());
+
+  // What is still queued never reaches a log file, not even a good one.
+  t.log.SetFileName("ZEPHANOR.LOG");
+  t.log.QueueReportLine("later");
+  t.log.WriteLogQueue();
+  t.log.PurgeLogFile();
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(t.handlers.calls.size(), 1u);
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void FillPattern() {
 }
 
 TEST(ScreenToolkitTest, ImageHoldsHeaderThenCharAndAttrPerCell) {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   FillPattern();
   const std::string image = SaveScreen(2, 3, 4, 6);
   ASSERT_EQ(image.size(), 2u + 2 * 3 * 4);
@@ -54,7 +54,7 @@ TEST(ScreenToolkitTest, ImageHoldsHeaderThenCharAndAttrPerCell) {
 }
 
 TEST(ScreenToolkitTest, WholeScreenImageLeavesTheLastColumnAlone) {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   FillPattern();
   const std::string image = SaveScreen(1, 1, 25, 79);
   EXPECT_EQ(image.size(), 3952u);
@@ -106,7 +106,7 @@ TEST(ScreenToolkitTest, FrameStyles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
-    testing::ResetProgramState();
+    testing::ResetScreen();
     FillPattern();
     DrawBox(5, 10, 7, 13, c.style, 0x1E, 0, 0, 15, "");
     const std::string top = std::string(1, c.chars[0]) + std::string(4, c.chars[1]) + c.chars[2];
@@ -140,7 +140,7 @@ TEST(ScreenToolkitTest, TitleIsBracketedAndCutToTheTopLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topLine);
-    testing::ResetProgramState();
+    testing::ResetScreen();
     DrawBox(10, 20, 12, 20 + c.width - 1, 2, 0x21, 0, 0, 14, c.title);
     EXPECT_EQ(testing::ScreenRow(9).substr(18, c.width + 2), c.topLine);
     // The title's own characters are in the title colour on the box's background.
@@ -183,7 +183,7 @@ TEST(ScreenToolkitTest, Shadows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shadow);
-    testing::ResetProgramState();
+    testing::ResetScreen();
     FillPattern();
     const std::string before = SaveScreen(1, 1, 25, 80);
     DrawBox(10, 20, 12, 29, 1, 0x17, 0, c.shadow, 15, "");
@@ -215,7 +215,7 @@ TEST(ScreenToolkitTest, TheSessionWindowGrowsFromItsCentreInTenFrames) {
 }
 
 TEST(ScreenToolkitTest, WriteAtAndFillAttrLeaveTheCursorAndTheRest) {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   auto& screen = TheScreen();
   screen.SetWindow(5, 5, 10, 20);
   screen.Locate(2, 3);

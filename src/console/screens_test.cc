@@ -5,18 +5,13 @@
 #include <string>
 
 #include "console/print.h"
-#include "driver/error_model.h"
 #include "platform/screen.h"
 #include "test_support.h"
 
 namespace zephanor::console {
 namespace {
 
-std::string Trimmed(int row) {
-  std::string text = testing::ScreenRow(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
+using testing::TrimmedRow;
 
 // The row that starts with the text, or 0.
 int RowStarting(const std::string& text) {
@@ -26,34 +21,26 @@ int RowStarting(const std::string& text) {
   return 0;
 }
 
-int ExitCodeOf(void (*screen)()) {
-  try {
-    screen();
-  } catch (const driver::RunEnded& end) {
-    return end.exitCode;
-  }
-  return -1;
-}
-
 TEST(ScreensTest, BannerStartsOnAClearedScreenBelowOneEmptyLine) {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   Print("left over from before");
   ShowBanner();
-  EXPECT_EQ(Trimmed(1), "");
-  EXPECT_EQ(Trimmed(2).substr(0, 20), "ZEPHANOR.EXE - V4.00");
+  EXPECT_EQ(TrimmedRow(1), "");
+  EXPECT_EQ(TrimmedRow(2).substr(0, 20), "ZEPHANOR.EXE - V4.00");
   EXPECT_EQ(platform::TheScreen().GetCell(2, 1).attr, 15);
   EXPECT_EQ(platform::TheScreen().GetCell(2, 13).attr, 14);
   // Each banner line fits its row: the third ends the banner.
   const std::string help = "    Enter /? for HELP...";
-  EXPECT_EQ(Trimmed(4).substr(Trimmed(4).size() - help.size()), help);
-  EXPECT_EQ(Trimmed(5), "");
+  EXPECT_EQ(TrimmedRow(4).substr(TrimmedRow(4).size() - help.size()), help);
+  EXPECT_EQ(TrimmedRow(5), "");
   EXPECT_EQ(platform::TheScreen().CursorScreenRow(), 5);
   EXPECT_EQ(platform::TheScreen().Fg(), 14);
 }
 
-TEST(ScreensTest, HelpAlignsItsOptionTableAndEndsWithZero) {
-  testing::ResetProgramState();
-  EXPECT_EQ(ExitCodeOf(ShowHelp), 0);
+// Both screens return: ending the run after them is the caller's decision.
+TEST(ScreensTest, HelpAlignsItsOptionTableAndNamesTheDefaultFile) {
+  testing::ResetScreen();
+  EXPECT_NO_THROW(ShowHelp("QORM.CFG"));
   for (const char* option :
        {"/? or HELP", "/N=[drive:]\\path", "/C=[drive:][\\path\\]filename.ext", "/DEBUG", "/V"}) {
     SCOPED_TRACE(option);
@@ -68,19 +55,19 @@ TEST(ScreensTest, HelpAlignsItsOptionTableAndEndsWithZero) {
   EXPECT_EQ(platform::TheScreen().GetCell(example, 1).attr, 3);
 }
 
-TEST(ScreensTest, VersionShowsItsLabelsAndEndsWithZero) {
-  testing::ResetProgramState();
-  EXPECT_EQ(ExitCodeOf(ShowVersion), 0);
+TEST(ScreensTest, VersionShowsItsLabels) {
+  testing::ResetScreen();
+  EXPECT_NO_THROW(ShowVersion());
   const int version = RowStarting("Version......... V4.00 (");
   ASSERT_NE(version, 0);
   EXPECT_EQ(platform::TheScreen().GetCell(version, 1).attr, 9);
   EXPECT_EQ(platform::TheScreen().GetCell(version, 18).attr, 15);
   const int compiled = RowStarting("Date Compiled...");
   ASSERT_NE(compiled, 0);
-  EXPECT_EQ(Trimmed(compiled), "Date Compiled...");
+  EXPECT_EQ(TrimmedRow(compiled), "Date Compiled...");
   const int memory = RowStarting("Memory Free......... ");
   ASSERT_NE(memory, 0);
-  const std::string line = Trimmed(memory);
+  const std::string line = TrimmedRow(memory);
   EXPECT_EQ(line.substr(line.size() - 6), " bytes");
   EXPECT_NE(RowStarting("Stack Memory Free... "), 0);
   EXPECT_NE(RowStarting("and send the problem *.MSG's so I can test then with ZEPHANOR..."), 0);

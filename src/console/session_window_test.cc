@@ -10,8 +10,7 @@
 
 #include "console/print.h"
 #include "console/screen_toolkit.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/run_requests.h"
 #include "platform/screen.h"
 #include "platform/transcript.h"
 #include "test_support.h"
@@ -19,7 +18,6 @@
 namespace zephanor::console {
 namespace {
 
-using driver::session;
 using platform::Cell;
 using platform::TheScreen;
 
@@ -29,19 +27,18 @@ Cell At(int row, int col) { return TheScreen().GetCell(row, col); }
 
 // A screen full of text, as the settings summary leaves it.
 void PrintedScreen() {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   for (int r = 1; r <= 24; ++r) {
     Print(kLightCyan, std::string(80, static_cast<char>('a' + r)));
   }
-  session.WindowTitle = kTitle;
 }
 
 TEST(SessionWindowTest, OpensFramedWithTitleShadowAndTextWindow) {
   PrintedScreen();
   const std::string before = SaveScreen(1, 1, 25, 80);
   const std::string image = SaveScreen(1, 1, 25, 79);
-  OpenSessionWindow();
-  EXPECT_EQ(session.SavedScreen, image);
+  const std::string saved = OpenSessionWindow(kTitle);
+  EXPECT_EQ(saved, image);
 
   const std::string row3 = testing::ScreenRow(3);
   EXPECT_EQ(row3.substr(5, 3), "\xC9\xB5 ");
@@ -81,7 +78,7 @@ TEST(SessionWindowTest, OpensFramedWithTitleShadowAndTextWindow) {
 
   // Closing puts back rows 1-25, columns 1-79 and the whole-screen window.
   Print("written in the window");
-  ASSERT_TRUE(CloseSessionWindow());
+  ASSERT_TRUE(CloseSessionWindow(saved));
   EXPECT_EQ(SaveScreen(1, 1, 25, 80), before);
   EXPECT_EQ(screen.WindowRight(), 80);
   EXPECT_EQ(screen.WindowBottom(), 25);
@@ -89,23 +86,21 @@ TEST(SessionWindowTest, OpensFramedWithTitleShadowAndTextWindow) {
 
 TEST(SessionWindowTest, DebugTitleReachesColumn78) {
   PrintedScreen();
-  session.DebugMode = true;
-  OpenSessionWindow();
-  ASSERT_EQ(session.WindowTitle.size(), 70u);
-  EXPECT_EQ(session.WindowTitle, kTitle + " {DEBUGGING MODE ON} ");
-  EXPECT_EQ(testing::ScreenRow(3).substr(7, 70), session.WindowTitle);
+  const std::string title = kTitle + " {DEBUGGING MODE ON} ";
+  ASSERT_EQ(title.size(), 70u);
+  OpenSessionWindow(title);
+  EXPECT_EQ(testing::ScreenRow(3).substr(7, 70), title);
   EXPECT_EQ(At(3, 78), (Cell{0xC6, 0x01}));
   EXPECT_EQ(At(3, 79), (Cell{0xBB, 0x01}));
 }
 
 TEST(SessionWindowTest, TranscriptShowsNoTitleBar) {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   std::ostringstream out;
   platform::Transcript transcript(out);
   TheScreen().SetOutput(&transcript);
   Print("\xFE Executing session activity...");
-  session.WindowTitle = kTitle;
-  OpenSessionWindow();
+  OpenSessionWindow(kTitle);
   Print("inside");
   EndLine();
   TheScreen().SetOutput(nullptr);
@@ -116,7 +111,7 @@ TEST(SessionWindowTest, ClosingAWindowNeverOpenedChangesNothing) {
   PrintedScreen();
   TheScreen().SetWindow(2, 2, 10, 10);
   const std::string before = SaveScreen(1, 1, 25, 80);
-  EXPECT_FALSE(CloseSessionWindow());
+  EXPECT_FALSE(CloseSessionWindow(""));
   EXPECT_EQ(SaveScreen(1, 1, 25, 80), before);
   EXPECT_EQ(TheScreen().WindowRight(), 10);
 }
@@ -161,21 +156,16 @@ TEST(SessionWindowTest, DebugPauseKeys) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     PrintedScreen();
-    session.DebugMode = true;
-    OpenSessionWindow();
+    OpenSessionWindow(kTitle);
     Print(kLightCyan, "message block");
     KeysOnInput input(c.keys);
     if (c.outcome == kStop) {
-      try {
-        DebugPause();
-        ADD_FAILURE() << "S should end the run";
-      } catch (const driver::RunEnded& end) {
-        EXPECT_EQ(end.exitCode, 0);
-      }
+      // S asks for the normal end of the run.
+      EXPECT_THROW(DebugPause(), core::EndRequest);
       EXPECT_EQ(input.Taken(), c.taken);
       continue;
     }
-    DebugPause();
+    const PauseAnswer answer = DebugPause();
     EXPECT_EQ(input.Taken(), c.taken);
     auto& screen = TheScreen();
     EXPECT_EQ(screen.CursorScreenRow(), 5);
@@ -184,12 +174,12 @@ TEST(SessionWindowTest, DebugPauseKeys) {
     EXPECT_EQ(screen.Bg(), 0);
     const std::string prompt = " ENTER=Continue, S=Stop, N=Non-Stop ";
     if (c.outcome == kContinue) {
-      EXPECT_TRUE(session.DebugMode);
+      EXPECT_EQ(answer, PauseAnswer::Continue);
       EXPECT_EQ(testing::ScreenRow(23).substr(24, prompt.size()), prompt);
       EXPECT_EQ(At(23, 25).attr, 0x1F);
       EXPECT_EQ(testing::ScreenRow(5).substr(7, 13), "message block");
     } else {
-      EXPECT_FALSE(session.DebugMode);
+      EXPECT_EQ(answer, PauseAnswer::NonStop);
       for (int r = 5; r <= 23; ++r) {
         EXPECT_EQ(testing::ScreenRow(r).substr(7, 70), std::string(70, ' ')) << r;
       }
@@ -198,11 +188,9 @@ TEST(SessionWindowTest, DebugPauseKeys) {
 
   // Once the input has ended no key will come: the run goes on as after Enter.
   PrintedScreen();
-  session.DebugMode = true;
-  OpenSessionWindow();
+  OpenSessionWindow(kTitle);
   KeysOnInput none("");
-  DebugPause();
-  EXPECT_TRUE(session.DebugMode);
+  EXPECT_EQ(DebugPause(), PauseAnswer::Continue);
 }
 
 }  // namespace
