@@ -1,23 +1,65 @@
 # Installation layout beyond the binary, and the Debian package.
 #
-# The binary goes to bin/ (top-level file); here the manual page, the sample
-# configuration and control files and the README. CMAKE_INSTALL_PREFIX and
-# DESTDIR work as usual: cmake --install <build> --prefix /usr.
+# The binary goes to bin/ (top-level file); here the manual page, the
+# documentation folder with its copyright file, changelog and sample files for a
+# real setup, and the Debian package built from the same tree. The installed
+# tree and the package hold the same files. CMAKE_INSTALL_PREFIX and DESTDIR
+# work as usual: cmake --install <build> --prefix /usr --strip.
+
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(_zephanor_contact "ZEPHANOR developers <zephanor@example.org>")
+set(_zephanor_pkg ${PROJECT_SOURCE_DIR}/packaging)
+set(_zephanor_gen ${PROJECT_BINARY_DIR}/packaging)
+
+# The changelog names the version being packaged.
+configure_file(${_zephanor_pkg}/debian/changelog.in ${_zephanor_gen}/changelog.Debian @ONLY)
+
+# Manual page and changelog are installed gzip-compressed at the highest level
+# and without a name or time stamp in the header, as Debian wants; the result
+# is the same bytes on every build.
+set(_zephanor_gz)
+foreach(_pair IN ITEMS
+    "${PROJECT_SOURCE_DIR}/doc/zephanor.1|${_zephanor_gen}/zephanor.1.gz"
+    "${_zephanor_gen}/changelog.Debian|${_zephanor_gen}/changelog.Debian.gz")
+  string(REPLACE "|" ";" _pair "${_pair}")
+  list(GET _pair 0 _in)
+  list(GET _pair 1 _out)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND sh -c "gzip -9n < \"$1\" > \"$2\"" sh ${_in} ${_out}
+    DEPENDS ${_in}
+    VERBATIM)
+  list(APPEND _zephanor_gz ${_out})
+endforeach()
+add_custom_target(zephanor_docs ALL DEPENDS ${_zephanor_gz})
+# Building the program is enough to install it.
+add_dependencies(zephanor zephanor_docs)
 
 # GNUInstallDirs names the documentation folder after the project:
 # share/doc/zephanor, the package's name, as Debian expects.
-install(FILES ${PROJECT_SOURCE_DIR}/doc/zephanor.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${_zephanor_gen}/zephanor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES
   ${PROJECT_SOURCE_DIR}/README.md
   ${PROJECT_SOURCE_DIR}/demo/QORM.CFG
   ${PROJECT_SOURCE_DIR}/demo/NOFORMAT.CTL
   ${PROJECT_SOURCE_DIR}/demo/REMOVE.CTL
+  ${_zephanor_pkg}/debian/copyright
+  ${_zephanor_gen}/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Files a sysop copies into place for a real setup; none is active where it is.
+install(FILES
+  ${_zephanor_pkg}/examples/qorm-fragment.cfg
+  ${_zephanor_pkg}/examples/zephanor-run
+  ${_zephanor_pkg}/examples/zephanor.cron
+  ${_zephanor_pkg}/examples/zephanor.service
+  ${_zephanor_pkg}/examples/zephanor.timer
+  ${_zephanor_pkg}/examples/zephanor.logrotate
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${_zephanor_pkg}/debian/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zephanor)
 
 set(CPACK_PACKAGE_NAME zephanor)
 set(CPACK_PACKAGE_VENDOR "ZEPHANOR developers")
-set(CPACK_PACKAGE_CONTACT "ZEPHANOR developers <zephanor@localhost>")
+set(CPACK_PACKAGE_CONTACT "${_zephanor_contact}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "netmail reply formatter for the QORM mail gateway")
@@ -34,12 +76,13 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_GENERATOR DEB)
 set(CPACK_SOURCE_GENERATOR "")
+# The package carries the program without its debugging information.
+set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "ZEPHANOR developers <zephanor@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${_zephanor_contact}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 
 include(CPack)
