@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "config/text.h"
+#include "core/text.h"
 #include "message/message_record.h"
 #include "message/stored_message.h"
 
@@ -25,10 +25,10 @@ std::string Sample(int lines, int lineLength) {
 void BM_ReadWholeMessage(benchmark::State& state) {
   const std::string bytes = Sample(static_cast<int>(state.range(0)), 72);
   for (auto _ : state) {
-    msg = MessageRecord{};
-    LoadMessage(bytes);
-    ReadScanWindow(20);
-    ReadRest();
+    MessageRecord msg;
+    LoadMessage(msg, bytes);
+    ReadScanWindow(msg, 20);
+    ReadRest(msg);
     benchmark::DoNotOptimize(msg.WriteLast);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
@@ -36,10 +36,10 @@ void BM_ReadWholeMessage(benchmark::State& state) {
 BENCHMARK(BM_ReadWholeMessage)->Arg(20)->Arg(200)->Arg(8000);
 
 void BM_FormattedBytes(benchmark::State& state) {
-  msg = MessageRecord{};
-  LoadMessage(Sample(static_cast<int>(state.range(0)), 72));
-  ReadScanWindow(20);
-  ReadRest();
+  MessageRecord msg;
+  LoadMessage(msg, Sample(static_cast<int>(state.range(0)), 72));
+  ReadScanWindow(msg, 20);
+  ReadRest(msg);
   const std::string note = NoteLine("2:250/1", "12-22-2026", "14:02:31");
   for (auto _ : state) {
     benchmark::DoNotOptimize(FormattedBytes(msg.MsgLines, msg.WriteLast, "jane@example.org", note));
@@ -49,7 +49,7 @@ BENCHMARK(BM_FormattedBytes)->Arg(20)->Arg(8000);
 
 void BM_UpperCaseLine(benchmark::State& state) {
   const std::string line(72, 'r');
-  for (auto _ : state) benchmark::DoNotOptimize(config::UpperCase(line));
+  for (auto _ : state) benchmark::DoNotOptimize(core::UpperCase(line));
 }
 BENCHMARK(BM_UpperCaseLine);
 

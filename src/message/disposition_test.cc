@@ -2,26 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
-#include "console/report_log.h"
-#include "driver/session_state.h"
-#include "message/message_record.h"
 #include "message/test_message.h"
 #include "platform/screen.h"
-#include "test_support.h"
 
 namespace zephanor::message {
 namespace {
 
-using testing::Logged;
+using testing::MessageFixture;
 using testing::Row;
 
-void SetUpOutcome(int code) {
-  zephanor::testing::ResetProgramState();
-  console::logState.LoggingOn = true;
-  zephanor::testing::SetCurrentMessage("5.MSG");
-  msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
-  msg.ResultCode = code;
+void SetUpOutcome(MessageFixture& f, int code) {
+  f.msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
+  f.msg.ResultCode = code;
 }
 
 TEST(DispositionTest, SkipTexts) {
@@ -43,12 +35,13 @@ TEST(DispositionTest, SkipTexts) {
       {-15, "", " Gateway Formatted by QORM, (Skipped)"},
   };
   for (const auto& c : cases) {
-    SetUpOutcome(c.code);
-    msg.ReplyAddress = c.address;
-    ShowOutcome();
+    MessageFixture f;
+    SetUpOutcome(f, c.code);
+    f.msg.ReplyAddress = c.address;
+    ShowOutcome(f.Work());
     const std::string text = std::string(" {To:Sysop}") + c.reason;
     EXPECT_EQ(Row(1), text) << c.code;
-    EXPECT_TRUE(Logged("{5.MSG}:" + text)) << c.code;
+    EXPECT_TRUE(f.Logged("{5.MSG}:" + text)) << c.code;
   }
 }
 
@@ -67,31 +60,36 @@ TEST(DispositionTest, ToNameCleaned) {
 }
 
 TEST(DispositionTest, ReducedLogLevelLogsOnlyFormatted) {
-  SetUpOutcome(-5);
-  config::settings.LogLevel = 2;
-  ShowOutcome();
-  EXPECT_EQ(console::logState.LogQueueCount, 0);
-  SetUpOutcome(3);
-  config::settings.LogLevel = 2;
-  msg.ReplyAddress = "a@b";
-  ShowOutcome();
-  EXPECT_TRUE(Logged("Formatted: {5.MSG} {From:a@b}"));
+  {
+    MessageFixture f;
+    SetUpOutcome(f, outcome::kNothingMatched);
+    f.settings.LogLevel = 2;
+    ShowOutcome(f.Work());
+    EXPECT_TRUE(f.io.log.Entries().empty());
+  }
+  MessageFixture f;
+  SetUpOutcome(f, outcome::kFormatted);
+  f.settings.LogLevel = 2;
+  f.msg.ReplyAddress = "a@b";
+  ShowOutcome(f.Work());
+  EXPECT_TRUE(f.Logged("Formatted: {5.MSG} {From:a@b}"));
   EXPECT_EQ(Row(1), " From {a@b}, (Saved)");
-  EXPECT_EQ(driver::session.FormattedCount, 1);
+  EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
 }
 
 TEST(DispositionTest, FormattedInWriteToModeWithRemovedLines) {
-  SetUpOutcome(1);
-  config::settings.WriteToActive = true;
-  msg.ReplyAddress = "a@b";
-  msg.TaggedCount = 2;
-  msg.TruncNote = " (TRUNCATED)";
-  msg.OutName = "43.MSG";
-  ShowOutcome();
+  MessageFixture f;
+  SetUpOutcome(f, outcome::kFormatted);
+  f.settings.WriteToActive = true;
+  f.msg.ReplyAddress = "a@b";
+  f.msg.TaggedCount = 2;
+  f.msg.TruncNote = " (TRUNCATED)";
+  f.msg.OutName = "43.MSG";
+  ShowOutcome(f.Work());
   EXPECT_EQ(Row(1), " (TRUNCATED) From {a@b}, (Saved) (43.MSG)");
   EXPECT_EQ(platform::TheScreen().CursorRow(), 2) << "the result line is ended";
-  EXPECT_TRUE(Logged("Formatted: {5.MSG} (TRUNCATED) {From:a@b} (43.MSG)"));
-  EXPECT_EQ(driver::session.FormattedCount, 1);
+  EXPECT_TRUE(f.Logged("Formatted: {5.MSG} (TRUNCATED) {From:a@b} (43.MSG)"));
+  EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
 }
 
 }  // namespace

@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <vector>
 
-#include "config/settings.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
-#include "message/message_record.h"
+#include "core/error_model.h"
+#include "message/disposition.h"
 #include "message/test_message.h"
 #include "platform/screen.h"
 #include "test_support.h"
@@ -18,35 +17,35 @@
 namespace zephanor::message {
 namespace {
 
-using config::settings;
 using testing::Header;
-using testing::Logged;
 using testing::Message;
 using testing::Row;
+using zephanor::testing::HandlerCall;
 
 const std::string kRule(70, '\xC4');
 
-// 5.MSG in NETMAIL, processed in a text window as wide as the session
-// window's interior.
+// 5.msg in NETMAIL, processed in a text window as wide as the session
+// window's interior. SetUp starts afresh each time it is called.
 class ScanMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zephanor::testing::ResetProgramState();
-    driver::FillErrText();
     std::filesystem::create_directory(dir.File("netmail"));
-    settings.NetmailPath = "NETMAIL\\";
-    settings.CheckFor[1] = "REPLY-TO:";
-    settings.CheckForCount = 1;
-    console::logState.LoggingOn = true;
-    zephanor::testing::SetCurrentMessage("5.msg");
-    driver::SetRoutine(20);
+    f.emplace();
+    f->settings.NetmailPath = "NETMAIL\\";
+    f->settings.CheckFor = {"REPLY-TO:"};
+    f->fileName = "5.msg";
+    f->io.errors.SetRoutine(20);
     platform::TheScreen().SetWindow(1, 1, 25, 70);
   }
   void Run(const std::string& bytes) {
     dir.Write("netmail/5.msg", bytes);
-    ScanMessage();
+    ScanMessage(f->Work());
   }
+  config::Settings& settings() { return f->settings; }
+  const MessageRecord& msg() const { return f->msg; }
+
   zephanor::testing::ScratchDir dir;
+  std::optional<testing::MessageFixture> f;
 };
 
 TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
@@ -67,22 +66,21 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
   EXPECT_EQ(platform::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
-  EXPECT_EQ(msg.ResultCode, 2);
-  EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b.example}"));
+  EXPECT_EQ(msg().ResultCode, outcome::kFormatted);
+  EXPECT_TRUE(f->Logged("Formatted: {5.msg} {From:a@b.example}"));
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
 }
 
 TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
-  settings.RemoveList[1] = "\x01TID";
-  settings.RemoveCount = 1;
-  settings.ReplaceWithSpaceSeen = true;
+  settings().RemoveList = {"\x01TID"};
+  settings().ReplaceWithSpaceSeen = true;
   Run(Message("\x01TID: tosser 1\rReply-To: a@b\rBye\r", Header("Ann", "John.Doe_Jr")));
   EXPECT_EQ(Row(4), "To  : John Doe Jr" + std::string(32, ' ') + "Time: 12:34:56");
   EXPECT_EQ(Row(7), "TAGGED: \"\x01TID: tosser 1\"");
   EXPECT_EQ(Row(9), "\xFE Total Kludgelines in Message: None!");
   EXPECT_EQ(Row(10), "\xFE Total Lines Tagged for Removal: 1");
   // No kludge line is left in the window, so the message is not judged.
-  EXPECT_EQ(msg.ResultCode, -13);
+  EXPECT_EQ(msg().ResultCode, -13);
   EXPECT_EQ(Row(11), "\xFE Result: {To:John Doe Jr} No KLUDGES, Not FTSC compliant, (Skipped)");
 }
 
@@ -100,15 +98,15 @@ TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
   };
   for (const auto& c : cases) {
     SetUp();
-    settings.CheckInTransit = true;
-    settings.LinesToCheck = 4;
+    settings().CheckInTransit = true;
+    f->linesToCheck = 4;
     Run(Message(c.text, Header("Ann", "Sysop", "Hi", "01 Jan 24  12:34:56", c.attribute)));
-    EXPECT_EQ(msg.ResultCode, c.result) << c.name;
+    EXPECT_EQ(msg().ResultCode, c.result) << c.name;
     EXPECT_TRUE(dir.Exists("netmail/5.msg"));
   }
   // The InTransit case in full on the screen.
   SetUp();
-  settings.CheckInTransit = true;
+  settings().CheckInTransit = true;
   Run(Message("\x01PID: X\r", Header("Ann", "Sysop", "Hi", "01 Jan 24  12:34:56", 0x20)));
   EXPECT_EQ(Row(9), "\xFE InTransit Bit Status: True");
   EXPECT_EQ(Row(10), "");
@@ -116,27 +114,30 @@ TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
 }
 
 TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
-  settings.LinesToCheck = 0;
+  f->linesToCheck = 0;
   Run(Message("\x01PID: X\rHi\r"));
   EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (0 Lines to Check)...");
   EXPECT_EQ(Row(7), "");
   EXPECT_EQ(Row(8), "** Using default of 10 LinesToCheck **");
   EXPECT_EQ(Row(9), "");
   EXPECT_EQ(Row(10), "\x01PID: X");
-  EXPECT_EQ(settings.LinesToCheck, 10);
+  EXPECT_EQ(f->linesToCheck, 10) << "kept for the messages after it";
 }
 
 TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   platform::TheScreen().SetWindow(1, 1, 25, 80);
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
-  EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... (ERROR!)");
-  EXPECT_EQ(Row(2), "\xFE {Input Past End} at routine #20... {To:} No Kludges Matched, (Skipped)");
-  EXPECT_EQ(msg.ResultCode, -5);
+  // The message-read handler (its texts are the run's) went on after input
+  // past end at routine 20; the outcome continues the opening line.
+  EXPECT_EQ(f->Calls(), (std::vector<HandlerCall>{{core::Handler::MessageRead, 62, 20}}));
+  EXPECT_EQ(zephanor::testing::ScreenRow(1) + Row(2),
+            "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... {To:} No Kludges Matched, "
+            "(Skipped)");
+  EXPECT_EQ(msg().ResultCode, -5);
+  EXPECT_TRUE(msg().WrittenFlag);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
-  EXPECT_TRUE(Logged("Error reading netmail message {5.msg}!"));
-  EXPECT_EQ(driver::errorState.ErrorCount, 1);
-  EXPECT_EQ(driver::session.FormattedCount, 0);
+  EXPECT_TRUE(f->Logged("{5.msg}: {To:} No Kludges Matched, (Skipped)"));
 }
 
 // The committed sample messages, processed with the demo's settings.
@@ -144,18 +145,15 @@ class FixtureTest : public ScanMessageTest {
  protected:
   void SetUp() override {
     ScanMessageTest::SetUp();
-    settings.Origin = "2:250/1";
-    settings.AkaNode[1] = "2:250/10";
-    settings.AkaCount = 1;
-    settings.CheckInTransit = true;
-    settings.ReplaceWithSpaceSeen = true;
-    settings.NoFormatList[1] =
+    config::Settings& s = settings();
+    s.Origin = "2:250/1";
+    s.AkaNode = {"2:250/10"};
+    s.CheckInTransit = true;
+    s.ReplaceWithSpaceSeen = true;
+    s.NoFormatList = {
         "\x01"
-        "FLAGS NOREPLY";
-    settings.NoFormatCount = 1;
-    settings.RemoveList[1] = "\x01VIA";
-    settings.RemoveList[2] = "\x01TID:";
-    settings.RemoveCount = 2;
+        "FLAGS NOREPLY"};
+    s.RemoveList = {"\x01VIA", "\x01TID:"};
   }
   static std::string Fixture(const std::string& name) {
     const auto path =
@@ -172,19 +170,19 @@ TEST_F(FixtureTest, EachSampleShowsItsOutcome) {
     int result;
     std::string body;  // what is written between the address line and the note; "" not checked
   } cases[] = {
-      {"replyaddr_kludge.msg", 3,
+      {"replyaddr_kludge.msg", outcome::kFormatted,
        "\x01INTL 2:250/1 2:250/9\r\n\x01MSGID: 2:250/9 5f3a2b10\r\n" + replyaddr +
            "\x01PID: Tosser 1.2\r\nHello Sysop,\r\nwhere do I find the current node "
            "list?\r\nJane\r\n"},
-      {"reply_to_marker.msg", 1, ""},
-      {"crashmail_reply_to.msg", 1, ""},
-      {"removed_lines.msg", 1, replyaddr + "Hello.\r\n"},
-      {"crlf_text.msg", 1, replyaddr + "first\r\nsecond\r\n"},
-      {"last_line_without_cr.msg", 1, replyaddr + "Hello\r\nWorld\r\n"},
-      {"last_line_cr_at_end.msg", 1, replyaddr + "Hello\r\nWorld\r\n"},
-      {"eof_inside_text.msg", 1, replyaddr + "kept\r\n"},
-      {"header_binary_bytes.msg", 1, replyaddr + "Hi.\r\n"},
-      {"to_name_replace.msg", 1, ""},
+      {"reply_to_marker.msg", outcome::kFormatted, ""},
+      {"crashmail_reply_to.msg", outcome::kFormatted, ""},
+      {"removed_lines.msg", outcome::kFormatted, replyaddr + "Hello.\r\n"},
+      {"crlf_text.msg", outcome::kFormatted, replyaddr + "first\r\nsecond\r\n"},
+      {"last_line_without_cr.msg", outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
+      {"last_line_cr_at_end.msg", outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
+      {"eof_inside_text.msg", outcome::kFormatted, replyaddr + "kept\r\n"},
+      {"header_binary_bytes.msg", outcome::kFormatted, replyaddr + "Hi.\r\n"},
+      {"to_name_replace.msg", outcome::kFormatted, ""},
       {"already_formatted.msg", -1, ""},
       {"gateway_pid.msg", -15, ""},
       {"own_msgid.msg", -3, ""},
@@ -201,7 +199,7 @@ TEST_F(FixtureTest, EachSampleShowsItsOutcome) {
     const std::string incoming = Fixture(c.file);
     ASSERT_FALSE(incoming.empty()) << c.file;
     Run(incoming);
-    EXPECT_EQ(msg.ResultCode, c.result) << c.file;
+    EXPECT_EQ(msg().ResultCode, c.result) << c.file;
     const std::string written = dir.Read("netmail/5.msg");
     if (c.result < 0) {
       EXPECT_EQ(written, incoming) << c.file;

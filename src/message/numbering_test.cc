@@ -9,19 +9,19 @@
 
 #include <filesystem>
 
-#include "config/settings.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/error_model.h"
+#include "core/run_requests.h"
+#include "message/disposition.h"
 #include "message/kludge_scan.h"
-#include "message/message_record.h"
 #include "message/test_message.h"
 #include "test_support.h"
 
 namespace zephanor::message {
 namespace {
 
-using config::settings;
+using testing::MessageFixture;
 using testing::Row;
+using zephanor::testing::HandlerCall;
 
 TEST(NumberingTest, HighestNumberOfNames) {
   struct Case {
@@ -64,41 +64,42 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
        "1.MSG"},
   };
   for (const auto& c : cases) {
-    zephanor::testing::ResetProgramState();
     zephanor::testing::ScratchDir dir;
     std::filesystem::create_directory(dir.File("out"));
-    for (const auto& f : c.files) dir.Write("out/" + f, "x");
-    settings.WriteToPath = "OUT\\";
-    settings.WriteToActive = true;
-    console::logState.LoggingOn = true;
-    FindHighestWriteTo();
+    for (const auto& name : c.files) dir.Write("out/" + name, "x");
+    MessageFixture f;
+    f.settings.WriteToPath = "OUT\\";
+    f.settings.WriteToActive = true;
+    f.nextMsgNumber = FindHighestWriteTo(f.settings, f.io.io);
     EXPECT_EQ(Row(1),
               std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
-    EXPECT_TRUE(testing::Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
-    EXPECT_TRUE(testing::Logged(c.logged)) << c.logged;
-    ChooseOutput("5.MSG");
-    EXPECT_EQ(msg.OutName, c.next);
-    EXPECT_EQ(msg.OutDir, "OUT\\");
+    EXPECT_TRUE(f.Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
+    EXPECT_TRUE(f.Logged(c.logged)) << c.logged;
+    ChooseOutput(f.Work());
+    EXPECT_EQ(f.msg.OutName, c.next);
+    EXPECT_EQ(f.msg.OutDir, "OUT\\");
   }
 }
 
 TEST(NumberingTest, MoreThan2002NamesHalt) {
-  zephanor::testing::ResetProgramState();
   zephanor::testing::ScratchDir dir;
   for (int i = 1; i <= 2003; ++i) dir.Write("out/" + std::to_string(i) + ".msg", "");
-  settings.WriteToPath = "OUT\\";
-  settings.WriteToActive = true;
-  EXPECT_THROW(FindHighestWriteTo(), driver::RunEnded);
-  EXPECT_EQ(driver::errorState.ErrNum, 9);
+  MessageFixture f;
+  f.settings.WriteToPath = "OUT\\";
+  f.settings.WriteToActive = true;
+  EXPECT_THROW(FindHighestWriteTo(f.settings, f.io.io), core::HaltRequest);
+  // Subscript out of range under the generic handler, in the report routine
+  // that logged the study.
+  EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 9, 30}}));
 }
 
 TEST(NumberingTest, InPlaceKeepsTheName) {
-  zephanor::testing::ResetProgramState();
-  settings.NetmailPath = "C:\\MAIL\\";
-  ChooseOutput("5.MSG");
-  EXPECT_EQ(msg.OutDir, "C:\\MAIL\\");
-  EXPECT_EQ(msg.OutName, "5.MSG");
-  EXPECT_EQ(NextMsgNumber, 0);
+  MessageFixture f;
+  f.settings.NetmailPath = "C:\\MAIL\\";
+  ChooseOutput(f.Work());
+  EXPECT_EQ(f.msg.OutDir, "C:\\MAIL\\");
+  EXPECT_EQ(f.msg.OutName, "5.MSG");
+  EXPECT_EQ(f.nextMsgNumber, 0);
 }
 
 // WriteTo mode end to end through the message body: the message 5.MSG in
@@ -106,39 +107,42 @@ TEST(NumberingTest, InPlaceKeepsTheName) {
 class WriteToTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    zephanor::testing::ResetProgramState();
     std::filesystem::create_directory(dir.File("netmail"));
     std::filesystem::create_directory(dir.File("out"));
     dir.Write("netmail/5.msg", incoming);
-    settings.NetmailPath = "NETMAIL\\";
-    settings.WriteToPath = "OUT\\";
-    settings.WriteToActive = true;
-    zephanor::testing::SetCurrentMessage("5.msg");
-    driver::SetRoutine(20);
+    f.settings.NetmailPath = "NETMAIL\\";
+    f.settings.WriteToPath = "OUT\\";
+    f.settings.WriteToActive = true;
+    f.fileName = "5.msg";
+    f.io.errors.SetRoutine(20);
   }
   zephanor::testing::ScratchDir dir;
+  MessageFixture f;
   const std::string incoming = testing::Message("\x01REPLYADDR a@b\rHi\r");
 };
 
 TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
-  NextMsgNumber = 41;
-  ScanMessage();
-  EXPECT_EQ(msg.ResultCode, 1);
+  f.nextMsgNumber = 41;
+  ScanMessage(f.Work());
+  EXPECT_EQ(f.msg.ResultCode, outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   ASSERT_TRUE(dir.Exists("out/42.msg"));
   EXPECT_EQ(dir.Read("out/42.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
-  EXPECT_EQ(driver::session.FormattedCount, 1);
+  EXPECT_TRUE(f.Logged("Formatted: {5.msg} {From:a@b} (42.MSG)"));
+  EXPECT_TRUE(f.Calls().empty());
 }
 
 TEST_F(WriteToTest, FailedWriteLeavesTheIncomingMessage) {
   // A directory where the copy should go makes its writing fail.
   std::filesystem::create_directory(dir.File("out/1.msg"));
-  ScanMessage();
-  EXPECT_EQ(msg.ResultCode, -5);
+  ScanMessage(f.Work());
+  EXPECT_EQ(f.msg.ResultCode, -5);
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
-  EXPECT_EQ(NextMsgNumber, 1) << "the number is used up";
-  EXPECT_EQ(driver::session.FormattedCount, 0);
-  EXPECT_EQ(driver::errorState.ErrorCount, 1);
+  EXPECT_EQ(f.nextMsgNumber, 1) << "the number is used up";
+  // The copy's name is taken (file exists, 58): the message-read handler
+  // skipped the message.
+  EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::MessageRead, 58, 26}}));
+  EXPECT_FALSE(f.Logged("Formatted: {5.msg} {From:a@b} (1.MSG)"));
 }
 
 // Keeps files from being removed from a directory while it lives: by its
@@ -182,9 +186,9 @@ TEST_F(WriteToTest, FailedDeleteRemovesTheCopy) {
   {
     UndeletableDir netmail(dir.File("netmail"));
     if (!netmail.locked()) GTEST_SKIP() << "no way here to stop a file being deleted";
-    ScanMessage();
+    ScanMessage(f.Work());
   }
-  EXPECT_EQ(msg.ResultCode, -5);
+  EXPECT_EQ(f.msg.ResultCode, -5);
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
   EXPECT_FALSE(dir.Exists("out/1.msg"));
 }

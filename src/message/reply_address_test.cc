@@ -4,37 +4,31 @@
 
 #include <vector>
 
-#include "config/settings.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
 #include "message/disposition.h"
-#include "message/message_record.h"
 #include "message/test_message.h"
 #include "test_support.h"
 
 namespace zephanor::message {
 namespace {
 
-using config::settings;
+using testing::MessageFixture;
 
 // A message 5.MSG in the current directory, read whole, with these lines as
 // its scan window.
-void SetUpMessage(const std::vector<std::string>& lines) {
-  zephanor::testing::ResetProgramState();
-  settings.CheckFor[1] = "REPLY-TO:";
-  settings.CheckFor[2] = "FROM:";
-  settings.CheckForCount = 2;
+void SetUpMessage(MessageFixture& f, const std::vector<std::string>& lines) {
+  config::Settings& settings = f.settings;
+  settings.CheckFor = {"REPLY-TO:", "FROM:"};
   settings.Origin = "1:234/56";
-  settings.AkaNode[1] = "2:250/1";
-  settings.AkaCount = 1;
-  settings.NoFormatList[1] = "\x01PID: BADTOSS";
-  settings.NoFormatCount = 1;
-  zephanor::testing::SetCurrentMessage("5.MSG");
+  settings.AkaNode = {"2:250/1"};
+  settings.NoFormatList = {"\x01PID: BADTOSS"};
+  MessageRecord& msg = f.msg;
   msg.MsgLines = {testing::Header()};
   msg.MsgLines.insert(msg.MsgLines.end(), lines.begin(), lines.end());
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());
   msg.MsgFullyRead = true;
 }
+
+using outcome::kFormatted;
 
 TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
   struct Case {
@@ -45,43 +39,57 @@ TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
   } cases[] = {
       {"REPLYADDR kludge",
        {"\x01MSGID: 3:1/1 1a", "\x01REPLYADDR a@b.example", "Hi"},
-       2,
+       kFormatted,
        "a@b.example"},
       {"address line below REPLYADDR", {"\x01REPLYADDR a@b", "@QORMADDR a@b"}, -1, ""},
       {"address line above REPLYADDR", {"@QORMADDR a@b", "\x01REPLYADDR a@b"}, -1, ""},
-      {"marker beats an earlier REPLYADDR", {"\x01REPLYADDR x@y", "Reply-To: a@b"}, 1, "a@b"},
-      {"first configured marker on a line", {"\x01PID: X", "From: x Reply-To: a@b"}, 1, "a@b"},
-      {"second marker", {"\x01PID: X", "From: John Doe <a@b>"}, 2, "John Doe <a@b>"},
+      {"marker beats an earlier REPLYADDR",
+       {"\x01REPLYADDR x@y", "Reply-To: a@b"},
+       kFormatted,
+       "a@b"},
+      {"first configured marker on a line",
+       {"\x01PID: X", "From: x Reply-To: a@b"},
+       kFormatted,
+       "a@b"},
+      {"second marker", {"\x01PID: X", "From: John Doe <a@b>"}, kFormatted, "John Doe <a@b>"},
       {"gateway PID", {"\x01PID: QORM 4.0", "Reply-To: a@b"}, -15, ""},
       {"own MSGID", {"\x01MSGID: 1:234/56 1a2b3c4d", "Reply-To: a@b"}, -3, ""},
       {"AKA in ORIGID", {"\x01ORIGID: 2:250/1 abcd", "Reply-To: a@b"}, -4, ""},
       {"foreign MSGID", {"\x01MSGID: 1:234/567 1a2b3c4d"}, -5, ""},
       {"mixed-case AREA:", {"\x01PID: X", "Area: FIDO", "Reply-To: a@b"}, -12, ""},
       {"NOFORMAT.CTL entry", {"\x01pid: badtoss 1", "Reply-To: a@b"}, -10, ""},
-      {"marker above a NOFORMAT.CTL entry", {"Reply-To: a@b", "\x01PID: BADTOSS"}, 1, "a@b"},
-      {"marker above an own MSGID", {"Reply-To: a@b", "\x01MSGID: 1:234/56 1a"}, 1, "a@b"},
-      {"removed line passed over", {"", "\x01REPLYADDR a@b"}, 2, "a@b"},
+      {"marker above a NOFORMAT.CTL entry",
+       {"Reply-To: a@b", "\x01PID: BADTOSS"},
+       kFormatted,
+       "a@b"},
+      {"marker above an own MSGID", {"Reply-To: a@b", "\x01MSGID: 1:234/56 1a"}, kFormatted, "a@b"},
+      {"removed line passed over", {"", "\x01REPLYADDR a@b"}, kFormatted, "a@b"},
       {"REPLYADDR with nothing behind", {"\x01REPLYADDR"}, -14, ""},
-      {"marker in a sentence", {"\x01PID: X", "please reply-to: me at home"}, 1, "me at home"},
+      {"marker in a sentence",
+       {"\x01PID: X", "please reply-to: me at home"},
+       kFormatted,
+       "me at home"},
       {"nothing matched", {"\x01PID: X", "Hello"}, -5, ""},
   };
   for (const auto& c : cases) {
     zephanor::testing::ScratchDir dir;
-    SetUpMessage(c.lines);
-    JudgeKludges();
-    EXPECT_EQ(msg.ResultCode, c.result) << c.name;
-    EXPECT_EQ(msg.ReplyAddress, c.address) << c.name;
+    MessageFixture f;
+    SetUpMessage(f, c.lines);
+    JudgeKludges(f.Work());
+    EXPECT_EQ(f.msg.ResultCode, c.result) << c.name;
+    EXPECT_EQ(f.msg.ReplyAddress, c.address) << c.name;
     EXPECT_EQ(dir.Exists("5.msg"), c.result > 0) << c.name;
-    EXPECT_EQ(msg.WrittenFlag, c.result > 0) << c.name;
+    EXPECT_EQ(f.msg.WrittenFlag, c.result > 0) << c.name;
   }
 }
 
 TEST(JudgeKludgesTest, LinesOutsideTheScanWindowAreNotJudged) {
   zephanor::testing::ScratchDir dir;
-  SetUpMessage({"\x01PID: X", "Hi", "\x01REPLYADDR a@b"});
-  msg.ScanCount = 3;
-  JudgeKludges();
-  EXPECT_EQ(msg.ResultCode, -5);
+  MessageFixture f;
+  SetUpMessage(f, {"\x01PID: X", "Hi", "\x01REPLYADDR a@b"});
+  f.msg.ScanCount = 3;
+  JudgeKludges(f.Work());
+  EXPECT_EQ(f.msg.ResultCode, -5);
 }
 
 TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
@@ -99,14 +107,16 @@ TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
       {"2:250/10 abcd", 0},
   };
   for (const auto& c : cases) {
-    SetUpMessage({});
-    EXPECT_EQ(CheckOwnAddress(c.originId), c.result != 0) << c.originId;
-    EXPECT_EQ(msg.ResultCode, c.result) << c.originId;
-    EXPECT_EQ(driver::errorState.RoutineNumber, 24);
+    MessageFixture f;
+    SetUpMessage(f, {});
+    EXPECT_EQ(CheckOwnAddress(f.Work(), c.originId), c.result != 0) << c.originId;
+    EXPECT_EQ(f.msg.ResultCode, c.result) << c.originId;
+    EXPECT_EQ(f.io.errors.State().RoutineNumber, 24);
   }
-  SetUpMessage({});
-  settings.Origin = "Unknown";
-  EXPECT_FALSE(CheckOwnAddress("unknown 1a2b"));
+  MessageFixture f;
+  SetUpMessage(f, {});
+  f.settings.Origin = "Unknown";
+  EXPECT_FALSE(CheckOwnAddress(f.Work(), "unknown 1a2b"));
 }
 
 TEST(TakeReplyAddressTest, AfterTheMarkerAndOneCharacterTrimmed) {
@@ -130,13 +140,14 @@ TEST(FormatMessageTest, AddressOf80IsTakenAnd81Refused) {
   for (int length : {1, 2, 80, 81}) {
     zephanor::testing::ScratchDir dir;
     const std::string address(length, 'a');
-    SetUpMessage({"\x01PID: X", "Reply-To: " + address});
-    JudgeKludges();
+    MessageFixture f;
+    SetUpMessage(f, {"\x01PID: X", "Reply-To: " + address});
+    JudgeKludges(f.Work());
     const bool usable = length >= 2 && length <= 80;
-    EXPECT_EQ(msg.ResultCode, usable ? 1 : -14) << length;
-    EXPECT_EQ(msg.ReplyAddress, address);
+    EXPECT_EQ(f.msg.ResultCode, usable ? outcome::kFormatted : -14) << length;
+    EXPECT_EQ(f.msg.ReplyAddress, address);
     EXPECT_EQ(dir.Exists("5.msg"), usable) << length;
-    EXPECT_EQ(driver::errorState.RoutineNumber, usable ? 26 : 25);
+    EXPECT_EQ(f.io.errors.State().RoutineNumber, usable ? 26 : 25);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "message/message_record.h"
 #include "message/test_message.h"
 #include "platform/dos_error.h"
 #include "test_support.h"
@@ -16,17 +17,18 @@ using testing::Header;
 
 // Loads a message, reads the window and the rest, and gives entries 1..WriteLast.
 std::vector<std::string> ReadAll(const std::string& text, int linesToCheck = 20) {
-  LoadMessage(Header() + text);
-  ReadScanWindow(linesToCheck);
-  ReadRest();
+  MessageRecord msg;
+  LoadMessage(msg, Header() + text);
+  ReadScanWindow(msg, linesToCheck);
+  ReadRest(msg);
   const int last = std::min(msg.WriteLast, static_cast<int>(msg.MsgLines.size()) - 1);
   return {msg.MsgLines.begin() + 1, msg.MsgLines.begin() + 1 + last};
 }
 
-int ReadErrorCode(const std::string& bytes) {
+int ReadErrorCode(MessageRecord& msg, const std::string& bytes) {
   try {
-    LoadMessage(bytes);
-    ReadScanWindow(20);
+    LoadMessage(msg, bytes);
+    ReadScanWindow(msg, 20);
   } catch (const platform::DosError& e) {
     return e.code();
   }
@@ -60,35 +62,31 @@ TEST(StoredMessageTest, LineSplitting) {
        "c\r",
        {"a", "b"}},
   };
-  for (const auto& c : cases) {
-    zephanor::testing::ResetProgramState();
-    EXPECT_EQ(ReadAll(c.text), c.want) << c.name;
-  }
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.text), c.want) << c.name;
 }
 
 TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
-  zephanor::testing::ResetProgramState();
+  MessageRecord msg;
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line" + std::to_string(i) + "\r";
-  LoadMessage(Header() + text + std::string(1, '\0'));
-  ReadScanWindow(20);
+  LoadMessage(msg, Header() + text + std::string(1, '\0'));
+  ReadScanWindow(msg, 20);
   EXPECT_EQ(msg.ScanCount, 20);
   EXPECT_EQ(msg.MsgLines[19], "line19");
   EXPECT_FALSE(msg.MsgFullyRead);
-  ReadRest();
+  ReadRest(msg);
   EXPECT_EQ(msg.WriteLast, 30);
   EXPECT_EQ(msg.MsgLines[30], "line30");
   EXPECT_FALSE(msg.FileOpen);
 
-  zephanor::testing::ResetProgramState();
-  LoadMessage(testing::Message("a\rb\r"));
-  ReadScanWindow(20);
-  EXPECT_TRUE(msg.MsgFullyRead);
-  EXPECT_EQ(msg.ScanCount, 3);
+  MessageRecord small;
+  LoadMessage(small, testing::Message("a\rb\r"));
+  ReadScanWindow(small, 20);
+  EXPECT_TRUE(small.MsgFullyRead);
+  EXPECT_EQ(small.ScanCount, 3);
 }
 
 TEST(StoredMessageTest, AtMost8002TextLines) {
-  zephanor::testing::ResetProgramState();
   std::string text;
   for (int i = 1; i <= 9000; ++i) text += "l" + std::to_string(i) + "\r";
   const auto lines = ReadAll(text + std::string(1, '\0'));
@@ -97,20 +95,20 @@ TEST(StoredMessageTest, AtMost8002TextLines) {
 }
 
 TEST(StoredMessageTest, HeaderBinaryBytesCarriedThrough) {
-  zephanor::testing::ResetProgramState();
+  MessageRecord msg;
   std::string header = Header();
   header[166] = '\x0D';  // destNode 13
   header[168] = '\x0A';
   header[176] = '\x1A';  // net 26
-  LoadMessage(header + "Text\r" + std::string(1, '\0'));
-  ReadScanWindow(20);
+  LoadMessage(msg, header + "Text\r" + std::string(1, '\0'));
+  ReadScanWindow(msg, 20);
   EXPECT_EQ(msg.MsgLines[0], header);
   EXPECT_EQ(msg.MsgLines[1], "Text");
 }
 
 TEST(StoredMessageTest, ReadErrors) {
-  zephanor::testing::ResetProgramState();
-  EXPECT_EQ(ReadErrorCode(Header().substr(0, 189)), 62);
+  MessageRecord msg;
+  EXPECT_EQ(ReadErrorCode(msg, Header().substr(0, 189)), 62);
   EXPECT_EQ(msg.MsgTo, "") << "a short file leaves no To name";
   const std::string nothingAfterFirstLine[] = {Header(), Header() + "Hello", Header() + "Hello\r",
                                                Header() +
@@ -118,8 +116,8 @@ TEST(StoredMessageTest, ReadErrors) {
                                                    "more",
                                                Header() + "\x1A"};
   for (const auto& bytes : nothingAfterFirstLine) {
-    zephanor::testing::ResetProgramState();
-    EXPECT_EQ(ReadErrorCode(bytes), 62) << bytes.substr(190);
+    MessageRecord fresh;
+    EXPECT_EQ(ReadErrorCode(fresh, bytes), 62) << bytes.substr(190);
   }
 }
 
@@ -136,21 +134,18 @@ TEST(StoredMessageTest, FormattedBytes) {
 }
 
 TEST(StoredMessageTest, WriteFormattedReplacesInPlace) {
-  zephanor::testing::ResetProgramState();
   zephanor::testing::ScratchDir dir;
-  const std::string incoming = testing::Message("\x01REPLYADDR a@b\rHi\r");
-  dir.Write("5.msg", incoming);
-  OpenMessage("5.MSG");
-  ReadScanWindow(20);
-  ReadRest();
-  WriteFormatted("5.MSG", "a@b", true);
-  const std::string written = dir.Read("5.msg");
-  const std::string start =
-      Header() +
-      "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via Unknown, ";
-  EXPECT_EQ(written.substr(0, start.size()), start);
-  EXPECT_EQ(written.substr(written.size() - 6), " LOC\r\n");
-  EXPECT_EQ(written.find('\0', 190), std::string::npos);
+  dir.Write("5.msg", testing::Message("\x01REPLYADDR a@b\rHi\r"));
+  MessageRecord msg;
+  OpenMessage(msg, "5.MSG");
+  ReadScanWindow(msg, 20);
+  ReadRest(msg);
+  msg.ReplyAddress = "a@b";
+  WriteFormatted(msg, "5.MSG", "2:250/1", true, testing::FixedClock());
+  EXPECT_EQ(dir.Read("5.msg"),
+            Header() +
+                "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via "
+                "2:250/1, 03-04-2024 at 05:06:07 LOC\r\n");
 }
 
 }  // namespace

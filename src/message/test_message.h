@@ -1,8 +1,17 @@
 #pragma once
-// Building stored messages for the tests of this folder.
+// Building stored messages for the tests of this folder, and the records the
+// work on one message touches.
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+#include "message/message_record.h"
+#include "message/message_work.h"
+#include "platform/clock.h"
+#include "test_io.h"
+#include "test_support.h"
 
 namespace zephanor::message::testing {
 
@@ -26,29 +35,53 @@ inline std::string Message(std::string_view text, const std::string& header = He
   return header + std::string(text) + std::string(1, '\0');
 }
 
-}  // namespace zephanor::message::testing
-
-#include <algorithm>
-
-#include "console/report_log.h"
-#include "test_support.h"
-
-namespace zephanor::message::testing {
-
 // A screen row without its trailing blanks.
 inline std::string Row(int row) { return zephanor::testing::TrimmedRow(row); }
 
-// True when a queued log line ends with the text (the time stamp before it).
-inline bool Logged(const std::string& text) {
-  const auto& log = console::logState;
-  for (int i = 1; i <= log.LogQueueCount; ++i) {
-    const std::string& line = log.LogQueue[i];
-    if (line.size() >= text.size() &&
-        line.compare(line.size() - text.size(), text.size(), text) == 0) {
-      return true;
-    }
+// A clock that always reads 05:06:07 on 03-04-2024.
+class FixedClock : public platform::Clock {
+ public:
+  double SecondsSinceMidnight() const override { return 5 * 3600 + 6 * 60 + 7; }
+  std::string DateText() const override { return "03-04-2024"; }
+  std::string TimeText() const override { return "05:06:07"; }
+};
+
+// What a run owns for the message loop, fresh: default settings, logging on,
+// a clean screen, the message 5.MSG with the scan window taken from the
+// settings, and no WriteTo number used yet.
+class MessageFixture {
+ public:
+  MessageFixture() {
+    zephanor::testing::ResetScreen();
+    io.log.Start();
   }
-  return false;
-}
+  MessageFixture(const MessageFixture&) = delete;
+  MessageFixture& operator=(const MessageFixture&) = delete;
+
+  config::Settings settings;
+  zephanor::testing::TestIo io;
+  MessageRecord msg;
+  std::string fileName = "5.MSG";
+  int linesToCheck = settings.LinesToCheck;
+  int nextMsgNumber = 0;
+
+  MessageWork& Work() { return work_; }
+
+  // True when a queued log line ends with the text (the time stamp before it).
+  bool Logged(const std::string& text) const {
+    for (const std::string& line : io.log.Entries()) {
+      if (line.size() >= text.size() &&
+          line.compare(line.size() - text.size(), text.size(), text) == 0) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The handlers that ran, in order.
+  const std::vector<zephanor::testing::HandlerCall>& Calls() const { return io.handlers.calls; }
+
+ private:
+  MessageWork work_{settings, io.io, msg, fileName, linesToCheck, nextMsgNumber};
+};
 
 }  // namespace zephanor::message::testing
