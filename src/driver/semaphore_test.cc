@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/run_requests.h"
+#include "driver/run.h"
 #include "test_support.h"
 
 namespace zephanor::driver {
 namespace {
 
 TEST(SemaphoreTest, CreatesTheFiveLineFileAndOwnsIt) {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   testing::ScratchDir dir;
-  session.MainDir = ".";
-  CheckSemaphore();
-  EXPECT_TRUE(errorState.SemaphoreOwned);
-  EXPECT_EQ(errorState.SemFile, ".\\ZEPHANOR.SEM");
+  driver::Run run;
+  run.session.MainDir = ".";
+  run.CheckSemaphore();
+  EXPECT_TRUE(run.semaphore.SemaphoreOwned);
+  EXPECT_EQ(run.semaphore.SemFile, ".\\ZEPHANOR.SEM");
   const std::string text = dir.Read("zephanor.sem");
   const std::string first = "Semaphore File: ZEPHANOR.EXE V4.00 --> .\\ZEPHANOR.SEM\r\n";
   ASSERT_EQ(text.substr(0, first.size()), first);
@@ -29,18 +30,19 @@ TEST(SemaphoreTest, CreatesTheFiveLineFileAndOwnsIt) {
 }
 
 TEST(SemaphoreTest, AnotherCopysFileEndsTheRunWithThree) {
-  testing::ResetProgramState();
+  testing::ResetScreen();
   testing::ScratchDir dir;
   dir.Write("ZEPHANOR.SEM", "theirs");
-  session.MainDir = ".";
+  driver::Run run;
+  run.session.MainDir = ".";
+  EXPECT_THROW(run.CheckSemaphore(), core::EndRequest);
+  EXPECT_TRUE(run.semaphore.SemaphoreFound);
+  EXPECT_FALSE(run.semaphore.SemaphoreOwned);
   try {
-    CheckSemaphore();
-    FAIL() << "the run should have ended";
-  } catch (const RunEnded& end) {
+    run.EndRun();
+  } catch (const core::RunEnded& end) {
     EXPECT_EQ(end.exitCode, 3);
   }
-  EXPECT_TRUE(errorState.SemaphoreFound);
-  EXPECT_FALSE(errorState.SemaphoreOwned);
   EXPECT_EQ(dir.Read("ZEPHANOR.SEM"), "theirs");
 }
 

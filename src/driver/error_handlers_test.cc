@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/error_model.h"
+#include "core/run_requests.h"
+#include "driver/run.h"
+#include "platform/clock.h"
+#include "platform/dos_error.h"
+#include "platform/screen.h"
+#include "test_support.h"
+
+namespace zephanor::driver {
+namespace {
+
+using core::Handler;
+
+class FixedClock final : public platform::Clock {
+ public:
+  double SecondsSinceMidnight() const override { return 50551; }
+  std::string DateText() const override { return "12-22-2026"; }
+  std::string TimeText() const override { return "14:02:31"; }
+};
+
+const FixedClock kClock;
+const std::string kAt = "14:02:31  ";  // the time prefix of a log entry
+
+// The rows from the top down to the cursor's, trimmed, joined by "\n": what
+// was printed from the top-left corner, with its line ends.
+std::string Shown() {
+  std::string text;
+  const int last = platform::TheScreen().CursorScreenRow();
+  for (int row = 1; row <= last; ++row) {
+    text += testing::TrimmedRow(row);
+    if (row < last) text += "\n";
+  }
+  return text;
+}
+
+// The log entries queued after the first one.
+std::vector<std::string> LoggedAfterFirst(const Run& run) {
+  return {run.log.Entries().begin() + 1, run.log.Entries().end()};
+}
+
+// A run part-way through a session: logging on with its first line queued,
+// a message being worked on, a clean screen.
+struct RunUnderTest {
+  RunUnderTest() {
+    testing::ResetScreen();
+    run.log.Start();
+    run.log.SetFileName("NOSUCH\\ZEPHANOR.LOG");
+    run.log.QueueReportLine("first");
+    run.settings.NetmailPath = "C:\\NETMAIL\\";
+    run.session.MsgFiles = {"5.msg"};
+    run.session.MsgIndex = 1;
+  }
+  Run run{kClock};
+};
+
+enum class Outcome { Returns, Halt, End };
+
+// Runs the trap and tells how it ended.
+Outcome Trapped(Run& run, int code) {
+  try {
+    run.errors.Trap(code);
+  } catch (const core::HaltRequest&) {
+    return Outcome::Halt;
+  } catch (const core::EndRequest&) {
+    return Outcome::End;
+  }
+  return Outcome::Returns;
+}
+
+TEST(ErrorHandlersTest, ShowLogAndDecide) {
+  const std::string fileNotFound = "File Not Found!\n";
+  struct Case {
+    const char* name;
+    Handler handler;
+    int code;
+    std::function<void(driver::Run&)> setUp;
+    std::string shown;
+    std::vector<std::string> logged;  // time prefixes left out
+    Outcome outcome;
+    bool aborted;
+    int errorCount;
+  };
+  const auto none = [](driver::Run&) {};
+  const std::vector<Case> cases = {
+      {"generic",
+       Handler::Generic,
+       70,
+       none,
+       "",
+       {"Generic ERROR Reported!", "ERROR #70 {Permission Denied} IN ROUTINE #9"},
+       Outcome::Halt,
+       false,
+       1},
+      {"generic, logging off",
+       Handler::Generic,
+       70,
+       [](driver::Run& r) { r.log.SwitchOff(); },
+       "",
+       {},
+       Outcome::Halt,
+       false,
+       1},
+      {"configuration, first place",
+       Handler::ConfigFirst,
+       53,
+       none,
+       fileNotFound,
+       {},
+       Outcome::Returns,
+       false,
+       0},
+      {"configuration, second place",
+       Handler::ConfigSecond,
+       53,
+       none,
+       fileNotFound + "\n"
+                      "\xFE Attempted CONFIG search in current and default paths...\n"
+                      "\xFE Consult QORM.DOC or run VERIZERA.EXE to create QORM.CFG!\n",
+       {},
+       Outcome::Halt,
+       true,
+       0},
+      {"configuration without keywords",
+       Handler::ConfigReading,
+       62,
+       [](driver::Run& r) { r.settings.CfgLineCount = 3; },
+       "\n"
+       "\xFE Missing ZEPHANOR keywords in configuration file!\n"
+       "\xFE Is this an QORM.EXE config file?  Consult Qorm Documentation!\n",
+       {"Invalid or missing data lines in config file!",
+        "ERROR #62 {Input Past End} IN ROUTINE #9"},
+       Outcome::Halt,
+       true,
+       1},
+      {"configuration without lines",
+       Handler::ConfigReading,
+       62,
+       none,
+       "\n"
+       "\xFE No data lines present in configuration file!  Consult Qorm Documentation!\n",
+       {"Invalid or missing data lines in config file!",
+        "ERROR #62 {Input Past End} IN ROUTINE #9"},
+       Outcome::Halt,
+       true,
+       1},
+      {"netmail directory",
+       Handler::NetmailDir,
+       76,
+       none,
+       "\xFE Netmail path {C:\\NETMAIL\\} doesn't seem to exist...\n",
+       {"Netmail path {C:\\NETMAIL\\} does not seem to exist!",
+        "ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #9"},
+       Outcome::Halt,
+       true,
+       1},
+      {"directory listing",
+       Handler::DirScan,
+       76,
+       none,
+       "",
+       {"Searched directory listing for *.MSG files..."},
+       Outcome::Returns,
+       false,
+       0},
+      {"message read",
+       Handler::MessageRead,
+       62,
+       none,
+       " (ERROR!)\n"
+       "\xFE {Input Past End} at routine #9...",
+       {"Error reading netmail message {5.msg}!", "ERROR #62 {Input Past End} IN ROUTINE #9"},
+       Outcome::Returns,
+       false,
+       1},
+      {"kludge calculation",
+       Handler::KludgeCalc,
+       70,
+       none,
+       "\n"
+       "\xFE {Permission Denied} ERROR in kludge calculation routine...",
+       {"Error calculating kludge in {5.msg}!", "ERROR #70 {Permission Denied} IN ROUTINE #9"},
+       Outcome::Halt,
+       false,
+       1},
+      {"log file",
+       Handler::LogFile,
+       76,
+       none,
+       "{NOSUCH\\ZEPHANOR.LOG} PATH invalid!\n\n",
+       {},
+       Outcome::Halt,
+       true,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunUnderTest t;
+    driver::Run& run = t.run;
+    c.setUp(run);
+    run.errors.SetRoutine(9);
+    run.errors.Install(c.handler);
+    EXPECT_EQ(Trapped(run, c.code), c.outcome);
+    EXPECT_EQ(Shown(), c.shown);
+    std::vector<std::string> logged;
+    for (const std::string& line : c.logged) logged.push_back(kAt + line);
+    EXPECT_EQ(run.log.LoggingOn() ? LoggedAfterFirst(run) : run.log.Entries(), logged);
+    EXPECT_EQ(run.session.RunAborted, c.aborted);
+    EXPECT_EQ(run.errors.State().ErrorCount, c.errorCount);
+  }
+
+  // With trapping off the failure leaves the run at once, naming its code.
+  RunUnderTest t;
+  t.run.errors.SetErrNum(76);
+  int untrapped = 0;
+  try {
+    t.run.Handle(Handler::Off);
+  } catch (const core::UntrappedError& e) {
+    untrapped = e.code;
+  }
+  EXPECT_EQ(untrapped, 76);
+  EXPECT_EQ(Shown(), "");
+}
+
+// Standard input read from a pipe holding the keys, for the time of a test.
+class KeysFromPipe {
+ public:
+  explicit KeysFromPipe(const std::string& keys) {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    EXPECT_EQ(::write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ::close(fds[1]);
+    saved_ = ::dup(STDIN_FILENO);
+    ::dup2(fds[0], STDIN_FILENO);
+    ::close(fds[0]);
+  }
+  ~KeysFromPipe() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
+
+TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
+  const std::string prompt =
+      "\xFE Oops!  WriteTo path {OUT} cannot be found!\n"
+      "\n"
+      "\xFE Do you wish to CREATE this path, now?  Touch: (y or N)...";
+  const std::string created = "Yes!\n\xFE Directory path has been successfully created...\n\n";
+  const std::string refused =
+      "No!\n"
+      "\xFE Halting session.  Please verify the WriteTo Path before re-running...\n";
+  const std::vector<std::string> createdLog = {"Directory path created by user via ZEPHANOR"};
+  const std::vector<std::string> refusedLog = {"User chose not to create path!"};
+  enum Made { kNothing, kDirectory, kBlocked };
+  struct Case {
+    std::string keys;
+    Made made;                        // what stands at OUT afterwards
+    std::string shown;                // after the prompt
+    std::vector<std::string> logged;  // after the prompt, time prefixes left out
+    Outcome outcome;
+    int errorCount;
+  };
+  // The input that has ended comes last: no key comes after it in this process.
+  const std::vector<Case> cases = {
+      {"y", kDirectory, created, createdLog, Outcome::End, 1},
+      {"x?Y", kDirectory, created, createdLog, Outcome::End, 1},
+      // A file in the way: making the directory fails under the generic handler.
+      {"Y",
+       kBlocked,
+       "Yes!\n",
+       {"Generic ERROR Reported!", "ERROR #75 {Path File Access} IN ROUTINE #32"},
+       Outcome::Halt,
+       2},
+      {"n", kNothing, refused, refusedLog, Outcome::End, 1},
+      {"\x1B", kNothing, refused, refusedLog, Outcome::End, 1},
+      {"\r", kNothing, refused, refusedLog, Outcome::End, 1},
+      {"", kNothing, refused, refusedLog, Outcome::End, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testing::ScratchDir dir;
+    if (c.made == kBlocked) dir.Write("out", "a file");
+    RunUnderTest t;
+    driver::Run& run = t.run;
+    run.settings.WriteToDisplay = "OUT";
+    run.errors.SetRoutine(14);
+    run.errors.Install(Handler::WriteToDir);
+    KeysFromPipe input(c.keys);
+    EXPECT_EQ(Trapped(run, platform::dos::kPathNotFound), c.outcome);
+    EXPECT_EQ(Shown(), prompt + c.shown);
+    std::vector<std::string> logged = {
+        kAt + "ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
+        kAt + "Oops!  WriteTo path {OUT} cannot be found!"};
+    for (const std::string& line : c.logged) logged.push_back(kAt + line);
+    EXPECT_EQ(LoggedAfterFirst(run), logged);
+    EXPECT_TRUE(run.session.RunAborted);
+    EXPECT_EQ(run.errors.State().ErrorCount, c.errorCount);
+    EXPECT_EQ(std::filesystem::is_directory(dir.File("out")), c.made == kDirectory);
+    EXPECT_EQ(std::filesystem::is_empty(dir.path()), c.made == kNothing);
+    // The cursor shown for the question is hidden again once the path is made.
+    EXPECT_EQ(platform::TheScreen().CursorVisible(), c.made != kDirectory);
+  }
+}
+
+std::string LastLine(const std::string& text) {
+  const std::size_t end = text.rfind("\r\n");
+  const std::size_t start = text.rfind("\r\n", end - 1);
+  return text.substr(start + 2, end - start - 2);
+}
+
+TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
+  struct Case {
+    const char* name;
+    bool netmailDir;
+    int exitCode;
+    std::vector<std::string> lastRows;  // above the empty one that ends the run
+    std::string lastLogged;             // time prefix left out
+  };
+  const std::vector<Case> cases = {
+      {"halt: no netmail directory",
+       false,
+       2,
+       {"\xFE Program Halted!  Please note the error/explanation before re-running...",
+        "\xFE Program reports ERROR #76, {Path Invalid / Can't Access} in routine #13...",
+        "\xFE 0 sec. RUN completed at 14:02:31, dropping errorlevel 2..."},
+       "---  0 Run HALTED with ERRORS Reported  ---"},
+      {"normal end: no messages",
+       true,
+       0,
+       {"\xFE 0 sec. RUN completed at 14:02:31, exiting with system errorlevel 0..."},
+       "---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---"},
+  };
+  // No main directory: configuration, log and semaphore in the current one.
+  ::unsetenv("ZEPHANOR");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ResetScreen();
+    testing::ScratchDir dir;
+    dir.Write("QORM.CFG",
+              "OUTBOUND NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\nLOGLEVEL 1\r\n"
+              "LOGFILEPATH .\r\n");
+    if (c.netmailDir) std::filesystem::create_directory(dir.File("netmail"));
+    driver::Run run{kClock};
+    EXPECT_EQ(run.Execute(""), c.exitCode);
+    EXPECT_EQ(run.semaphore.SemFile, "ZEPHANOR.SEM");
+    EXPECT_FALSE(run.semaphore.SemaphoreOwned);
+    EXPECT_FALSE(dir.Exists("zephanor.sem"));
+    std::vector<std::string> lastRows;
+    const int end = platform::TheScreen().CursorScreenRow() - 1;
+    for (int row = end - static_cast<int>(c.lastRows.size()); row < end; ++row) {
+      lastRows.push_back(testing::TrimmedRow(row));
+    }
+    EXPECT_EQ(lastRows, c.lastRows);
+    EXPECT_EQ(testing::TrimmedRow(end), "");
+    EXPECT_EQ(LastLine(dir.Read("zephanor.log")), kAt + c.lastLogged);
+  }
+}
+
+}  // namespace
+}  // namespace zephanor::driver
