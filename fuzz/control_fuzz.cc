@@ -7,7 +7,7 @@
 
 #include "config/control_files.h"
 #include "config/settings.h"
-#include "driver/session_state.h"
+#include "driver/run.h"
 #include "fuzz_support.h"
 #include "message/kludge_scan.h"
 
@@ -28,7 +28,6 @@ std::string SampleMessage() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace fuzz = zephanor::fuzz;
-  using zephanor::config::settings;
   fuzz::FreshState();
   const auto& dir = fuzz::Scratch();
   const std::string bytes = fuzz::Bytes(data, size);
@@ -36,15 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dir.Write("REMOVE.CTL", bytes);
   std::filesystem::create_directory(dir.File("NETMAIL"));
   dir.Write("NETMAIL/1.MSG", SampleMessage());
+  zephanor::driver::Run run;
+  zephanor::config::Settings& settings = run.settings;
   settings.NetmailPath = "NETMAIL\\";
-  settings.CheckFor[1] = "REPLY-TO:";
-  settings.CheckForCount = 1;
-  zephanor::testing::SetCurrentMessage("1.MSG");
-  fuzz::Outcome([&] {
-    zephanor::config::LoadControlFile("NOFORMAT.CTL", settings.NoFormatList,
-                                      settings.NoFormatCount);
-    zephanor::config::LoadControlFile("REMOVE.CTL", settings.RemoveList, settings.RemoveCount);
-    zephanor::message::ScanMessage();
+  settings.CheckFor = {"REPLY-TO:"};
+  zephanor::message::MessageWork work = fuzz::WorkOn(run, "1.MSG");
+  fuzz::Outcome(run, [&] {
+    const std::string& mainDir = run.session.MainDir;
+    zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, run.log);
+    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, run.log);
+    zephanor::message::ScanMessage(work);
   });
   return 0;
 }

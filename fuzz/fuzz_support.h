@@ -1,13 +1,17 @@
 #pragma once
 // Shared by the fuzz targets: one scratch directory per process, made the
-// current directory, and a fresh program state for every input.
+// current directory; a fresh run (its records and its error handlers) for
+// every input; and the run's own way out when a step asks for the end or the
+// halt.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "driver/error_model.h"
+#include "core/run_requests.h"
+#include "driver/run.h"
+#include "message/message_work.h"
 #include "test_support.h"
 
 namespace zephanor::fuzz {
@@ -18,24 +22,54 @@ inline const testing::ScratchDir& Scratch() {
   return dir;
 }
 
-// Empties the scratch directory and puts every process-wide record back to
-// its start-up value, so that no input sees what an earlier one left.
+// Empties the scratch directory and puts the screen back to its start-up
+// state, so that no input sees what an earlier one left. The records are
+// those of the run each input makes afresh.
 inline void FreshState() {
   const auto& dir = Scratch();
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) {
     std::filesystem::remove_all(entry.path(), ec);
   }
-  testing::ResetProgramState();
+  testing::ResetScreen();
 }
 
-// Runs one step of the program; a halt or the normal end (RunEnded) is an
-// ordinary outcome of hostile input. Anything else escapes and is a finding.
+// Makes the named file the one message listed and the one being worked on,
+// with the scan window taken from the settings, as the session start does.
+inline message::MessageWork WorkOn(driver::Run& run, const std::string& name) {
+  driver::Session& s = run.session;
+  s.MsgFiles = {name};
+  s.MsgTotal = 1;
+  s.MsgIndex = 1;
+  s.LinesToCheck = run.settings.LinesToCheck;
+  return {run.settings, run.io, run.msg, s.CurrentMsgFile(), s.LinesToCheck, run.NextMsgNumber};
+}
+
+// Runs one step of the program; a request for the halt or the normal end is
+// an ordinary outcome of hostile input and is carried out as the run does
+// (the way out may ask for the halt in turn, when the log cannot be
+// written). Anything else escapes and is a finding.
 template <typename Step>
-void Outcome(Step&& step) {
-  try {
-    step();
-  } catch (const driver::RunEnded&) {
+void Outcome(driver::Run& run, Step&& step) {
+  enum class Next { Work, End, Halt } next = Next::Work;
+  for (;;) {
+    try {
+      switch (next) {
+        case Next::Work:
+          step();
+          return;
+        case Next::End:
+          run.EndRun();
+        case Next::Halt:
+          run.Halt();
+      }
+    } catch (const core::EndRequest&) {
+      next = Next::End;
+    } catch (const core::HaltRequest&) {
+      next = Next::Halt;
+    } catch (const core::RunEnded&) {
+      return;
+    }
   }
 }
 

@@ -11,25 +11,20 @@
 #include <string>
 
 #include "config/settings.h"
-#include "driver/session_state.h"
+#include "driver/run.h"
 #include "fuzz_support.h"
 #include "message/kludge_scan.h"
 #include "message/message_record.h"
 
 namespace {
 
-using zephanor::config::settings;
-
 constexpr int kLinesToCheck[] = {20, 2, 0, 1, 100, 5, 3, 50};
 
-void Configure(unsigned char options) {
+void Configure(zephanor::config::Settings& settings, unsigned char options) {
   settings.NetmailPath = "NETMAIL\\";
-  settings.CheckFor[1] = "REPLY-TO:";
-  settings.CheckFor[2] = "FROM:";
-  settings.CheckForCount = 2;
+  settings.CheckFor = {"REPLY-TO:", "FROM:"};
   settings.Origin = "2:250/1";
-  settings.AkaNode[1] = "2:250/10";
-  settings.AkaCount = 1;
+  settings.AkaNode = {"2:250/10"};
   if (options & 0x01) {
     settings.WriteToActive = true;
     settings.WriteToPath = "OUT\\";
@@ -37,16 +32,8 @@ void Configure(unsigned char options) {
   settings.CheckInTransit = (options & 0x02) != 0;
   settings.ReplaceWithSpaceSeen = (options & 0x04) != 0;
   settings.LinesToCheck = kLinesToCheck[(options >> 3) & 0x07];
-  if (options & 0x40) {
-    settings.RemoveList[1] = "\x01VIA";
-    settings.RemoveList[2] = "\x01TID:";
-    settings.RemoveCount = 2;
-  }
-  if (options & 0x80) {
-    settings.NoFormatList[1] = "\x01FLAGS NOREPLY";
-    settings.NoFormatCount = 1;
-  }
-  zephanor::testing::SetCurrentMessage("1.MSG");
+  if (options & 0x40) settings.RemoveList = {"\x01VIA", "\x01TID:"};
+  if (options & 0x80) settings.NoFormatList = {"\x01FLAGS NOREPLY"};
 }
 
 void Expect(bool ok, const char* what) {
@@ -55,14 +42,13 @@ void Expect(bool ok, const char* what) {
   std::abort();
 }
 
-
 // The incoming file is untouched, or (formatted) its copy is in place or in
 // the WriteTo directory, starting with the incoming header and the address.
-void CheckNothingLost(const std::string& incoming, bool writeTo) {
+void CheckNothingLost(const zephanor::message::MessageRecord& msg, const std::string& incoming,
+                      bool writeTo) {
   const auto& dir = zephanor::fuzz::Scratch();
   const std::string in = "NETMAIL/1.MSG";
   const std::string copy = writeTo ? "OUT/1.msg" : in;
-  const auto& msg = zephanor::message::msg;
   if (msg.ResultCode > 0 && msg.WrittenFlag) {
     Expect(dir.Exists(copy), "formatted copy missing");
     const std::string out = dir.Read(copy);
@@ -87,8 +73,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(dir.File("OUT"));
   const std::string incoming = fuzz::Bytes(data + 1, size - 1);
   dir.Write("NETMAIL/1.MSG", incoming);
-  Configure(data[0]);
-  fuzz::Outcome([] { zephanor::message::ScanMessage(); });
-  CheckNothingLost(incoming, (data[0] & 0x01) != 0);
+  zephanor::driver::Run run;
+  Configure(run.settings, data[0]);
+  zephanor::message::MessageWork work = fuzz::WorkOn(run, "1.MSG");
+  fuzz::Outcome(run, [&] { zephanor::message::ScanMessage(work); });
+  CheckNothingLost(run.msg, incoming, (data[0] & 0x01) != 0);
   return 0;
 }
