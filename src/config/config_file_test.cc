@@ -2,24 +2,32 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
-#include "config/text.h"
 #include "console/report_log.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/error_model.h"
+#include "core/run_requests.h"
+#include "core/text.h"
+#include "platform/dos_error.h"
 #include "platform/dosfs.h"
+#include "platform/screen.h"
+#include "test_io.h"
 #include "test_support.h"
 
 namespace zephanor::config {
 namespace {
 
-using testing::ResetProgramState;
+using core::Handler;
+using testing::HandlerCall;
+using testing::ResetScreen;
 using testing::ScratchDir;
 using testing::ScreenRow;
 using testing::ScreenText;
+using testing::TestIo;
+
+using Calls = std::vector<HandlerCall>;
 
 int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;
@@ -27,29 +35,34 @@ int Occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The rows one after the other, so that a text the screen wrapped reads
+// whole whatever the length of the scratch directory's path.
+std::string FlowingText() {
+  std::string all;
+  for (int row = 1; row <= platform::kRows; ++row) all += ScreenRow(row);
+  return all;
+}
+
 // Three comment lines and a marker: the smallest file that is accepted.
 std::string Accepted(const std::string& firstLine) {
   return firstLine + "\r\n; a\r\n; b\r\nCHECKFOR BASE\r\n";
 }
 
-// Reads a file expected to halt; returns the exit code.
-int HaltCode(const std::string& bytes) {
-  try {
-    ReadConfiguration(bytes);
-  } catch (const driver::RunEnded& end) {
-    return end.exitCode;
-  }
-  return -1;
-}
-
 TEST(ReadConfigurationTest, KeywordLines) {
   const std::string long80 = "ORIGIN 1:2/3" + std::string(68, ' ');
   const std::string long81 = long80 + " ";
-  auto checkFor = [] { return settings.CheckFor[1]; };
-  auto origin = [] { return settings.Origin + (settings.OriginSeen ? "|seen" : ""); };
+  using Get = std::string (*)(const Settings&, const console::LogQueue&);
+  const Get checkFor = [](const Settings& s, const console::LogQueue&) { return s.CheckFor.at(0); };
+  const Get origin = [](const Settings& s, const console::LogQueue&) {
+    return s.Origin + (s.OriginSeen ? "|seen" : "");
+  };
+  const Get logFile = [](const Settings&, const console::LogQueue& log) { return log.FileName(); };
+  const Get flags = [](const Settings& s, const console::LogQueue&) {
+    return std::to_string(s.DomainAware) + std::to_string(s.CheckInTransit);
+  };
   struct Case {
     std::string line;
-    std::function<std::string()> get;
+    Get get;
     std::string want;
   } cases[] = {
       {"CHECKFOR REPLY-TO:", checkFor, "REPLY-TO:"},
@@ -65,44 +78,45 @@ TEST(ReadConfigurationTest, KeywordLines) {
       {long80, origin, long80.substr(7) + "|seen"},
       {long81, origin, "Unknown"},
       {"AKANODE 2:3/4", origin, "Unknown|seen"},
-      {"logfilepath c:\\logs", [] { return console::logState.LogFileName; },
-       "C:\\LOGS\\ZEPHANOR.LOG"},
-      {"LOGFILEPATH C:\\LOGS\\", [] { return console::logState.LogFileName; },
-       "C:\\LOGS\\ZEPHANOR.LOG"},
-      {"LOGFILEPATH", [] { return console::logState.LogFileName; }, "\\ZEPHANOR.LOG"},
+      {"logfilepath c:\\logs", logFile, "C:\\LOGS\\ZEPHANOR.LOG"},
+      {"LOGFILEPATH C:\\LOGS\\", logFile, "C:\\LOGS\\ZEPHANOR.LOG"},
+      {"LOGFILEPATH", logFile, "\\ZEPHANOR.LOG"},
+      {"; no LOGFILEPATH here", logFile, "(Deactivated)"},
       {"OUTBOUND C:\\NET WRITETO D:\\OUT",
-       [] { return settings.NetmailPath + "|" + settings.WriteToPath; },
+       [](const Settings& s, const console::LogQueue&) {
+         return s.NetmailPath + "|" + s.WriteToPath;
+       },
        "C:\\NET WRITETO D:\\OUT|D:\\OUT"},
-      {"REPLACEWITHSPACE ._-", [] { return settings.ReplaceWithSpace; }, "._-"},
+      {"REPLACEWITHSPACE ._-",
+       [](const Settings& s, const console::LogQueue&) { return s.ReplaceWithSpace; }, "._-"},
       {"LINESTOCHECK 30 LOGSIZE 0200",
-       [] { return settings.LinesToCheckStr + "|" + settings.LogSizeStr; }, "30 LOGSIZE 0200|0200"},
-      {"DOMAINNAME CHECKINTRANSIT",
-       [] {
-         return std::to_string(settings.DomainAware) + std::to_string(settings.CheckInTransit);
+       [](const Settings& s, const console::LogQueue&) {
+         return s.LinesToCheckStr + "|" + s.LogSizeStr;
        },
-       "11"},
-      {"CHECKINTRANSIT",
-       [] {
-         return std::to_string(settings.DomainAware) + std::to_string(settings.CheckInTransit);
-       },
-       "01"},
+       "30 LOGSIZE 0200|0200"},
+      {"DOMAINNAME CHECKINTRANSIT", flags, "11"},
+      {"CHECKINTRANSIT", flags, "01"},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    console::logState.LogFileName = "(Deactivated)";
-    ReadConfiguration(Accepted(c.line));
-    EXPECT_EQ(c.get(), c.want) << c.line;
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    ReadConfiguration(settings, Accepted(c.line), t.io);
+    EXPECT_EQ(c.get(settings, t.log), c.want) << c.line;
+    EXPECT_TRUE(t.handlers.calls.empty()) << c.line;
   }
 }
 
 TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
-  ResetProgramState();
+  ResetScreen();
+  Settings settings;
+  TestIo t;
   // CR, CR LF, a lone LF inside a line, a last line without its ending and a
   // Ctrl-Z that hides the rest.
-  ReadConfiguration("CHECKFOR A\rORIGIN 1\n2\r\nX\r\nCHECKFOR B\x1A\r\nCHECKFOR C\r\n");
+  ReadConfiguration(settings, "CHECKFOR A\rORIGIN 1\n2\r\nX\r\nCHECKFOR B\x1A\r\nCHECKFOR C\r\n",
+                    t.io);
   EXPECT_EQ(settings.CfgLineCount, 4);
-  EXPECT_EQ(settings.CheckForCount, 2);
-  EXPECT_EQ(settings.CheckFor[2], "B");
+  EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(settings.Origin, "1\n2");
 }
 
@@ -113,54 +127,62 @@ TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
     return s;
   };
   for (int n : {4, 500}) {
-    ResetProgramState();
-    ReadConfiguration(lines(n));
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    ReadConfiguration(settings, lines(n), t.io);
     EXPECT_EQ(settings.CfgLineCount, n);
     EXPECT_EQ(ScreenRow(1).substr(0, 7), "Loaded!");
+    EXPECT_TRUE(t.handlers.calls.empty()) << n;
   }
 }
 
-TEST(ReadConfigurationTest, RejectedFilesHalt) {
-  const std::string missing = " Missing ZEPHANOR keywords in configuration file!";
-  const std::string noData =
-      " No data lines present in configuration file!  Consult Qorm Documentation!";
+// A rejected file goes to the configuration-reading handler, which halts; it
+// tells an empty file (no line read) from one without the keywords.
+TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
   std::string lines501 = "CHECKFOR X\r\n";
   for (int i = 2; i <= 501; ++i) lines501 += "; filler\r\n";
+  const HandlerCall rejected{Handler::ConfigReading, 0, 0};
+  const HandlerCall empty{Handler::ConfigReading, platform::dos::kInputPastEnd, 10};
   struct Case {
     const char* name;
     std::string bytes;
-    std::string shown;
-    int errNum;
+    int lineCount;
+    HandlerCall call;
   } cases[] = {
-      {"three lines", "CHECKFOR X\r\n;\r\n;\r\n", missing, 0},
-      {"501 lines", lines501, missing, 0},
-      {"no CHECKFOR", "ORIGIN 1:2/3\r\n;\r\n;\r\n;\r\n", missing, 0},
-      {"zero bytes", "", noData, 62},
+      {"three lines", "CHECKFOR X\r\n;\r\n;\r\n", 3, rejected},
+      {"501 lines", lines501, 501, rejected},
+      {"no CHECKFOR", "ORIGIN 1:2/3\r\n;\r\n;\r\n;\r\n", 4, rejected},
+      {"zero bytes", "", 0, empty},
       {"only Ctrl-Z",
        "\x1A"
        "CHECKFOR X\r\n;\r\n;\r\n;\r\n",
-       noData, 62},
+       0, empty},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    EXPECT_EQ(HaltCode(c.bytes), 2) << c.name;
-    EXPECT_NE(ScreenText().find(c.shown), std::string::npos) << c.name;
-    EXPECT_EQ(driver::errorState.ErrNum, c.errNum) << c.name;
-    EXPECT_TRUE(driver::errorState.RunAborted) << c.name;
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    EXPECT_THROW(ReadConfiguration(settings, c.bytes, t.io), core::HaltRequest) << c.name;
+    EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
+    EXPECT_EQ(settings.CfgLineCount, c.lineCount) << c.name;
   }
 }
 
 TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
-  ResetProgramState();
+  ResetScreen();
+  Settings settings;
+  TestIo t;
   std::string file = ";\r\n;\r\n;\r\n";
   for (int i = 1; i <= 12; ++i) file += "CHECKFOR M" + std::to_string(i) + "\r\n";
   for (int i = 1; i <= 22; ++i) file += "AKANODE 1:1/" + std::to_string(i) + "\r\n";
-  ReadConfiguration(file);
-  EXPECT_EQ(settings.CheckForCount, 11);
-  EXPECT_EQ(settings.CheckFor[10], "M10");
+  ReadConfiguration(settings, file, t.io);
+  std::vector<std::string> markers, akas;
+  for (int i = 1; i <= 10; ++i) markers.push_back("M" + std::to_string(i));
+  for (int i = 1; i <= 20; ++i) akas.push_back("1:1/" + std::to_string(i));
+  EXPECT_EQ(settings.CheckFor, markers);
   EXPECT_TRUE(settings.CheckForWarned);
-  EXPECT_EQ(settings.AkaCount, 21);
-  EXPECT_EQ(settings.AkaNode[21], "1:1/21");
+  EXPECT_EQ(settings.AkaNode, akas);
   EXPECT_TRUE(settings.AkaWarned);
   const std::string screen = ScreenText();
   EXPECT_EQ(
@@ -181,32 +203,36 @@ TEST(ReadConfigurationTest, LogLevel) {
       {"LOGLEVEL X", 0, false}, {"LOGLEVEL 7", 7, false},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    console::logState.LoggingOn = true;
-    ReadConfiguration(Accepted(c.line));
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    t.log.Start();
+    ReadConfiguration(settings, Accepted(c.line), t.io);
     EXPECT_EQ(settings.LogLevel, c.level) << c.line;
     EXPECT_EQ(settings.LogLevelInvalid, !c.loggingOn) << c.line;
-    EXPECT_EQ(console::logState.LoggingOn, c.loggingOn) << c.line;
+    EXPECT_EQ(t.log.LoggingOn(), c.loggingOn) << c.line;
     // The queue holds "Loaded configuration file:" unless logging went off.
-    EXPECT_EQ(console::logState.LogQueueCount, c.loggingOn ? 1 : 0) << c.line;
+    EXPECT_EQ(t.log.Entries().size(), c.loggingOn ? 1u : 0u) << c.line;
   }
 
-  ResetProgramState();
-  console::logState.LoggingOn = true;
-  ReadConfiguration(Accepted("; no level"));
-  ASSERT_EQ(console::logState.LogQueueCount, 2);
-  EXPECT_TRUE(console::logState.LogQueue[2].ends_with(
+  ResetScreen();
+  Settings settings;
+  TestIo t;
+  t.log.Start();
+  ReadConfiguration(settings, Accepted("; no level"), t.io);
+  ASSERT_EQ(t.log.Entries().size(), 2u);
+  EXPECT_TRUE(t.log.Entries()[1].ends_with(
       "  LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)"));
   EXPECT_EQ(settings.LogLevel, 1);
 }
 
 TEST(LoadConfigurationTest, ChoosesTheFile) {
-  ResetProgramState();
   ScratchDir dir;
   const std::string here = platform::CurrentDirectory();
   dir.Write("QORM.CFG", Accepted("ORIGIN 1:1/1"));
   dir.Write("gate/QORM.CFG", Accepted("ORIGIN 2:2/2"));
   dir.Write("x.cfg", Accepted("ORIGIN 3:3/3"));
+  const Calls firstNotFound{{Handler::ConfigFirst, platform::dos::kFileNotFound, 7}};
   struct Case {
     std::string cmdLine;
     std::string mainDir;
@@ -220,14 +246,15 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
       {"/C=MISSING.CFG*", "", "1:1/1", "QORM.CFG", true},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    driver::session.CmdLine = UpperCase(c.cmdLine);
-    driver::session.MainDir = c.mainDir;
-    LoadConfiguration();
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    LoadConfiguration(settings, core::UpperCase(c.cmdLine), c.mainDir, t.io);
     EXPECT_EQ(settings.Origin, c.origin) << c.cmdLine;
     EXPECT_EQ(settings.CfgPath, c.cfgPath) << c.cmdLine;
-    const std::string screen = ScreenText();
-    EXPECT_EQ(Occurrences(screen, "File Not Found!"), c.firstFailed ? 1 : 0) << c.cmdLine;
+    EXPECT_EQ(t.handlers.calls, c.firstFailed ? firstNotFound : Calls{}) << c.cmdLine;
+    const std::string screen = FlowingText();
+    EXPECT_EQ(Occurrences(screen, " Attempting to Load: {"), c.firstFailed ? 2 : 1) << c.cmdLine;
     EXPECT_NE(screen.find(" Attempting to Load: {" + c.cfgPath + "}...Loaded!"), std::string::npos)
         << c.cmdLine;
   }
@@ -235,24 +262,26 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
 
 TEST(LoadConfigurationTest, HaltsWithoutAFile) {
   ScratchDir dir;
+  // An empty /C= halts at once; a file in neither place goes to the second
+  // place's handler, which halts.
+  const int notFound = platform::dos::kFileNotFound;
   struct Case {
     const char* cmdLine;
+    Calls calls;
     const char* shown;
   } cases[] = {
-      {"/C= *", " Enter a filename, at least!  No configuration filename specified!"},
-      {"*", " Attempted CONFIG search in current and default paths..."},
+      {"/C= *", {}, " Enter a filename, at least!  No configuration filename specified!"},
+      {"*",
+       {{Handler::ConfigFirst, notFound, 7}, {Handler::ConfigSecond, notFound, 8}},
+       " Attempting to Load: {QORM.CFG}..."},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    driver::session.CmdLine = c.cmdLine;
-    int code = -1;
-    try {
-      LoadConfiguration();
-    } catch (const driver::RunEnded& end) {
-      code = end.exitCode;
-    }
-    EXPECT_EQ(code, 2) << c.cmdLine;
-    EXPECT_NE(ScreenText().find(c.shown), std::string::npos) << c.cmdLine;
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", t.io), core::HaltRequest) << c.cmdLine;
+    EXPECT_EQ(t.handlers.calls, c.calls) << c.cmdLine;
+    EXPECT_NE(FlowingText().find(c.shown), std::string::npos) << c.cmdLine;
   }
 }
 

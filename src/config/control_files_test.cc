@@ -1,74 +1,66 @@
 #include "config/control_files.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/report_log.h"
-#include "driver/session_state.h"
-#include "platform/dosfs.h"
+#include "test_io.h"
 #include "test_support.h"
 
 namespace zephanor::config {
 namespace {
 
-using testing::ResetProgramState;
 using testing::ScratchDir;
 using testing::TrimmedRow;
 
-struct Loaded {
-  std::vector<std::string> list = std::vector<std::string>(501);
-  int count = 0;
-};
-
-Loaded Load(const std::string& fileName) {
-  Loaded l;
-  LoadControlFile(fileName, l.list, l.count);
-  return l;
-}
+using List = std::vector<std::string>;
 
 class ControlFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ResetProgramState();
-    console::logState.LoggingOn = true;
+  void SetUp() override { Reset(); }
+  // A fresh screen and log, with logging on.
+  void Reset() {
+    testing::ResetScreen();
+    t_.emplace();
+    t_->log.Start();
+  }
+  List Load(const std::string& fileName, const std::string& mainDir = "") {
+    List list;
+    LoadControlFile(fileName, mainDir, list, t_->log);
+    return list;
   }
   // The one screen line and the one log line a found file gives.
   void ExpectReported(const std::string& text) {
     EXPECT_EQ(TrimmedRow(1), "\xFE " + text);
-    ASSERT_EQ(console::logState.LogQueueCount, 1);
-    EXPECT_EQ(console::logState.LogQueue[1], text);
+    ASSERT_EQ(t_->log.Entries().size(), 1u);
+    EXPECT_EQ(t_->log.Entries()[0], text);
   }
   ScratchDir dir_;
+  std::optional<testing::TestIo> t_;
 };
 
 TEST_F(ControlFileTest, EntriesCommentsAndKludgeMark) {
   dir_.Write("NOFORMAT.CTL",
              "; comment\r\n\r\n indented\r\n@pid: foo\r\n'abc\r\n\tTab\r\n@MSGID: 1:2/3 \r\nlast");
-  Loaded l = Load("NOFORMAT.CTL");
-  ASSERT_EQ(l.count, 5);
-  EXPECT_EQ(l.list[1], "\x01PID: FOO");
-  EXPECT_EQ(l.list[2], "'ABC");
-  EXPECT_EQ(l.list[3], "\tTAB");
-  EXPECT_EQ(l.list[4], "\x01MSGID: 1:2/3 ");
-  EXPECT_EQ(l.list[5], "LAST");
+  EXPECT_EQ(Load("NOFORMAT.CTL"),
+            (List{"\x01PID: FOO", "'ABC", "\tTAB", "\x01MSGID: 1:2/3 ", "LAST"}));
   ExpectReported("Found {NOFORMAT.CTL}, Keywords to Check: 5...");
 }
 
 TEST_F(ControlFileTest, EmptyFileKeepsTheList) {
   dir_.Write("NOFORMAT.CTL", "; only a comment\r\n\r\n");
-  Loaded l;
-  l.list[1] = "KEPT";
-  l.count = 1;
-  LoadControlFile("NOFORMAT.CTL", l.list, l.count);
-  EXPECT_EQ(l.count, 1);
-  EXPECT_EQ(l.list[1], "KEPT");
+  List list{"KEPT"};
+  LoadControlFile("NOFORMAT.CTL", "", list, t_->log);
+  EXPECT_EQ(list, List{"KEPT"});
   ExpectReported("Found {NOFORMAT.CTL}, but no data is in the file!");
 
-  SetUp();
+  Reset();
   dir_.Write("NOFORMAT.CTL", "");
-  EXPECT_EQ(Load("NOFORMAT.CTL").count, 0);
+  EXPECT_TRUE(Load("NOFORMAT.CTL").empty());
   ExpectReported("Found {NOFORMAT.CTL}, but no data is in the file!");
 }
 
@@ -76,37 +68,38 @@ TEST_F(ControlFileTest, StopsAtFiveHundredEntries) {
   std::string file;
   for (int i = 1; i <= 600; ++i) file += "L" + std::to_string(i) + "\r\n";
   dir_.Write("REMOVE.CTL", file);
-  Loaded l = Load("REMOVE.CTL");
-  EXPECT_EQ(l.count, 500);
-  EXPECT_EQ(l.list[500], "L500");
+  const List list = Load("REMOVE.CTL");
+  ASSERT_EQ(list.size(), 500u);
+  EXPECT_EQ(list.front(), "L1");
+  EXPECT_EQ(list.back(), "L500");
   ExpectReported("Found {REMOVE.CTL}, Keywords to Check: 500...");
 }
 
 TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
-  const std::string mainDir = platform::CurrentDirectory() + "\\GATE";
-  driver::session.MainDir = mainDir;
+  // The main directory on a drive of its own, so that the reported name does
+  // not grow with the scratch directory's path.
+  ::setenv("ZEPHANOR_DRIVE_G", dir_.path().c_str(), 1);
+  const std::string mainDir = "G:\\GATE";
   dir_.Write("gate/REMOVE.CTL", "A\r\nB\r\n");
-  Loaded l = Load("REMOVE.CTL");
-  EXPECT_EQ(l.count, 2);
+  EXPECT_EQ(Load("REMOVE.CTL", mainDir), (List{"A", "B"}));
   ExpectReported("Found {" + mainDir + "\\REMOVE.CTL}, Keywords to Check: 2...");
 
   // One in the current directory hides the one in the main directory.
-  SetUp();
-  driver::session.MainDir = mainDir;
+  Reset();
   dir_.Write("REMOVE.CTL", "HERE\r\n");
-  l = Load("REMOVE.CTL");
-  EXPECT_EQ(l.list[1], "HERE");
+  EXPECT_EQ(Load("REMOVE.CTL", mainDir), List{"HERE"});
   ExpectReported("Found {REMOVE.CTL}, Keywords to Check: 1...");
 
   // Missing in both places, or with no main directory: nothing at all.
   for (const std::string& main : {mainDir, std::string()}) {
-    SetUp();
-    driver::session.MainDir = main;
-    l = Load("NOFORMAT.CTL");
-    EXPECT_EQ(l.count, 0);
-    EXPECT_EQ(TrimmedRow(1), "");
-    EXPECT_EQ(console::logState.LogQueueCount, 0);
+    Reset();
+    List list{"KEPT"};
+    LoadControlFile("NOFORMAT.CTL", main, list, t_->log);
+    EXPECT_EQ(list, List{"KEPT"}) << main;
+    EXPECT_EQ(TrimmedRow(1), "") << main;
+    EXPECT_TRUE(t_->log.Entries().empty()) << main;
   }
+  ::unsetenv("ZEPHANOR_DRIVE_G");
 }
 
 }  // namespace

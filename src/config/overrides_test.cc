@@ -3,23 +3,31 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <functional>
+#include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/settings.h"
 #include "console/report_log.h"
-#include "driver/error_model.h"
-#include "driver/session_state.h"
+#include "core/error_model.h"
+#include "core/run_requests.h"
+#include "platform/dos_error.h"
 #include "platform/dosfs.h"
+#include "test_io.h"
 #include "test_support.h"
 
 namespace zephanor::config {
 namespace {
 
-using testing::ResetProgramState;
+using core::Handler;
+using testing::HandlerCall;
+using testing::ResetScreen;
 using testing::ScratchDir;
+using testing::TestIo;
 using testing::TrimmedRow;
+
+using Calls = std::vector<HandlerCall>;
 
 std::vector<std::string> ScreenLines() {
   std::vector<std::string> lines;
@@ -32,27 +40,12 @@ std::vector<std::string> ScreenLines() {
 
 // The queued texts without their time prefix (a first line is queued by the
 // test itself, so that every later one carries the prefix).
-std::vector<std::string> LoggedTexts() {
+std::vector<std::string> LoggedTexts(const console::LogQueue& log) {
   std::vector<std::string> texts;
-  for (int i = 2; i <= console::logState.LogQueueCount; ++i) {
-    texts.push_back(console::logState.LogQueue[i].substr(10));
+  for (std::size_t i = 1; i < log.Entries().size(); ++i) {
+    texts.push_back(log.Entries()[i].substr(10));
   }
   return texts;
-}
-
-void StartLog() {
-  console::logState.LoggingOn = true;
-  console::QueueReportLine("first");
-}
-
-template <typename Step>
-int ExitCode(Step step) {
-  try {
-    step();
-  } catch (const driver::RunEnded& end) {
-    return end.exitCode;
-  }
-  return -1;
 }
 
 TEST(ApplyOverridesTest, Switches) {
@@ -68,14 +61,15 @@ TEST(ApplyOverridesTest, Switches) {
       {"*", "C:\\CFG", "", false, false},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
+    ResetScreen();
+    Settings settings;
+    TestIo t;
     settings.NetmailPath = "C:\\CFG";
-    driver::session.CmdLine = c.cmdLine;
-    ApplyOverrides();
+    ApplyOverrides(settings, c.cmdLine, t.errors);
     EXPECT_EQ(settings.NetmailPath, c.netmail) << c.cmdLine;
     EXPECT_EQ(settings.WriteToPath, c.writeTo) << c.cmdLine;
     EXPECT_EQ(settings.WriteToActive, c.writeToActive) << c.cmdLine;
-    EXPECT_EQ(driver::session.DebugMode, c.debug) << c.cmdLine;
+    EXPECT_EQ(settings.DebugMode, c.debug) << c.cmdLine;
   }
 }
 
@@ -88,10 +82,12 @@ TEST(ApplyOverridesTest, EmptyPathSwitchHalts) {
       {"/DEBUG /W=*", "\xFE Enter a filename, at least!  No [/W=] WriteTo path specified!"},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    driver::session.CmdLine = c.cmdLine;
-    EXPECT_EQ(ExitCode(ApplyOverrides), 2) << c.cmdLine;
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    EXPECT_THROW(ApplyOverrides(settings, c.cmdLine, t.errors), core::HaltRequest) << c.cmdLine;
     EXPECT_EQ(TrimmedRow(1), c.shown);
+    EXPECT_TRUE(t.handlers.calls.empty()) << c.cmdLine;
   }
 }
 
@@ -102,68 +98,96 @@ TEST(ApplyOverridesTest, ValueChecks) {
     const char* shownAs;
   } cases[] = {{"150", 20, "20"}, {"0", 0, "0"}, {"100", 100, "100"}, {" 7X", 7, " 7X"}};
   for (const Case& c : cases) {
-    ResetProgramState();
+    ResetScreen();
+    Settings settings;
+    TestIo t;
     settings.LinesToCheckStr = c.linesStr;
-    settings.CheckForCount = 11;
-    settings.AkaCount = 21;
-    ApplyOverrides();
+    ApplyOverrides(settings, "*", t.errors);
     EXPECT_EQ(settings.LinesToCheck, c.lines) << c.linesStr;
     EXPECT_EQ(settings.LinesToCheckStr, c.shownAs) << c.linesStr;
-    EXPECT_EQ(settings.CheckForCount, 10);
-    EXPECT_EQ(settings.AkaCount, 20);
   }
 }
 
 TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
-  ResetProgramState();
+  ResetScreen();
   ScratchDir dir;
+  Settings settings;
+  TestIo t;
   const std::string here = platform::CurrentDirectory();
   dir.Write("out/keep.txt", "");
   dir.Write("TEMP.$$$", "someone else's");
   settings.NetmailPath = here;
   settings.WriteToPath = here + "\\OUT";
   settings.WriteToActive = true;
-  CheckWorkPaths();
+  CheckWorkPaths(settings, t.errors);
   EXPECT_EQ(settings.NetmailPath, here + "\\");
   EXPECT_EQ(settings.WriteToPath, here + "\\OUT\\");
   EXPECT_EQ(settings.WriteToDisplay, here + "\\OUT");
   EXPECT_EQ(dir.Read("TEMP.$$$"), "someone else's");
   EXPECT_FALSE(dir.Exists("out/temp.$$$"));
   EXPECT_FALSE(dir.Exists("out/TEMP.$$$"));
+  EXPECT_TRUE(t.handlers.calls.empty());
 }
 
 TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
-  ResetProgramState();
+  ResetScreen();
   ScratchDir dir;
   dir.Write("netmail/keep.txt", "");
   ::setenv("ZEPHANOR_DRIVE_Q", dir.path().c_str(), 1);
   for (const char* path : {"Q:\\", "Q:\\NETMAIL"}) {
-    settings = Settings{};
+    Settings settings;
+    TestIo t;
     settings.NetmailPath = "Q:\\NETMAIL\\";
     settings.WriteToPath = path;
     settings.WriteToActive = true;
-    CheckWorkPaths();
+    CheckWorkPaths(settings, t.errors);
     const std::string want = std::string(path) == "Q:\\" ? "Q:\\" : "Q:\\NETMAIL";
     EXPECT_EQ(settings.WriteToDisplay, want) << path;
+    EXPECT_TRUE(t.handlers.calls.empty()) << path;
   }
   ::unsetenv("ZEPHANOR_DRIVE_Q");
   EXPECT_FALSE(dir.Exists("temp.$$$"));
 }
 
-TEST(CheckWorkPathsTest, MissingNetmailDirectoryHalts) {
-  ResetProgramState();
+// A netmail directory that fails goes to its handler, which halts; a WriteTo
+// directory that fails goes to the create prompt's handler.
+TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
   ScratchDir dir;
-  settings.NetmailPath = platform::CurrentDirectory() + "\\NONE";
-  EXPECT_EQ(ExitCode(CheckWorkPaths), 2);
-  EXPECT_EQ(driver::errorState.ErrRoutine, 13);
-  EXPECT_EQ(driver::errorState.ErrNum, 76);
+  const std::string here = platform::CurrentDirectory();
+  const int pathNotFound = platform::dos::kPathNotFound;
+  struct Case {
+    const char* name;
+    std::string netmail, writeTo;
+    HandlerCall call;
+  } cases[] = {
+      {"netmail", here + "\\NONE", "", {Handler::NetmailDir, pathNotFound, 13}},
+      {"WriteTo", here, here + "\\NONE", {Handler::WriteToDir, pathNotFound, 14}},
+  };
+  for (const Case& c : cases) {
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    settings.NetmailPath = c.netmail;
+    settings.WriteToPath = c.writeTo;
+    settings.WriteToActive = !c.writeTo.empty();
+    EXPECT_THROW(CheckWorkPaths(settings, t.errors), core::HaltRequest) << c.name;
+    EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
+  }
+}
+
+// True when a purge check deletes a log file of the given length.
+bool PurgesAt(console::LogQueue& log, const ScratchDir& dir, std::uintmax_t length) {
+  dir.Write("zephanor.log", "");
+  std::filesystem::resize_file(dir.File("zephanor.log"), length);  // sparse: no real bytes
+  log.PurgeLogFile();
+  return !dir.Exists("zephanor.log");
 }
 
 TEST(PrepareLogSizeTest, ThresholdAndNote) {
   struct Case {
     const char* sizeStr;
     bool loggingOn;
-    long long bytes;
+    std::uintmax_t bytes;
     const char* note;
   } cases[] = {
       {"0", true, 153600, " (Purge @ 150k+)"},
@@ -176,29 +200,40 @@ TEST(PrepareLogSizeTest, ThresholdAndNote) {
   };
   ScratchDir dir;
   for (const Case& c : cases) {
-    ResetProgramState();
-    console::logState.LogFileName = "ZEPHANOR.LOG";
-    console::logState.LoggingOn = c.loggingOn;
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    t.log.SetFileName("ZEPHANOR.LOG");
+    if (c.loggingOn) t.log.Start();
+    // A log just over the limit: purged by the check while logging is on.
+    dir.Write("zephanor.log", "");
+    std::filesystem::resize_file(dir.File("zephanor.log"), c.bytes + 1);
     settings.LogSizeStr = c.sizeStr;
-    PrepareLogSize();
-    EXPECT_EQ(console::logState.LogSizeBytes, c.bytes) << c.sizeStr;
-    EXPECT_EQ(settings.LogSizeStr, c.note) << c.sizeStr;
+    PrepareLogSize(settings, t.io);
+    EXPECT_EQ(settings.PurgeNote, c.note) << c.sizeStr;
+    EXPECT_EQ(dir.Exists("zephanor.log"), !c.loggingOn) << c.sizeStr;
+    // The limit itself, with logging on for the probes.
+    t.log.Start();
+    EXPECT_FALSE(PurgesAt(t.log, dir, c.bytes)) << c.sizeStr;
+    EXPECT_TRUE(PurgesAt(t.log, dir, c.bytes + 1)) << c.sizeStr;
+    EXPECT_TRUE(t.handlers.calls.empty()) << c.sizeStr;
   }
 }
 
 TEST(ShowSettingsSummaryTest, LinesAndLog) {
+  using Set = void (*)(Settings&, console::LogQueue&);
   struct Case {
     const char* name;
-    std::function<void()> set;
+    Set set;
     std::vector<std::string> screen;
     std::vector<std::string> log;
   } cases[] = {
       {"defaults",
-       [] {
-         settings.NetmailPath = "\\";
-         settings.CheckForCount = 1;
-         settings.LogSizeStr = " (Purge @ 150k+)";
-         console::logState.LogFileName = "(Deactivated)";
+       [](Settings& s, console::LogQueue& log) {
+         s.NetmailPath = "\\";
+         s.CheckFor = {"REPLY-TO:"};
+         s.PurgeNote = " (Purge @ 150k+)";
+         log.SetFileName("(Deactivated)");
        },
        {"\xFE Netmail Directory       : {\\}", "\xFE Address Formats to Check: 1 (First 20 Lines)",
         "\xFE InTransit Checking Mode : Inactive",
@@ -209,23 +244,23 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "Primary Fidonet Address : Unknown (Default)  (Aka's Used: None)",
         "Logging Output Level: Normal"}},
       {"everything set",
-       [] {
-         settings.NetmailPath = "C:\\MAIL\\NETMAIL\\";
-         settings.WriteToPath = "C:\\";
-         settings.WriteToActive = true;
-         settings.DomainAware = true;
-         settings.CheckForCount = 10;
-         settings.CheckForWarned = true;
-         settings.LinesToCheckStr = "0";
-         settings.CheckInTransit = true;
-         settings.Origin = "1:234/567";
-         settings.OriginSeen = true;
-         settings.AkaCount = 2;
-         settings.LogFilePathSeen = true;
-         console::logState.LogFileName = "C:\\LOGS\\ZEPHANOR.LOG";
-         settings.LogSizeStr = " (Purge @ 0200k+)";
-         settings.LogLevel = 2;
-         settings.LogLevelSeen = true;
+       [](Settings& s, console::LogQueue& log) {
+         s.NetmailPath = "C:\\MAIL\\NETMAIL\\";
+         s.WriteToPath = "C:\\";
+         s.WriteToActive = true;
+         s.DomainAware = true;
+         s.CheckFor = std::vector<std::string>(10, "REPLY-TO:");
+         s.CheckForWarned = true;
+         s.LinesToCheckStr = "0";
+         s.CheckInTransit = true;
+         s.Origin = "1:234/567";
+         s.OriginSeen = true;
+         s.AkaNode = {"2:3/4", "5:6/7"};
+         s.LogFilePathSeen = true;
+         log.SetFileName("C:\\LOGS\\ZEPHANOR.LOG");
+         s.PurgeNote = " (Purge @ 0200k+)";
+         s.LogLevel = 2;
+         s.LogLevelSeen = true;
        },
        {"\xFE Netmail Directory       : {C:\\MAIL\\NETMAIL\\}",
         "\xFE WriteTo Directory       : {C:\\}", "\xFE Domain Awareness Mode   : Engaged",
@@ -238,16 +273,16 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "InTransit Checking Mode : Engaged", "Primary Fidonet Address : 1:234/567  (Aka's Used: 2)",
         "Logging Output Level: Reduced"}},
       {"logging off by level 7",
-       [] {
-         settings.NetmailPath = "C:\\NET\\";
-         settings.CheckForCount = 1;
-         settings.OriginSeen = true;  // AKANODE lines only
-         settings.AkaCount = 1;
-         settings.LogSizeStr = " (No Purge)";
-         console::logState.LogFileName = "C:\\Z\\ZEPHANOR.LOG";
-         settings.LogLevel = 7;
-         settings.LogLevelSeen = true;
-         settings.LogLevelInvalid = true;
+       [](Settings& s, console::LogQueue& log) {
+         s.NetmailPath = "C:\\NET\\";
+         s.CheckFor = {"REPLY-TO:"};
+         s.OriginSeen = true;  // AKANODE lines only
+         s.AkaNode = {"2:3/4"};
+         s.PurgeNote = " (No Purge)";
+         log.SetFileName("C:\\Z\\ZEPHANOR.LOG");
+         s.LogLevel = 7;
+         s.LogLevelSeen = true;
+         s.LogLevelInvalid = true;
        },
        {"\xFE Netmail Directory       : {C:\\NET\\}",
         "\xFE Address Formats to Check: 1 (First 20 Lines)",
@@ -259,12 +294,15 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "Primary Fidonet Address : Unknown  (Aka's Used: 1)"}},
   };
   for (const Case& c : cases) {
-    ResetProgramState();
-    StartLog();
-    c.set();
-    ShowSettingsSummary();
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    t.log.Start();
+    t.log.QueueReportLine("first");
+    c.set(settings, t.log);
+    ShowSettingsSummary(settings, t.io);
     EXPECT_EQ(ScreenLines(), c.screen) << c.name;
-    EXPECT_EQ(LoggedTexts(), c.log) << c.name;
+    EXPECT_EQ(LoggedTexts(t.log), c.log) << c.name;
   }
 }
 
