@@ -46,6 +46,11 @@ void LogQueue::QueueReportLine(const std::string& text) {
 
   if (queue_.size() >= kQueueFull) {
     dumped_ = true;
+    // Without a log file the queue is only emptied, as at every write.
+    if (!FileKept()) {
+      queue_.clear();
+      return;
+    }
     SetColour(kLightBlue);
     EndLine();
     Bullet(kLightBlue);

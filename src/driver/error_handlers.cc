@@ -122,7 +122,12 @@ void Run::ConfigReadingFailed() {
           " No data lines present in configuration file!  Consult Qorm Documentation!");
     EndLine();
   }
-  log.QueueReportLine("Invalid or missing data lines in config file!");
+  // The screen keeps the program's words; the log says when the file was
+  // refused for its length rather than its contents.
+  log.QueueReportLine(settings.CfgLineCount > config::kMaxCfgLines
+                          ? "Config file too long: " + core::Bare(settings.CfgFileLines) +
+                                " lines, at most " + core::Bare(config::kMaxCfgLines) + " allowed!"
+                          : std::string("Invalid or missing data lines in config file!"));
   ReportError();
   session.RunAborted = true;
   throw core::HaltRequest{};

@@ -40,7 +40,7 @@ class Run final : public core::HandlerTable {
   console::LogQueue log{errors, clock};
   console::Io io{log, errors};
   message::MessageRecord msg;
-  int NextMsgNumber = 0;
+  std::int64_t NextMsgNumber = 0;
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1
@@ -68,6 +68,7 @@ class Run final : public core::HandlerTable {
   void RunSections(const std::string& tail);
   void DebugPause();
   void DeleteOwnSemaphore();
+  bool CloseSessionWindow();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
   [[noreturn]] void ConfigReadingFailed();

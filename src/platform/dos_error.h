@@ -21,6 +21,7 @@ inline constexpr int kPermissionDenied = 70;  // read-only file system
 inline constexpr int kDiskNotReady = 71;
 inline constexpr int kPathFileAccess = 75;  // access denied
 inline constexpr int kPathNotFound = 76;
+inline constexpr int kOverflow = 6;
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kSubscriptOutOfRange = 9;
 }  // namespace dos
