@@ -1,6 +1,7 @@
 // The error handlers: what the run shows, logs and decides when a platform
 // operation fails under each handler.
 
+#include <optional>
 #include <string>
 
 #include "console/print.h"
@@ -147,7 +148,9 @@ void Run::WriteToCreatePrompt() {
   for (;;) {
     platform::Beep();
     // No key will ever come when the input has ended: that is a "no".
-    int key = platform::WaitKey().value_or('N');
+    std::optional<int> answer = platform::WaitKey();
+    if (!answer) CheckStop();
+    int key = answer.value_or('N');
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     if (key == 'Y') {
       Print("Yes!");

@@ -66,6 +66,9 @@ class Run final : public core::HandlerTable {
 
  private:
   void RunSections(const std::string& tail);
+  // At a safe point: when a stop was requested from outside, logs it and
+  // asks for the halt.
+  void CheckStop();
   void DebugPause();
   void DeleteOwnSemaphore();
   bool CloseSessionWindow();

@@ -65,7 +65,12 @@ void Run::Halt() {
         " Program Halted!  Please note the error/explanation before re-running...");
   EndLine();
   const core::ErrorState& e = errors.State();
-  if (!found) {
+  if (!session.StopReason.empty()) {
+    Bullet(console::kLightRed);
+    Print(console::kLightCyan,
+          " Session interrupted by " + session.StopReason + ", every message was left whole...");
+    EndLine();
+  } else if (!found) {
     Bullet(console::kLightRed);
     Print(console::kLightCyan, " Program reports ERROR #" + core::Bare(e.ErrNum) + ", {" +
                                    std::string(core::ErrText(e.ErrNum)) + "} in routine #" +

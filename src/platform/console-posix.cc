@@ -45,6 +45,8 @@ struct termios savedTermios;
 volatile sig_atomic_t termiosSaved = 0;
 volatile sig_atomic_t restoreOnSignal = 0;
 std::string restoreSequence;
+// The first stop signal that came, 0 for none.
+volatile sig_atomic_t stopSignal = 0;
 
 bool EnvSet(const char* name, std::string* value = nullptr) {
   const char* v = ::getenv(name);
@@ -67,8 +69,14 @@ void RestoreKeyboard() {
   if (termiosSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
-extern "C" void OnFatalSignal(int sig) {
+extern "C" void OnStopSignal(int sig) {
   const int savedErrno = errno;
+  if (stopSignal == 0) {
+    // The run stops at its next safe point; a blocked wait returns (EINTR).
+    stopSignal = sig;
+    errno = savedErrno;
+    return;
+  }
   if (restoreOnSignal) {
     WriteRaw(restoreSequence.data(), restoreSequence.size());
     RestoreKeyboard();
@@ -80,8 +88,10 @@ extern "C" void OnFatalSignal(int sig) {
 
 void InstallSignalHandlers() {
   struct sigaction sa {};
-  sa.sa_handler = OnFatalSignal;
+  sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
+  // No SA_RESTART: a read or poll that waits for a key returns at once.
+  sa.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
   // A closed pipe is a failed write, not death; so is a write over the
   // file-size limit (EFBIG, a full disk to the program).
@@ -130,7 +140,7 @@ bool InputReady(int timeoutMs) {
   p.events = POLLIN;
   for (;;) {
     const int n = ::poll(&p, 1, timeoutMs);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && stopSignal == 0) continue;
     return n > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
   }
 }
@@ -142,7 +152,10 @@ std::optional<unsigned char> ReadByte() {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, &b, 1);
     if (n == 1) return b;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (stopSignal != 0) return std::nullopt;
+      continue;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
     // A terminal in non-blocking mode reads 0 when no key is waiting.
     if (!console.keyboardIsTerminal || n < 0) console.inputEnded = true;
@@ -219,6 +232,21 @@ void EndConsole() {
 
 ConsoleMode Mode() { return console.mode; }
 
+std::optional<std::string> StopRequested() {
+  switch (stopSignal) {
+    case 0:
+      return std::nullopt;
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(stopSignal);
+  }
+}
+
 std::optional<int> PollKey() {
   if (console.inputEnded) return std::nullopt;
   if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;
@@ -236,6 +264,7 @@ std::optional<int> PollKey() {
 
 std::optional<int> WaitKey() {
   FlushScreen();
+  if (stopSignal != 0) return std::nullopt;
   if (!console.keyboardIsTerminal) {
     if (console.inputEnded) return std::nullopt;
     // Blocking is fine: the input is a file or a pipe.
@@ -244,6 +273,7 @@ std::optional<int> WaitKey() {
     return *b;
   }
   for (;;) {
+    if (stopSignal != 0) return std::nullopt;
     if (auto key = PollKey()) return key;
     struct pollfd p {};
     p.fd = STDIN_FILENO;
