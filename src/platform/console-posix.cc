@@ -99,6 +99,18 @@ void InstallSignalHandlers() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+// UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
+// LC_CTYPE and LANG that is set names it, as the C library would read it.
+Charset LocaleCharset() {
+  std::string locale;
+  if (!EnvSet("LC_ALL", &locale) && !EnvSet("LC_CTYPE", &locale)) EnvSet("LANG", &locale);
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool utf8 =
+      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? Charset::Utf8 : Charset::Ascii;
+}
+
 bool TerminalWanted(int* rows, int* cols) {
   std::string forced;
   *rows = kRows;
@@ -200,14 +212,15 @@ void StartConsole() {
   int rows = kRows, cols = kCols;
   console.mode = TerminalWanted(&rows, &cols) ? ConsoleMode::Terminal : ConsoleMode::Transcript;
   StartKeyboard();
+  const Charset charset = LocaleCharset();
   if (console.mode == ConsoleMode::Terminal) {
-    console.terminal =
-        std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols, !EnvSet("NO_COLOR"));
+    console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols,
+                                                  !EnvSet("NO_COLOR"), charset);
     restoreSequence = console.terminal->RestoreSequence();
     console.terminal->Start();
     TheScreen().SetOutput(console.terminal.get());
   } else {
-    console.transcript = std::make_unique<Transcript>(std::cout);
+    console.transcript = std::make_unique<Transcript>(std::cout, charset);
     TheScreen().SetOutput(console.transcript.get());
   }
   restoreOnSignal = console.mode == ConsoleMode::Terminal || termiosSaved;
