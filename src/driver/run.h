@@ -41,6 +41,7 @@ class Run final : public core::HandlerTable {
   console::Io io{log, errors};
   message::MessageRecord msg;
   std::int64_t NextMsgNumber = 0;
+  bool DryRun = false;  // --dry-run: every screen line, nothing written
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1
