@@ -86,7 +86,7 @@ void LogQueue::WriteLogQueue() {
     platform::AppendFile(fileName_, batch);
   } catch (const platform::DosError& e) {
     loggingOn_ = false;
-    errors_.Trap(e.code());
+    errors_.Trap(e);
   }
   errors_.Install(previous);
 

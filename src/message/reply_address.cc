@@ -166,7 +166,7 @@ void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
     // the run halts with that error.
     if (e.code() == platform::dos::kFileNotFound) throw;
     errors.Install(core::Handler::Generic);
-    errors.Trap(e.code());
+    errors.Trap(e);
   }
   msg.WrittenFlag = true;
 }
