@@ -22,7 +22,6 @@ using console::EmptyLine;
 using console::EndLine;
 using console::Print;
 
-constexpr int kMaxCfgLines = 500;
 constexpr std::size_t kMaxDataLineLength = 80;
 
 // Stores one more entry while the list is below its limit; the first entry
@@ -192,6 +191,8 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
     ++settings.CfgLineCount;
     if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));
   }
+  settings.CfgFileLines = settings.CfgLineCount;
+  for (; lines.More(); lines.Next()) ++settings.CfgFileLines;
   Print("Loaded!");
   EndLine();
   EmptyLine();

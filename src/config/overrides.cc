@@ -116,10 +116,11 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors) {
 void PrepareLogSize(Settings& settings, console::Io& io) {
   io.errors.SetRoutine(15);
   const long long kilobytes = core::ReadNumber(settings.LogSizeStr);
-  std::int64_t limit = 1024 * kilobytes;
+  std::int64_t limit = 153600;
   if (kilobytes < 1 || kilobytes > kMaxLogSizeK) {
-    limit = 153600;
     settings.LogSizeStr = "150";
+  } else {
+    limit = 1024 * kilobytes;
   }
   if (!io.log.LoggingOn()) {
     settings.PurgeNote = " (No Purge)";

@@ -14,13 +14,16 @@ namespace zephanor::config {
 inline constexpr std::size_t kMaxCheckFor = 10;
 inline constexpr std::size_t kMaxAka = 20;
 inline constexpr std::size_t kMaxControlEntries = 500;
+// The most lines a configuration file may have.
+inline constexpr int kMaxCfgLines = 500;
 
 struct Settings {
   // Configuration file
   std::string CfgFileName = "QORM.CFG";
   std::string CfgPath;
   bool CfgSwitchGiven = false;
-  int CfgLineCount = 0;
+  int CfgLineCount = 0;  // lines read, at most kMaxCfgLines + 1
+  int CfgFileLines = 0;  // lines the file has, counted on past the limit
 
   std::string NetmailPath;
   std::vector<std::string> CheckFor;  // the address markers, in file order

@@ -1,8 +1,8 @@
 #pragma once
-// Reading a DOS text file line by line, as the configuration and control
-// files are read: a line ends at CR, an LF right after the CR belongs to the
-// line end, any other LF is part of the line, and a Ctrl-Z byte ends the file.
-// The last line may lack its CR.
+// Reading a text file line by line, as the configuration and control files
+// are read: a line ends at CR LF, CR or LF, so a file saved by a DOS or a
+// Unix editor reads as its lines; a Ctrl-Z byte ends the file. The last line
+// may lack its line end.
 
 #include <string>
 #include <string_view>
@@ -18,13 +18,13 @@ class TextLines {
 
   // The next line without its line end; call only while More().
   std::string Next() {
-    std::size_t end = bytes_.find('\r', pos_);
+    std::size_t end = bytes_.find_first_of("\r\n", pos_);
     if (end == std::string_view::npos) end = bytes_.size();
     std::string line(bytes_.substr(pos_, end - pos_));
     pos_ = end;
     if (pos_ < bytes_.size()) {
-      ++pos_;  // the CR
-      if (pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
+      const char first = bytes_[pos_++];
+      if (first == '\r' && pos_ < bytes_.size() && bytes_[pos_] == '\n') ++pos_;
     }
     return line;
   }

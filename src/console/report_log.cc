@@ -46,6 +46,11 @@ void LogQueue::QueueReportLine(const std::string& text) {
 
   if (queue_.size() >= kQueueFull) {
     dumped_ = true;
+    // Without a log file the queue is only emptied, as at every write.
+    if (!FileKept()) {
+      queue_.clear();
+      return;
+    }
     SetColour(kLightBlue);
     EndLine();
     Bullet(kLightBlue);
@@ -81,7 +86,7 @@ void LogQueue::WriteLogQueue() {
     platform::AppendFile(fileName_, batch);
   } catch (const platform::DosError& e) {
     loggingOn_ = false;
-    errors_.Trap(e.code());
+    errors_.Trap(e);
   }
   errors_.Install(previous);
 

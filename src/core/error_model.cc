@@ -4,6 +4,12 @@
 
 namespace zephanor::core {
 
+void ErrorModel::Trap(const platform::DosError& e) {
+  failedDetail_ = e.Detail();
+  failedCause_ = e.Cause();
+  Trap(e.code());
+}
+
 void ErrorModel::Trap(int code) {
   state_.ErrRoutine = state_.RoutineNumber;
   const Handler handler = state_.Installed;

@@ -4,6 +4,7 @@
 // handlers themselves (what is shown, logged and decided) belong to the
 // driver, which installs its table at start-up.
 
+#include <string>
 #include <utility>
 
 #include "platform/dos_error.h"
@@ -63,6 +64,9 @@ class ErrorModel {
   // configuration that was read but is not acceptable): nothing is recorded.
   void Reject();
 
+  // Traps a platform failure, keeping what failed and why for the sysop.
+  void Trap(const platform::DosError& e);
+
   // Runs step; a DosError it throws goes to Trap. Returns false when the
   // step failed and the handler let the run go on.
   template <typename Step>
@@ -71,13 +75,20 @@ class ErrorModel {
       std::forward<Step>(step)();
       return true;
     } catch (const platform::DosError& e) {
-      Trap(e.code());
+      Trap(e);
       return false;
     }
   }
 
+  // What the last trapped platform failure named (a host path) and why it
+  // failed (the system's error text); empty when it named none.
+  const std::string& FailedDetail() const { return failedDetail_; }
+  const std::string& FailedCause() const { return failedCause_; }
+
  private:
   ErrorState state_;
+  std::string failedDetail_;
+  std::string failedCause_;
   HandlerTable* table_ = nullptr;
 };
 

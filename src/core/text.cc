@@ -1,7 +1,6 @@
 #include "core/text.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <limits>
 
 namespace zephanor::core {
 
@@ -9,14 +8,22 @@ char UpperChar(char c) {
   auto b = static_cast<unsigned char>(c);
   if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
   switch (b) {
-    case 0x81: return '\x9A';
-    case 0x82: return '\x90';
-    case 0x84: return '\x8E';
-    case 0x86: return '\x8F';
-    case 0x87: return '\x80';
-    case 0x94: return '\x99';
-    case 0xA4: return '\xA5';
-    default: return c;
+    case 0x81:
+      return '\x9A';
+    case 0x82:
+      return '\x90';
+    case 0x84:
+      return '\x8E';
+    case 0x86:
+      return '\x8F';
+    case 0x87:
+      return '\x80';
+    case 0x94:
+      return '\x99';
+    case 0xA4:
+      return '\xA5';
+    default:
+      return c;
   }
 }
 
@@ -27,23 +34,33 @@ std::string UpperCase(std::string_view s) {
 }
 
 long long ReadNumber(std::string_view s) {
+  constexpr long long kMax = std::numeric_limits<long long>::max();
   std::size_t i = 0;
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n')) ++i;
   // The number is a sign, digits and an optional fraction; anything else
-  // ends it.
-  std::size_t j = i;
-  if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
-  std::size_t digitsStart = j;
-  while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
-  if (j < s.size() && s[j] == '.') {
-    ++j;
-    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+  // ends it. Digits are taken exactly, however many there are; a number too
+  // big for 64 bits reads as the biggest one.
+  bool negative = false;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  auto digit = [&](std::size_t at) { return at < s.size() && s[at] >= '0' && s[at] <= '9'; };
+  bool any = false;
+  long long whole = 0;
+  for (; digit(i); ++i) {
+    any = true;
+    const int d = s[i] - '0';
+    whole = whole > (kMax - d) / 10 ? kMax : whole * 10 + d;
   }
-  if (j == digitsStart || (j == digitsStart + 1 && s[digitsStart] == '.')) return 0;
-  std::string number(s.substr(i, j - i));
-  double value = std::strtod(number.c_str(), nullptr);
-  if (!std::isfinite(value) || std::fabs(value) > 9.0e15) return 0;
-  return static_cast<long long>(std::fabs(std::floor(value)));
+  bool fraction = false;
+  if (i < s.size() && s[i] == '.') {
+    for (++i; digit(i); ++i) {
+      any = true;
+      fraction = fraction || s[i] != '0';
+    }
+  }
+  if (!any) return 0;
+  // Rounded down, then made non-negative: -1.5 becomes -2, so 2.
+  if (negative && fraction && whole < kMax) ++whole;
+  return whole;
 }
 
 SwitchValue FindSwitch(std::string_view cmdLine, std::string_view sw) {

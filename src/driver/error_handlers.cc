@@ -1,6 +1,7 @@
 // The error handlers: what the run shows, logs and decides when a platform
 // operation fails under each handler.
 
+#include <optional>
 #include <string>
 
 #include "console/print.h"
@@ -122,7 +123,12 @@ void Run::ConfigReadingFailed() {
           " No data lines present in configuration file!  Consult Qorm Documentation!");
     EndLine();
   }
-  log.QueueReportLine("Invalid or missing data lines in config file!");
+  // The screen keeps the program's words; the log says when the file was
+  // refused for its length rather than its contents.
+  log.QueueReportLine(settings.CfgLineCount > config::kMaxCfgLines
+                          ? "Config file too long: " + core::Bare(settings.CfgFileLines) +
+                                " lines, at most " + core::Bare(config::kMaxCfgLines) + " allowed!"
+                          : std::string("Invalid or missing data lines in config file!"));
   ReportError();
   session.RunAborted = true;
   throw core::HaltRequest{};
@@ -142,7 +148,9 @@ void Run::WriteToCreatePrompt() {
   for (;;) {
     platform::Beep();
     // No key will ever come when the input has ended: that is a "no".
-    int key = platform::WaitKey().value_or('N');
+    std::optional<int> answer = platform::WaitKey();
+    if (!answer) CheckStop();
+    int key = answer.value_or('N');
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     if (key == 'Y') {
       Print("Yes!");

@@ -1,15 +1,33 @@
 #include <iostream>
 
 #include "core/program.h"
+#include "driver/long_options.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  namespace driver = zephanor::driver;
   namespace platform = zephanor::platform;
+  const driver::LongOptions options = driver::TakeLongOptions(argc, argv);
+  // An unknown long option is refused before anything is done.
+  if (!options.Unknown.empty()) {
+    std::cerr << "zephanor: unrecognized option '" << options.Unknown << "'\n"
+              << "Try 'zephanor --help' for more information.\n";
+    return 2;
+  }
+  if (options.Version) {
+    std::cout << driver::VersionLine() << "\n";
+    return 0;
+  }
   platform::StartConsole();
-  zephanor::driver::Run run;
-  int exitCode = run.Execute(platform::CommandTail(argc, argv));
+  driver::Run run;
+  run.DryRun = options.DryRun;
+  const std::string tail =
+      options.Help
+          ? std::string("/?")
+          : platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
+  int exitCode = run.Execute(tail);
   platform::EndConsole();
   if (!run.UntrappedText().empty()) {
     std::cerr << zephanor::core::kProgName << ": " << run.UntrappedText() << "\n";

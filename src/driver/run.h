@@ -40,7 +40,8 @@ class Run final : public core::HandlerTable {
   console::LogQueue log{errors, clock};
   console::Io io{log, errors};
   message::MessageRecord msg;
-  int NextMsgNumber = 0;
+  std::int64_t NextMsgNumber = 0;
+  bool DryRun = false;  // --dry-run: every screen line, nothing written
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1
@@ -66,8 +67,12 @@ class Run final : public core::HandlerTable {
 
  private:
   void RunSections(const std::string& tail);
+  // At a safe point: when a stop was requested from outside, logs it and
+  // asks for the halt.
+  void CheckStop();
   void DebugPause();
   void DeleteOwnSemaphore();
+  bool CloseSessionWindow();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
   [[noreturn]] void ConfigReadingFailed();

@@ -36,11 +36,17 @@ void Run::DeleteOwnSemaphore() {
   }
 }
 
+// The saved screen goes back once: a halt after the normal end (the log
+// could not be written) keeps the lines the end and the handler printed.
+bool Run::CloseSessionWindow() {
+  if (!console::CloseSessionWindow(session.SavedScreen)) return false;
+  session.SavedScreen.clear();
+  return true;
+}
+
 void Run::Halt() {
   errors.Install(core::Handler::Off);
-  if (console::CloseSessionWindow(session.SavedScreen)) {
-    console::Locate(session.ActivityRow + 1, 1);
-  }
+  if (CloseSessionWindow()) console::Locate(session.ActivityRow + 1, 1);
   session.ElapsedStr = ElapsedText();
   const bool found = semaphore.SemaphoreFound;
   if (found) log.QueueReportLine("Dropping system errorlevel: 3");
@@ -59,7 +65,12 @@ void Run::Halt() {
         " Program Halted!  Please note the error/explanation before re-running...");
   EndLine();
   const core::ErrorState& e = errors.State();
-  if (!found) {
+  if (!session.StopReason.empty()) {
+    Bullet(console::kLightRed);
+    Print(console::kLightCyan,
+          " Session interrupted by " + session.StopReason + ", every message was left whole...");
+    EndLine();
+  } else if (!found) {
     Bullet(console::kLightRed);
     Print(console::kLightCyan, " Program reports ERROR #" + core::Bare(e.ErrNum) + ", {" +
                                    std::string(core::ErrText(e.ErrNum)) + "} in routine #" +
@@ -81,9 +92,7 @@ void Run::EndRun() {
   const bool found = semaphore.SemaphoreFound;
   if (!found) DeleteOwnSemaphore();
   errors.Install(core::Handler::Off);
-  if (console::CloseSessionWindow(session.SavedScreen)) {
-    console::Locate(session.ActivityRow, 32);
-  }
+  if (CloseSessionWindow()) console::Locate(session.ActivityRow, 32);
   console::SetColour(console::kLightGrey);
   if (!found && !session.RunAborted) {
     Print("Completed!");

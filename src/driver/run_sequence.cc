@@ -3,6 +3,7 @@
 
 #include <iterator>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "driver/run.h"
 #include "message/kludge_scan.h"
 #include "message/numbering.h"
+#include "platform/console_io.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/screen.h"
@@ -103,6 +105,16 @@ void Run::CountMessages() {
 
 void Run::DebugPause() {
   if (console::DebugPause() == console::PauseAnswer::NonStop) session.DebugMode = false;
+  CheckStop();
+}
+
+void Run::CheckStop() {
+  const std::optional<std::string> stop = platform::StopRequested();
+  if (!stop) return;
+  session.StopReason = *stop;
+  session.RunAborted = true;
+  log.QueueReportLine("Run INTERRUPTED by " + *stop + ", stopped between messages...");
+  throw core::HaltRequest{};
 }
 
 void Run::MessageLoop() {
@@ -118,6 +130,8 @@ void Run::MessageLoop() {
   }
   const int total = session.MsgTotal;
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
+    // A stop request ends the run here, with every message whole.
+    CheckStop();
     message::MessageWork work{
         settings, io, msg, session.CurrentMsgFile(), session.LinesToCheck, NextMsgNumber, clock};
     message::ScanMessage(work);
@@ -160,6 +174,7 @@ void Run::RunSections(const std::string& tail) {
   config::CheckWorkPaths(settings, errors);                   // 13, 14
   config::PrepareLogSize(settings, io);                       // 15
   config::ShowSettingsSummary(settings, io);                  // 16, 17
+  CheckStop();
   StartSession();
   CountMessages();
   MessageLoop();

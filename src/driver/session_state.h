@@ -26,6 +26,7 @@ struct Session {
   std::string CmdShown;  // as shown in the log and on "You typed:"
   std::string MainDir;
   bool RunAborted = false;  // the run stops short of its work
+  std::string StopReason;   // the stop request that ended the run ("SIGTERM")
   // Start from the settings; the loop changes them.
   bool DebugMode = false;  // off after "N" at a pause
   int LinesToCheck = 0;    // a value below 2 becomes 10 at the first message

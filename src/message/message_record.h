@@ -9,6 +9,7 @@
 namespace zephanor::message {
 
 inline constexpr int kHeaderSize = 190;
+// The most entries the scan window reads.
 inline constexpr int kMaxTextLines = 8002;
 inline constexpr const char* kQormAddrKludge = "@QORMADDR ";
 

@@ -4,6 +4,7 @@
 // changes — the scan window's length (corrected at the first message) and
 // the WriteTo numbering.
 
+#include <cstdint>
 #include <string>
 
 #include "config/settings.h"
@@ -19,7 +20,7 @@ struct MessageWork {
   MessageRecord& msg;
   const std::string& fileName;  // the listed name, as on the host
   int& linesToCheck;
-  int& nextMsgNumber;
+  std::int64_t& nextMsgNumber;
   const platform::Clock& clock = platform::SystemClock();  // stamps the note line
 };
 

@@ -10,24 +10,27 @@
 
 namespace zephanor::message {
 
-int MessageNumber(std::string_view name) {
-  // Held below the largest int so that the next number still fits.
-  constexpr long long kLimit = std::numeric_limits<int>::max() - 1;
-  long long n = 0;
+namespace {
+constexpr std::int64_t kMaxNumber = std::numeric_limits<std::int64_t>::max();
+}  // namespace
+
+std::int64_t MessageNumber(std::string_view name) {
+  std::int64_t n = 0;
   for (char c : name) {
     if (c < '0' || c > '9') break;
-    n = std::min(kLimit, n * 10 + (c - '0'));
+    const int d = c - '0';
+    n = n > (kMaxNumber - d) / 10 ? kMaxNumber : n * 10 + d;
   }
-  return static_cast<int>(n);
+  return n;
 }
 
-int HighestNumber(const std::vector<std::string>& names) {
-  int highest = 0;
+std::int64_t HighestNumber(const std::vector<std::string>& names) {
+  std::int64_t highest = 0;
   for (const auto& name : names) highest = std::max(highest, MessageNumber(name));
   return highest;
 }
 
-int FindHighestWriteTo(const config::Settings& settings, console::Io& io) {
+std::int64_t FindHighestWriteTo(const config::Settings& settings, console::Io& io) {
   io.errors.Install(core::Handler::Generic);
   io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
   console::Bullet(console::kLightBlue);
@@ -37,9 +40,8 @@ int FindHighestWriteTo(const config::Settings& settings, console::Io& io) {
     names = platform::ListFiles(settings.WriteToPath + "*.MSG");
     if (names.size() > kMaxHighNums) throw platform::DosError(platform::dos::kSubscriptOutOfRange);
   });
-  const int highest = HighestNumber(names);
-  console::Print(names.empty() ? std::string("Using #1!")
-                               : "Found #" + core::Bare(highest) + "!");
+  const std::int64_t highest = HighestNumber(names);
+  console::Print(names.empty() ? std::string("Using #1!") : "Found #" + core::Bare(highest) + "!");
   console::EndLine();
   io.log.QueueReportLine(
       highest < 1
@@ -56,6 +58,7 @@ void ChooseOutput(MessageWork& w) {
     msg.OutName = w.fileName;
     return;
   }
+  if (w.nextMsgNumber == kMaxNumber) throw platform::DosError(platform::dos::kOverflow);
   ++w.nextMsgNumber;
   msg.OutDir = s.WriteToPath;
   msg.OutName = core::Bare(w.nextMsgNumber) + ".MSG";

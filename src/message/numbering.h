@@ -3,6 +3,7 @@
 // netmail directory, or into the WriteTo directory under the next number
 // after the highest one found there.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,18 +18,18 @@ namespace zephanor::message {
 inline constexpr std::size_t kMaxHighNums = 2002;
 
 // The number a message file name starts with ("0041.MSG" is 41, "NOTES.MSG"
-// is 0).
-int MessageNumber(std::string_view name);
+// is 0), in 64 bits; a number past them reads as the biggest one.
+std::int64_t MessageNumber(std::string_view name);
 // The highest number of a list of names; 0 for none.
-int HighestNumber(const std::vector<std::string>& names);
+std::int64_t HighestNumber(const std::vector<std::string>& names);
 
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
 // the highest number and returns it (where the numbering starts). Failures
 // halt the run.
-int FindHighestWriteTo(const config::Settings& settings, console::Io& io);
+std::int64_t FindHighestWriteTo(const config::Settings& settings, console::Io& io);
 
 // Sets OutDir and OutName for the message; in WriteTo mode this uses up the
-// next number.
+// next number (DosError 6 when there is none left).
 void ChooseOutput(MessageWork& w);
 // In WriteTo mode, once the formatted copy is complete: deletes the incoming
 // file. When that fails the copy is removed again, so that the message exists

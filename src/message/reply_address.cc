@@ -6,6 +6,7 @@
 #include "message/disposition.h"
 #include "message/numbering.h"
 #include "message/stored_message.h"
+#include "platform/dos_error.h"
 
 namespace zephanor::message {
 
@@ -65,6 +66,25 @@ bool JudgeLine(MessageWork& w, int i) {
     }
   }
   return false;
+}
+
+// In place the copy replaces the incoming file in one step; in WriteTo mode
+// it must not replace a file already there, and the incoming file goes only
+// once the copy is complete.
+void PlaceFormatted(MessageWork& w) {
+  for (;;) {
+    ChooseOutput(w);
+    try {
+      WriteFormatted(w.msg, w.msg.OutDir + w.msg.OutName, w.settings.Origin,
+                     !w.settings.WriteToActive, w.clock);
+      break;
+    } catch (const platform::DosError& e) {
+      // A number taken by something the study does not count (a directory,
+      // a link) is passed over for the next one.
+      if (!w.settings.WriteToActive || e.code() != platform::dos::kFileExists) throw;
+    }
+  }
+  RemoveIncoming(w);
 }
 
 }  // namespace
@@ -137,13 +157,17 @@ void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
   errors.Install(core::Handler::MessageRead);
   msg.WriteLast = msg.ScanCount;
   if (!msg.MsgFullyRead) ReadRest(msg);
-  ChooseOutput(w);
-  // In place the copy replaces the incoming file in one step; in WriteTo
-  // mode it must not replace a file already there, and the incoming file
-  // goes only once the copy is complete.
-  WriteFormatted(msg, msg.OutDir + msg.OutName, w.settings.Origin, !w.settings.WriteToActive,
-                 w.clock);
-  RemoveIncoming(w);
+  try {
+    PlaceFormatted(w);
+  } catch (const platform::DosError& e) {
+    // A message that vanished is skipped like one that cannot be read. Any
+    // other failure to write or place it is the disk's or the directory's
+    // (full, read-only, failing) and would meet every later message too:
+    // the run halts with that error.
+    if (e.code() == platform::dos::kFileNotFound) throw;
+    errors.Install(core::Handler::Generic);
+    errors.Trap(e);
+  }
   msg.WrittenFlag = true;
 }
 

@@ -40,7 +40,10 @@ TextLine ReadLine(MessageRecord& msg) {
   return {bytes.substr(start, cr - start), AtEnd(msg)};
 }
 
-bool Full(const MessageRecord& msg) { return msg.MsgLines.size() > static_cast<std::size_t>(kMaxTextLines); }
+// The scan window never holds more than the original program's memory did.
+bool Full(const MessageRecord& msg) {
+  return msg.MsgLines.size() > static_cast<std::size_t>(kMaxTextLines);
+}
 
 void Store(MessageRecord& msg, std::string line) {
   if (!line.empty()) msg.MsgLines.push_back(std::move(line));
@@ -91,7 +94,8 @@ void ReadRest(MessageRecord& msg) {
     msg.WriteLast = msg.ScanCount;
     return;
   }
-  while (!AtEnd(msg) && !Full(msg)) {
+  // Every line is kept, however many there are.
+  while (!AtEnd(msg)) {
     TextLine line = ReadLine(msg);
     Store(msg, std::move(line.text));
     if (line.last) break;

@@ -22,8 +22,7 @@ void LoadMessage(MessageRecord& msg, std::string bytes);
 // Reads the scan window into entries 2 and up and sets ScanCount and
 // MsgFullyRead. Throws DosError 62 when nothing follows the first line.
 void ReadScanWindow(MessageRecord& msg, int linesToCheck);
-// Reads the remaining lines (up to entry 8002), closes the file and sets
-// WriteLast.
+// Reads all remaining lines, closes the file and sets WriteLast.
 void ReadRest(MessageRecord& msg);
 // Forgets the file's bytes.
 void CloseMessage(MessageRecord& msg);

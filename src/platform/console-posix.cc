@@ -45,6 +45,8 @@ struct termios savedTermios;
 volatile sig_atomic_t termiosSaved = 0;
 volatile sig_atomic_t restoreOnSignal = 0;
 std::string restoreSequence;
+// The first stop signal that came, 0 for none.
+volatile sig_atomic_t stopSignal = 0;
 
 bool EnvSet(const char* name, std::string* value = nullptr) {
   const char* v = ::getenv(name);
@@ -67,8 +69,14 @@ void RestoreKeyboard() {
   if (termiosSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
 }
 
-extern "C" void OnFatalSignal(int sig) {
+extern "C" void OnStopSignal(int sig) {
   const int savedErrno = errno;
+  if (stopSignal == 0) {
+    // The run stops at its next safe point; a blocked wait returns (EINTR).
+    stopSignal = sig;
+    errno = savedErrno;
+    return;
+  }
   if (restoreOnSignal) {
     WriteRaw(restoreSequence.data(), restoreSequence.size());
     RestoreKeyboard();
@@ -80,13 +88,27 @@ extern "C" void OnFatalSignal(int sig) {
 
 void InstallSignalHandlers() {
   struct sigaction sa {};
-  sa.sa_handler = OnFatalSignal;
+  sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
+  // No SA_RESTART: a read or poll that waits for a key returns at once.
+  sa.sa_flags = 0;
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
   // A closed pipe is a failed write, not death; so is a write over the
   // file-size limit (EFBIG, a full disk to the program).
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
+// LC_CTYPE and LANG that is set names it, as the C library would read it.
+Charset LocaleCharset() {
+  std::string locale;
+  if (!EnvSet("LC_ALL", &locale) && !EnvSet("LC_CTYPE", &locale)) EnvSet("LANG", &locale);
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool utf8 =
+      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? Charset::Utf8 : Charset::Ascii;
 }
 
 bool TerminalWanted(int* rows, int* cols) {
@@ -130,7 +152,7 @@ bool InputReady(int timeoutMs) {
   p.events = POLLIN;
   for (;;) {
     const int n = ::poll(&p, 1, timeoutMs);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && stopSignal == 0) continue;
     return n > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
   }
 }
@@ -142,7 +164,10 @@ std::optional<unsigned char> ReadByte() {
   for (;;) {
     const ssize_t n = ::read(STDIN_FILENO, &b, 1);
     if (n == 1) return b;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (stopSignal != 0) return std::nullopt;
+      continue;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
     // A terminal in non-blocking mode reads 0 when no key is waiting.
     if (!console.keyboardIsTerminal || n < 0) console.inputEnded = true;
@@ -187,14 +212,15 @@ void StartConsole() {
   int rows = kRows, cols = kCols;
   console.mode = TerminalWanted(&rows, &cols) ? ConsoleMode::Terminal : ConsoleMode::Transcript;
   StartKeyboard();
+  const Charset charset = LocaleCharset();
   if (console.mode == ConsoleMode::Terminal) {
-    console.terminal =
-        std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols, !EnvSet("NO_COLOR"));
+    console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols,
+                                                  !EnvSet("NO_COLOR"), charset);
     restoreSequence = console.terminal->RestoreSequence();
     console.terminal->Start();
     TheScreen().SetOutput(console.terminal.get());
   } else {
-    console.transcript = std::make_unique<Transcript>(std::cout);
+    console.transcript = std::make_unique<Transcript>(std::cout, charset);
     TheScreen().SetOutput(console.transcript.get());
   }
   restoreOnSignal = console.mode == ConsoleMode::Terminal || termiosSaved;
@@ -219,6 +245,21 @@ void EndConsole() {
 
 ConsoleMode Mode() { return console.mode; }
 
+std::optional<std::string> StopRequested() {
+  switch (stopSignal) {
+    case 0:
+      return std::nullopt;
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(stopSignal);
+  }
+}
+
 std::optional<int> PollKey() {
   if (console.inputEnded) return std::nullopt;
   if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;
@@ -236,6 +277,7 @@ std::optional<int> PollKey() {
 
 std::optional<int> WaitKey() {
   FlushScreen();
+  if (stopSignal != 0) return std::nullopt;
   if (!console.keyboardIsTerminal) {
     if (console.inputEnded) return std::nullopt;
     // Blocking is fine: the input is a file or a pipe.
@@ -244,6 +286,7 @@ std::optional<int> WaitKey() {
     return *b;
   }
   for (;;) {
+    if (stopSignal != 0) return std::nullopt;
     if (auto key = PollKey()) return key;
     struct pollfd p {};
     p.fd = STDIN_FILENO;

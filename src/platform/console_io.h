@@ -4,6 +4,7 @@
 // text on standard output). Chosen once at start-up.
 
 #include <optional>
+#include <string>
 
 namespace zephanor::platform {
 
@@ -11,8 +12,15 @@ enum class ConsoleMode { Terminal, Transcript };
 
 // Decides the mode (ZEPHANOR_SCREEN, TERM, the size of the terminal), attaches
 // the matching output to TheScreen() and prepares the keyboard. The terminal
-// is put back by EndConsole(), and also on SIGINT, SIGTERM and SIGHUP.
+// is put back by EndConsole(), and also when a second stop request (below)
+// ends the process at once.
 void StartConsole();
+
+// A request from outside to stop — SIGINT, SIGTERM or SIGHUP — once one came:
+// its name ("SIGTERM"), else nothing. The first request only asks the run to
+// stop at its next safe point (a wait for a key then returns no key); a
+// second one puts the terminal back and ends the process at once.
+std::optional<std::string> StopRequested();
 // Shows the last screen, puts the terminal back (default colours, cursor
 // visible, keyboard mode, cursor below the output). Safe to call twice.
 void EndConsole();

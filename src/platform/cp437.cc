@@ -30,16 +30,40 @@ constexpr std::array<std::string_view, 256> kGlyphs = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // 0xe0
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  // 0xf0
 };
+
+// The ASCII stand-ins, one character each, for an output that cannot show
+// UTF-8: letters without their accents, frames and rules drawn with + - = |,
+// shades and blocks as #, the kludge byte 0x01 as @ (as the control files
+// write it).
+constexpr std::string_view kAscii =
+    " @@....*oooo...*"  // 0x00
+    "><|!PS_|^v><L-^v"  // 0x10
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~."
+    "CueaaaaceeeiiiAA"  // 0x80
+    "EaAooouuyOUcLYPf"  // 0x90
+    "aiounNao?--24!<>"  // 0xa0
+    "###||||+++|+++++"  // 0xb0
+    "++++-+||++++|=++"  // 0xc0
+    "+++++++++++#####"  // 0xd0
+    "aBGpSsutFOWd8fen"  // 0xe0
+    "=+><||/~o..vn2* "; // 0xf0
+static_assert(kAscii.size() == 256);
 // clang-format on
 
 }  // namespace
 
 std::string_view Cp437Glyph(std::uint8_t byte) { return kGlyphs[byte]; }
 
-std::string ToUtf8(std::string_view bytes) {
+std::string_view Glyph(std::uint8_t byte, Charset charset) {
+  return charset == Charset::Utf8 ? kGlyphs[byte] : kAscii.substr(byte, 1);
+}
+
+std::string ToUtf8(std::string_view bytes) { return ShowBytes(bytes, Charset::Utf8); }
+
+std::string ShowBytes(std::string_view bytes, Charset charset) {
   std::string text;
   text.reserve(bytes.size());
-  for (char c : bytes) text += Cp437Glyph(static_cast<std::uint8_t>(c));
+  for (char c : bytes) text += Glyph(static_cast<std::uint8_t>(c), charset);
   return text;
 }
 

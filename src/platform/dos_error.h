@@ -21,18 +21,25 @@ inline constexpr int kPermissionDenied = 70;  // read-only file system
 inline constexpr int kDiskNotReady = 71;
 inline constexpr int kPathFileAccess = 75;  // access denied
 inline constexpr int kPathNotFound = 76;
+inline constexpr int kOverflow = 6;
 inline constexpr int kOutOfMemory = 7;
 inline constexpr int kSubscriptOutOfRange = 9;
 }  // namespace dos
 
-// Thrown by every platform operation that fails; carries the DOS error code.
+// Thrown by every platform operation that fails; carries the DOS error code,
+// and for the sysop what failed (a host path where there is one) and why
+// (the system's error text where there is one).
 class DosError : public std::runtime_error {
  public:
-  explicit DosError(int code, const std::string& detail = "");
+  explicit DosError(int code, const std::string& detail = "", const std::string& cause = "");
   int code() const { return code_; }
+  const std::string& Detail() const { return detail_; }
+  const std::string& Cause() const { return cause_; }
 
  private:
   int code_;
+  std::string detail_;
+  std::string cause_;
 };
 
 // The DOS error code for an error number of the host system (errno).

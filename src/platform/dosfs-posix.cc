@@ -54,7 +54,7 @@ namespace {
 
 [[noreturn]] void FailErrno(const std::string& what) {
   const int err = errno;
-  throw DosError(DosCodeForHostError(err), what + ": " + std::strerror(err));
+  throw DosError(DosCodeForHostError(err), what, std::strerror(err));
 }
 
 // ---------------------------------------------------------------------------

@@ -122,9 +122,19 @@ class Screen {
 // The one screen of the program.
 Screen& TheScreen();
 
+// How the code page 437 glyphs reach the output: in UTF-8, or where the
+// locale's character set is not UTF-8 as plain ASCII stand-ins (the bullet as
+// "*", rules as "-" and "=", frames as "+" and "|", 0x01 as "@"). Either way
+// no byte of a message reaches the output raw.
+enum class Charset { Utf8, Ascii };
+
 // The UTF-8 form of the code page 437 glyph of a byte (0x00 shows as a blank).
 std::string_view Cp437Glyph(std::uint8_t byte);
+// The glyph of a byte in the character set.
+std::string_view Glyph(std::uint8_t byte, Charset charset);
 // A byte string shown as code page 437 glyphs in UTF-8.
 std::string ToUtf8(std::string_view bytes);
+// A byte string shown as glyphs in the character set.
+std::string ShowBytes(std::string_view bytes, Charset charset);
 
 }  // namespace zephanor::platform

@@ -161,3 +161,23 @@ TEST(Cp437Test, EveryByteHasAPrintableGlyph) {
 
 }  // namespace
 }  // namespace zephanor::platform
+
+namespace zephanor::platform {
+namespace {
+
+TEST(GlyphTest, AsciiStandInsAreOneVisibleCharacterEach) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string_view g = Glyph(static_cast<std::uint8_t>(b), Charset::Ascii);
+    ASSERT_EQ(g.size(), 1u) << b;
+    EXPECT_TRUE(g[0] >= ' ' && g[0] <= '~') << b;
+    if (b >= 0x20 && b < 0x7F) EXPECT_EQ(g[0], static_cast<char>(b)) << b;
+  }
+  // The program's own glyphs: bullet, rules, the session window's frame,
+  // the kludge byte and an escape that a message might carry.
+  EXPECT_EQ(ShowBytes("\xFE \xC4\xCD \xC9\xCD\xBB\xBA\xC8\xBC \x01MSGID \x1B[2J", Charset::Ascii),
+            "* -= +=+|++ @MSGID <[2J");
+  EXPECT_EQ(ShowBytes("\xFE\x01", Charset::Utf8), "■☺");
+}
+
+}  // namespace
+}  // namespace zephanor::platform

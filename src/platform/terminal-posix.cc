@@ -26,8 +26,9 @@ std::string SgrFor(std::uint8_t attr) {
   return sgr;
 }
 
-Terminal::Terminal(std::ostream& out, const Screen& screen, int rows, int cols, bool colour)
-    : out_(out), screen_(screen), rows_(rows), cols_(cols), colour_(colour) {}
+Terminal::Terminal(std::ostream& out, const Screen& screen, int rows, int cols, bool colour,
+                   Charset charset)
+    : out_(out), screen_(screen), rows_(rows), cols_(cols), colour_(colour), charset_(charset) {}
 
 void Terminal::Start() {
   out_ << (colour_ ? "\x1b[0m" : "") << kCsi << "2J" << kCsi << "H";
@@ -80,7 +81,7 @@ void Terminal::Update() {
         pending_ += 'm';
         sentAttr_ = cell.attr;
       }
-      pending_ += Cp437Glyph(cell.ch);
+      pending_ += Glyph(cell.ch, charset_);
       nextCol = c + 1;
     }
   }

@@ -19,7 +19,8 @@ class Terminal : public ScreenOutput {
  public:
   // Shows `screen` on `out`, a terminal of the given size; colour false
   // leaves out every colour escape (NO_COLOR).
-  Terminal(std::ostream& out, const Screen& screen, int rows, int cols, bool colour);
+  Terminal(std::ostream& out, const Screen& screen, int rows, int cols, bool colour,
+           Charset charset = Charset::Utf8);
 
   void Printed(int, int, std::string_view) override {}
   void LineEnded() override {}
@@ -43,6 +44,7 @@ class Terminal : public ScreenOutput {
   const Screen& screen_;
   int rows_, cols_;
   bool colour_;
+  Charset charset_;
   std::string pending_;  // escapes and glyphs of one update
   std::array<std::array<Cell, kCols>, kRows> shown_{};
   bool shownValid_ = false;  // false: the terminal's cells are unknown

@@ -12,7 +12,7 @@ void Transcript::Printed(int row, int col, std::string_view bytes) {
     // The cursor moved back or to another row: what follows is a new line.
     out_ << '\n';
   }
-  out_ << ToUtf8(bytes);
+  out_ << ShowBytes(bytes, charset_);
   lineOpen_ = true;
   row_ = row;
   nextCol_ = col + static_cast<int>(bytes.size());

@@ -15,7 +15,8 @@ namespace zephanor::platform {
 // and colours leave no trace.
 class Transcript : public ScreenOutput {
  public:
-  explicit Transcript(std::ostream& out) : out_(out) {}
+  explicit Transcript(std::ostream& out, Charset charset = Charset::Utf8)
+      : out_(out), charset_(charset) {}
 
   void Printed(int row, int col, std::string_view bytes) override;
   void LineEnded() override;
@@ -27,6 +28,7 @@ class Transcript : public ScreenOutput {
 
  private:
   std::ostream& out_;
+  Charset charset_;
   bool lineOpen_ = false;  // something was printed since the last line end
   int row_ = 0;
   int nextCol_ = 0;  // the screen column after the last text printed
