@@ -111,13 +111,40 @@ TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
   ResetScreen();
   Settings settings;
   TestIo t;
-  // CR, CR LF, a lone LF inside a line, a last line without its ending and a
-  // Ctrl-Z that hides the rest.
+  // CR, LF and CR LF each end a line (files saved on DOS or on Unix); a last
+  // line without its ending, and a Ctrl-Z that hides the rest.
   ReadConfiguration(settings, "CHECKFOR A\rORIGIN 1\n2\r\nX\r\nCHECKFOR B\x1A\r\nCHECKFOR C\r\n",
                     t.io);
-  EXPECT_EQ(settings.CfgLineCount, 4);
+  EXPECT_EQ(settings.CfgLineCount, 5);
   EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(settings.Origin, "1\n2");
+  EXPECT_EQ(settings.Origin, "1");
+}
+
+TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
+  for (const char* eol : {"\n", "\r", "\r\n"}) {
+    ResetScreen();
+    Settings settings;
+    TestIo t;
+    const std::string e = eol;
+    ReadConfiguration(settings, "; gateway file" + e + "OUTBOUND /var/mail" + e + "CHECKFOR REPLY-TO:" +
+                                    e + "ORIGIN 2:250/1" + e,
+                      t.io);
+    EXPECT_EQ(settings.CfgLineCount, 4) << int(eol[0]);
+    EXPECT_EQ(settings.NetmailPath, "/VAR/MAIL") << int(eol[0]);
+    EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"REPLY-TO:"})) << int(eol[0]);
+    EXPECT_EQ(settings.Origin, "2:250/1") << int(eol[0]);
+  }
+}
+
+TEST(ReadConfigurationTest, TooLongAFileCountsAllItsLines) {
+  ResetScreen();
+  Settings settings;
+  TestIo t;
+  std::string text = "CHECKFOR X\r\n";
+  for (int i = 2; i <= 623; ++i) text += "; filler\n";
+  EXPECT_THROW(ReadConfiguration(settings, text, t.io), core::HaltRequest);
+  EXPECT_EQ(settings.CfgLineCount, 501);
+  EXPECT_EQ(settings.CfgFileLines, 623);
 }
 
 TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {

@@ -202,6 +202,9 @@ TEST(ReportLogTest, DeactivatedLogKeepsNoFile) {
   t.log.PurgeLogFile();
   t.log.WriteLogQueue();
   EXPECT_TRUE(t.log.Entries().empty());
+  // A full queue is only emptied: no dumping or writing line either.
+  for (int i = 1; i <= 1000; ++i) t.log.QueueReportLine("line " + std::to_string(i));
+  EXPECT_LT(t.log.Entries().size(), 500u);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
   EXPECT_FALSE(ScreenShows("LOG QUE"));
   EXPECT_FALSE(ScreenShows("Purging"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/session_window.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
@@ -138,6 +139,21 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
        "\xFE Is this an QORM.EXE config file?  Consult Qorm Documentation!\n",
        {"Invalid or missing data lines in config file!",
         "ERROR #62 {Input Past End} IN ROUTINE #9"},
+       Outcome::Halt,
+       true,
+       1},
+      {"configuration too long",
+       Handler::ConfigReading,
+       0,
+       [](driver::Run& r) {
+         r.settings.CfgLineCount = 501;
+         r.settings.CfgFileLines = 623;
+       },
+       "\n"
+       "\xFE Missing ZEPHANOR keywords in configuration file!\n"
+       "\xFE Is this an QORM.EXE config file?  Consult Qorm Documentation!\n",
+       {"Config file too long: 623 lines, at most 500 allowed!",
+        "ERROR #0 {Invalid Command Data} IN ROUTINE #9"},
        Outcome::Halt,
        true,
        1},
@@ -365,6 +381,35 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
     EXPECT_EQ(testing::TrimmedRow(end), "");
     EXPECT_EQ(LastLine(dir.Read("zephanor.log")), kAt + c.lastLogged);
   }
+}
+
+bool ScreenShows(const std::string& text) {
+  for (int row = 1; row <= platform::kRows; ++row) {
+    if (testing::ScreenRow(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The log cannot be written at the normal end: the halt that follows puts
+// the saved screen back no second time, so the end's and the handler's lines
+// stay in view.
+TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
+  testing::ScratchDir dir;
+  RunUnderTest t;
+  driver::Run& run = t.run;
+  run.session.ActivityRow = 8;
+  run.session.SavedScreen = console::OpenSessionWindow(" TITLE ");
+  EXPECT_THROW(run.EndRun(), core::HaltRequest);
+  int exitCode = -1;
+  try {
+    run.Halt();
+  } catch (const core::RunEnded& end) {
+    exitCode = end.exitCode;
+  }
+  EXPECT_EQ(exitCode, 2);
+  EXPECT_TRUE(ScreenShows("Completed!"));
+  EXPECT_TRUE(ScreenShows("{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
+  EXPECT_TRUE(ScreenShows("\xFE Program Halted!"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "core/error_model.h"
 #include "core/run_requests.h"
@@ -26,14 +27,18 @@ using zephanor::testing::HandlerCall;
 TEST(NumberingTest, HighestNumberOfNames) {
   struct Case {
     std::vector<std::string> names;
-    int highest;
+    std::int64_t highest;
   } cases[] = {
       {{"12.MSG", "7.msg", "NOTES.MSG"}, 12},
       {{"NOTES.MSG", "7.msg", "12.MSG"}, 12},
       {{"0041.MSG"}, 41},
       {{"NOTES.MSG"}, 0},
       {{}, 0},
-      {{"99999999999999999999999.MSG"}, 2147483646},
+      // Numbers past 32 bits are read as they are; past 64 bits as the
+      // biggest one.
+      {{"2147483646.MSG", "2147483647.MSG"}, 2147483647},
+      {{"4294967296.MSG"}, 4294967296},
+      {{"99999999999999999999999.MSG"}, 9223372036854775807},
   };
   for (const auto& c : cases)
     EXPECT_EQ(HighestNumber(c.names), c.highest) << ::testing::PrintToString(c.names);
@@ -132,17 +137,24 @@ TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
   EXPECT_TRUE(f.Calls().empty());
 }
 
-TEST_F(WriteToTest, FailedWriteLeavesTheIncomingMessage) {
-  // A directory where the copy should go makes its writing fail.
+TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
+  // Names the study does not count, where the next copies would go.
   std::filesystem::create_directory(dir.File("out/1.msg"));
+  std::filesystem::create_symlink("elsewhere", dir.File("out/2.msg"));
   ScanMessage(f.Work());
-  EXPECT_EQ(f.msg.ResultCode, -5);
+  EXPECT_EQ(f.msg.ResultCode, outcome::kFormatted);
+  EXPECT_FALSE(dir.Exists("netmail/5.msg"));
+  EXPECT_EQ(dir.Read("out/3.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
+  EXPECT_EQ(f.nextMsgNumber, 3);
+  EXPECT_TRUE(f.Logged("Formatted: {5.msg} {From:a@b} (3.MSG)"));
+  EXPECT_TRUE(f.Calls().empty());
+}
+
+TEST_F(WriteToTest, NoNumberLeftHaltsAndLeavesTheIncomingMessage) {
+  f.nextMsgNumber = std::numeric_limits<std::int64_t>::max();
+  EXPECT_THROW(ScanMessage(f.Work()), core::HaltRequest);
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
-  EXPECT_EQ(f.nextMsgNumber, 1) << "the number is used up";
-  // The copy's name is taken (file exists, 58): the message-read handler
-  // skipped the message.
-  EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::MessageRead, 58, 26}}));
-  EXPECT_FALSE(f.Logged("Formatted: {5.msg} {From:a@b} (1.MSG)"));
+  EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 6, 26}}));
 }
 
 // Keeps files from being removed from a directory while it lives: by its
@@ -182,15 +194,32 @@ class UndeletableDir {
   bool immutable_ = false;
 };
 
-TEST_F(WriteToTest, FailedDeleteRemovesTheCopy) {
+// A directory that refuses writes is no fault of the message, and every
+// later message would meet it too: the run halts, the message as it was.
+TEST_F(WriteToTest, ADirectoryThatRefusesTheCopyHaltsTheRun) {
+  {
+    UndeletableDir out(dir.File("out"));
+    if (!out.locked()) GTEST_SKIP() << "no way here to stop a file being created";
+    EXPECT_THROW(ScanMessage(f.Work()), core::HaltRequest);
+  }
+  EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
+  EXPECT_FALSE(dir.Exists("out/1.msg"));
+  ASSERT_EQ(f.Calls().size(), 1u);
+  EXPECT_EQ(f.Calls()[0].handler, core::Handler::Generic);
+  EXPECT_EQ(f.Calls()[0].errRoutine, 26);
+  EXPECT_FALSE(f.Logged("Formatted: {5.msg} {From:a@b} (1.MSG)"));
+}
+
+TEST_F(WriteToTest, FailedDeleteRemovesTheCopyAndHalts) {
   {
     UndeletableDir netmail(dir.File("netmail"));
     if (!netmail.locked()) GTEST_SKIP() << "no way here to stop a file being deleted";
-    ScanMessage(f.Work());
+    EXPECT_THROW(ScanMessage(f.Work()), core::HaltRequest);
   }
-  EXPECT_EQ(f.msg.ResultCode, -5);
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
   EXPECT_FALSE(dir.Exists("out/1.msg"));
+  ASSERT_EQ(f.Calls().size(), 1u);
+  EXPECT_EQ(f.Calls()[0].handler, core::Handler::Generic);
 }
 
 }  // namespace

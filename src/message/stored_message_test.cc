@@ -86,12 +86,13 @@ TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
   EXPECT_EQ(small.ScanCount, 3);
 }
 
-TEST(StoredMessageTest, AtMost8002TextLines) {
+TEST(StoredMessageTest, EveryLineIsKeptHoweverMany) {
   std::string text;
   for (int i = 1; i <= 9000; ++i) text += "l" + std::to_string(i) + "\r";
   const auto lines = ReadAll(text + std::string(1, '\0'));
-  ASSERT_EQ(lines.size(), 8002u);
-  EXPECT_EQ(lines.back(), "l8002");
+  ASSERT_EQ(lines.size(), 9000u);
+  EXPECT_EQ(lines[8002], "l8003");
+  EXPECT_EQ(lines.back(), "l9000");
 }
 
 TEST(StoredMessageTest, HeaderBinaryBytesCarriedThrough) {

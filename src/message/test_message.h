@@ -63,7 +63,7 @@ class MessageFixture {
   MessageRecord msg;
   std::string fileName = "5.MSG";
   int linesToCheck = settings.LinesToCheck;
-  int nextMsgNumber = 0;
+  std::int64_t nextMsgNumber = 0;
 
   MessageWork& Work() { return work_; }
 
