@@ -1,11 +1,14 @@
 #include "e2e_support.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +47,17 @@ Scratch::~Scratch() {
     }
   }
   fs::remove_all(path_, ec);
+}
+
+RunOptions Scratch::OnShortDrive(RunOptions options) const {
+  options.env["ZEPHANOR_DRIVE_C"] = fs::path(path_).parent_path().string();
+  return options;
+}
+
+std::string Scratch::DosPath() const {
+  std::string name = fs::path(path_).filename().string();
+  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return "C:\\" + name;
 }
 
 void Scratch::Write(const std::string& name, const std::string& bytes) const {
@@ -127,6 +141,7 @@ RunResult Scratch::Run(const RunOptions& options) const {
   int status = 0;
   struct rusage usage {};
   wait4(pid, &status, 0, &usage);
+  ReleaseFakeTime(pid);
   RunResult result;
   result.peakRssKb = usage.ru_maxrss;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -159,6 +174,12 @@ std::string FakeTimeLibrary() {
     if (fs::exists(candidate)) return candidate;
   }
   return "";
+}
+
+void ReleaseFakeTime(int pid) {
+  const std::string id = std::to_string(pid);
+  shm_unlink(("/faketime_shm_" + id).c_str());
+  sem_unlink(("/faketime_sem_" + id).c_str());
 }
 
 std::string CfgText(const std::vector<std::string>& lines) {

@@ -39,6 +39,11 @@ class Scratch {
   Scratch& operator=(const Scratch&) = delete;
   const std::string& path() const { return path_; }
   std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Maps drive C: to the folder that holds this directory, so that the program
+  // names the directory DosPath(), C:\ZEPHANOR-E2E-XXXXXX, however long the
+  // host path is: a long one would wrap the screen and log lines that show it.
+  RunOptions OnShortDrive(RunOptions options = {}) const;
+  std::string DosPath() const;
   // Makes the missing folders on the way; throws when the file cannot be written.
   void Write(const std::string& name, const std::string& bytes) const;
   std::string Read(const std::string& name) const;
@@ -60,6 +65,10 @@ class Scratch {
 std::string Fixture(const std::string& name);
 // Path of libfaketime, or "" when it is not installed.
 std::string FakeTimeLibrary();
+// Removes the shared memory and semaphore that libfaketime made for the process
+// pid, which has ended. It removes them itself only when the process exits
+// normally, not when it is killed.
+void ReleaseFakeTime(int pid);
 // A configuration file: the given lines joined with CR LF.
 std::string CfgText(const std::vector<std::string>& lines);
 // The lines of a log or transcript, split at "\n" (a CR before it removed).

@@ -40,14 +40,6 @@ std::vector<std::string> ListingOrder(const Scratch& s, const std::string& dir) 
   return names;
 }
 
-// The scratch folder as the program names it: drive C:, upper case, backslashes.
-std::string DosForm(const std::string& hostPath) {
-  std::string p = "C:" + hostPath;
-  for (char& ch : p)
-    ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  return p;
-}
-
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {
@@ -180,7 +172,7 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
     s.Write(std::string("netmail/") + o.name, Fixture(std::string("messages/") + o.fixture));
   const std::vector<std::string> order = ListingOrder(s, "netmail");
 
-  RunResult r = s.Run(MainHere());
+  RunResult r = s.Run(s.OnShortDrive(MainHere()));
   ASSERT_EQ(r.exitCode, 1) << r.transcript << r.errors;
   EXPECT_EQ(r.errors, "");
 
@@ -218,7 +210,7 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
 
   const std::string golden =
       std::string(ZEPHANOR_SOURCE_DIR) + "/tests/e2e/golden/every_outcome.txt";
-  const std::string actual = ReplaceAll(inNameOrder, DosForm(s.path()), "<SCRATCH>");
+  const std::string actual = ReplaceAll(inNameOrder, s.DosPath(), "<SCRATCH>");
   if (const char* update = std::getenv("ZEPHANOR_UPDATE_GOLDEN"); update && *update) {
     std::ofstream(golden, std::ios::binary) << actual;
   }

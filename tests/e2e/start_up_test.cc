@@ -95,13 +95,9 @@ TEST(StartUpTest, UnknownTextWithEqualsOrSlashIsIgnored) {
 TEST(StartUpTest, EmptyNetmailDirectoryWritesTheWholeSessionLog) {
   Scratch s;
   StandardSetup(s);
-  RunResult r = s.Run(WithArgs({}));
+  RunResult r = s.Run(s.OnShortDrive(WithArgs({})));
   ASSERT_EQ(r.exitCode, 0) << r.transcript << r.errors;
-  const std::string cfg = "C:" + [&] {
-    std::string p = s.path();
-    for (char& ch : p) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(ch));
-    return p;
-  }() + "\\QORM.CFG";
+  const std::string cfg = s.DosPath() + "\\QORM.CFG";
   const std::string t = "14:02:31  ";
   const std::vector<std::string> want = {
       "          " + std::string(66, '='),

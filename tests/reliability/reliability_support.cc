@@ -179,6 +179,7 @@ RunResult RunZephanor(const Scratch& scratch, const RunOptions& options) {
     }
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
+  e2e::ReleaseFakeTime(pid);
   result.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.transcript = scratch.Read(kStdout);

@@ -9,10 +9,16 @@ bin=$1
 fixtures=$2
 command -v tmux >/dev/null || { echo "tmux is not installed"; exit 1; }
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/zephanor-tmux-XXXXXX")
 sock="zephanor-test-$$"
-cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$dir"; }
+dir=""
+TMUX_TMPDIR=""
+cleanup() { tmux -L "$sock" kill-server 2>/dev/null || true; rm -rf "$dir" "$TMUX_TMPDIR"; }
 trap cleanup EXIT
+dir=$(mktemp -d "${TMPDIR:-/tmp}/zephanor-tmux-XXXXXX")
+# tmux's socket folder: a private one, removed afterwards. It is in /tmp
+# whatever TMPDIR is, since a socket's path may have only about 100 bytes.
+TMUX_TMPDIR=$(mktemp -d /tmp/zephanor-tmux-socket-XXXXXX)
+export TMUX_TMPDIR
 
 printf 'OUTBOUND NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\nLOGLEVEL 1\r\n' > "$dir/QORM.CFG"
 mkdir "$dir/netmail"
