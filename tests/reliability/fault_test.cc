@@ -3,8 +3,10 @@
 // right exit code and log, and no incoming message is ever damaged.
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <algorithm>
+#include <fstream>
 #include <iostream>
 #include <set>
 
@@ -15,6 +17,9 @@ namespace {
 
 enum class Outcome {
   MessageSkipped,  // one message fails, the others are formatted: exit 1
+  HaltAtMessage,   // writing or placing a message fails (no fault of the
+                   // message): the run halts there, exit 2; what was done
+                   // before stays done, the rest untouched
   HaltBefore,      // the run halts before any message is touched
   WriteToPrompt,   // the WriteTo probe failed: the create prompt, answered No
   HaltAtEnd,       // every message formatted, then the halt
@@ -56,24 +61,34 @@ constexpr FaultCase kCases[] = {
     // A message's life.
     {"ReadingTheMessage", false, "open", ".msg", 2, "EACCES", -1, Outcome::MessageSkipped, 1,
      "ERROR #75 {Path File Access} IN ROUTINE #30", " (ERROR!)", ""},
-    {"CreatingTheTempFile", true, "open", ".zephanor-", 2, "EMFILE", -1, Outcome::MessageSkipped, 1,
-     "ERROR #67 {Too Many Files} IN ROUTINE #26", " {Too Many Files} at routine #26...", ""},
+    {"CreatingTheTempFile", true, "open", ".zephanor-", 2, "EMFILE", -1, Outcome::HaltAtMessage, 2,
+     "ERROR #67 {Too Many Files} IN ROUTINE #26",
+     " Program reports ERROR #67, {Too Many Files} in routine #26...", "Generic ERROR Reported!"},
     {"WritingTheTempFileDiskFull", false, "write", ".zephanor-", 2, "ENOSPC", -1,
-     Outcome::MessageSkipped, 1, "ERROR #61 {Disk Full} IN ROUTINE #26", " (ERROR!)", ""},
-    {"WritingTheTempFileIoError", true, "write", ".zephanor-", 2, "EIO", -1,
-     Outcome::MessageSkipped, 1, "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
-    {"FileSizeLimit", false, "", "", 0, "", 64 * 1024, Outcome::MessageSkipped, 1,
-     "ERROR #61 {Disk Full} IN ROUTINE #26", " {Disk Full} at routine #26...", ""},
-    {"SyncingTheTempFile", false, "fsync", ".zephanor-", 2, "EIO", -1, Outcome::MessageSkipped, 1,
-     "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
-    {"RenamingIntoPlace", false, "rename", ".zephanor-", 2, "EROFS", -1, Outcome::MessageSkipped, 1,
-     "ERROR #70 {Permission Denied} IN ROUTINE #26", " (ERROR!)", ""},
-    {"LinkingTheCopy", true, "link", ".zephanor-", 2, "EIO", -1, Outcome::MessageSkipped, 1,
-     "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
-    {"SyncingTheWriteToDirectory", true, "fsync", "/out", 4, "EIO", -1, Outcome::MessageSkipped, 1,
-     "ERROR #57 {Device I/O Error} IN ROUTINE #26", " (ERROR!)", ""},
-    {"RemovingTheIncomingFile", true, "unlink", "netmail/", 3, "EACCES", -1,
-     Outcome::MessageSkipped, 1, "ERROR #75 {Path File Access} IN ROUTINE #26", " (ERROR!)", ""},
+     Outcome::HaltAtMessage, 2, "ERROR #61 {Disk Full} IN ROUTINE #26",
+     " Program reports ERROR #61, {Disk Full} in routine #26...", "Generic ERROR Reported!"},
+    {"WritingTheTempFileIoError", true, "write", ".zephanor-", 2, "EIO", -1, Outcome::HaltAtMessage,
+     2, "ERROR #57 {Device I/O Error} IN ROUTINE #26",
+     " Program reports ERROR #57, {Device I/O Error} in routine #26...", "Generic ERROR Reported!"},
+    {"FileSizeLimit", false, "", "", 0, "", 64 * 1024, Outcome::HaltAtMessage, 2,
+     "ERROR #61 {Disk Full} IN ROUTINE #26",
+     " Program reports ERROR #61, {Disk Full} in routine #26...", "Generic ERROR Reported!"},
+    {"SyncingTheTempFile", false, "fsync", ".zephanor-", 2, "EIO", -1, Outcome::HaltAtMessage, 2,
+     "ERROR #57 {Device I/O Error} IN ROUTINE #26",
+     " Program reports ERROR #57, {Device I/O Error} in routine #26...", "Generic ERROR Reported!"},
+    {"RenamingIntoPlace", false, "rename", ".zephanor-", 2, "EROFS", -1, Outcome::HaltAtMessage, 2,
+     "ERROR #70 {Permission Denied} IN ROUTINE #26",
+     " Program reports ERROR #70, {Permission Denied} in routine #26...",
+     "Generic ERROR Reported!"},
+    {"LinkingTheCopy", true, "link", ".zephanor-", 2, "EIO", -1, Outcome::HaltAtMessage, 2,
+     "ERROR #57 {Device I/O Error} IN ROUTINE #26",
+     " Program reports ERROR #57, {Device I/O Error} in routine #26...", "Generic ERROR Reported!"},
+    {"SyncingTheWriteToDirectory", true, "fsync", "/out", 4, "EIO", -1, Outcome::HaltAtMessage, 2,
+     "ERROR #57 {Device I/O Error} IN ROUTINE #26",
+     " Program reports ERROR #57, {Device I/O Error} in routine #26...", "Generic ERROR Reported!"},
+    {"RemovingTheIncomingFile", true, "unlink", "netmail/", 3, "EACCES", -1, Outcome::HaltAtMessage,
+     2, "ERROR #75 {Path File Access} IN ROUTINE #26",
+     " Program reports ERROR #75, {Path File Access} in routine #26...", "Generic ERROR Reported!"},
     // The run around it.
     {"CreatingTheSemaphore", false, "open", "zephanor.sem", 1, "EACCES", -1, Outcome::HaltBefore, 2,
      "ERROR #75 {Path File Access} IN ROUTINE #30", " Program Halted!", "Generic ERROR Reported!"},
@@ -107,15 +122,19 @@ std::string Flat(std::string text) {
   return text;
 }
 
-// The message named in the log's "Error reading netmail message {...}!".
-std::vector<std::string> FailedMessages(const std::string& log) {
+// The messages named in the log's lines that start with key, up to "}".
+std::vector<std::string> NamedInLog(const std::string& log, const std::string& key) {
   std::vector<std::string> names;
-  const std::string key = "Error reading netmail message {";
   for (std::size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
     const std::size_t start = at + key.size();
-    names.push_back(log.substr(start, log.find("}!", start) - start));
+    names.push_back(log.substr(start, log.find('}', start) - start));
   }
   return names;
+}
+
+// The message named in the log's "Error reading netmail message {...}!".
+std::vector<std::string> FailedMessages(const std::string& log) {
+  return NamedInLog(log, "Error reading netmail message {");
 }
 
 int faultsInjected = 0;
@@ -169,6 +188,16 @@ TEST_P(FaultTest, RunGoesOnOrHaltsAsTheErrorModelSays) {
       EXPECT_NE(log.find("Dropping system errorlevel: 1"), std::string::npos) << log;
       break;
     }
+    case Outcome::HaltAtMessage: {
+      const std::vector<std::string> done = NamedInLog(log, "Formatted: {");
+      for (const auto& m : messages) {
+        if (std::find(done.begin(), done.end(), m.name) == done.end()) failed.insert(m.name);
+      }
+      EXPECT_FALSE(failed.empty()) << log;
+      EXPECT_TRUE(FailedMessages(log).empty()) << "no message is blamed: " << log;
+      EXPECT_NE(log.find("Run HALTED with ERRORS Reported"), std::string::npos) << log;
+      break;
+    }
     case Outcome::HaltBefore:
     case Outcome::WriteToPrompt:
       for (const auto& m : messages) failed.insert(m.name);
@@ -210,6 +239,41 @@ TEST_P(FaultTest, RunGoesOnOrHaltsAsTheErrorModelSays) {
   } else {
     EXPECT_TRUE(leftovers.empty()) << leftovers.front();
   }
+}
+
+// A real full disk: the netmail directory on a small tmpfs, filled up. The
+// first formatted message cannot be written, so the run halts with exit
+// code 2 instead of skipping every message and calling it a clean exit.
+TEST(FullDiskTest, AFullNetmailFileSystemHaltsTheRunWithEveryMessageAsItWas) {
+  const std::vector<TestMessage> messages = MakeNetmail(3);
+  Scratch s(Scratch::MemoryBase());
+  s.MakeDir("netmail");
+  const std::string netmail = s.File("netmail");
+  if (::mount("tmpfs", netmail.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+  }
+  struct Unmount {
+    std::string dir;
+    ~Unmount() { ::umount2(dir.c_str(), MNT_DETACH); }
+  } unmount{netmail};
+  Populate(s, messages, false);
+  {
+    // A hidden file is no message: it only takes the space.
+    std::ofstream fill(s.File("netmail/.fill"), std::ios::binary);
+    const std::string block(4096, 'x');
+    while (fill.write(block.data(), block.size())) {
+    }
+  }
+  const RunResult run = RunZephanor(s);
+  EXPECT_EQ(run.exitCode, 2) << run.transcript;
+  EXPECT_NE(Flat(run.transcript).find(" Program reports ERROR #61, {Disk Full} in routine #26..."),
+            std::string::npos)
+      << run.transcript;
+  const std::string log = LogText(s);
+  EXPECT_NE(log.find("ERROR #61 {Disk Full} IN ROUTINE #26"), std::string::npos) << log;
+  EXPECT_EQ(log.find("CLEAN EXIT"), std::string::npos) << log;
+  for (const auto& m : messages) EXPECT_EQ(s.Read("netmail/" + m.name), m.original) << m.name;
+  EXPECT_FALSE(s.Exists("zephanor.sem"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FaultTest, ::testing::ValuesIn(kCases),
