@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace zephanor::e2e {
 
@@ -40,8 +42,8 @@ Scratch::Scratch(const std::string& base) {
 Scratch::~Scratch() {
   std::error_code ec;
   // A test may have made folders read-only; give them back before removal.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
@@ -95,8 +97,11 @@ RunResult Scratch::Run(const RunOptions& options) const {
   std::ofstream(inPath, std::ios::binary) << options.keys;
 
   std::map<std::string, std::string> env = {
-      {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"ZEPHANOR_SCREEN", "transcript"},
-      {"TERM", "dumb"}, {"LANG", "C.UTF-8"},
+      {"PATH", "/usr/bin:/bin"},
+      {"TZ", "UTC"},
+      {"ZEPHANOR_SCREEN", "transcript"},
+      {"TERM", "dumb"},
+      {"LANG", "C.UTF-8"},
       // libfaketime is preloaded ahead of a sanitizer runtime.
       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
       {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
@@ -120,10 +125,13 @@ RunResult Scratch::Run(const RunOptions& options) const {
   envp.push_back(nullptr);
 
   const std::string cwd = options.cwd.empty() ? path_ : options.cwd;
+  int keysPipe[2] = {-1, -1};
+  if (options.whileRunning && pipe(keysPipe) != 0) throw std::runtime_error("pipe failed");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    int in = open(inPath.c_str(), O_RDONLY);
+    int in = keysPipe[0] >= 0 ? keysPipe[0] : open(inPath.c_str(), O_RDONLY);
+    if (keysPipe[1] >= 0) close(keysPipe[1]);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || chdir(cwd.c_str()) != 0) _exit(126);
@@ -137,6 +145,13 @@ RunResult Scratch::Run(const RunOptions& options) const {
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
+  }
+  if (options.whileRunning) {
+    close(keysPipe[0]);
+    const ssize_t written = write(keysPipe[1], options.keys.data(), options.keys.size());
+    if (written != static_cast<ssize_t>(options.keys.size())) throw std::runtime_error("keys");
+    options.whileRunning(pid, outPath);
+    close(keysPipe[1]);
   }
   int status = 0;
   struct rusage usage {};
@@ -153,6 +168,20 @@ RunResult Scratch::Run(const RunOptions& options) const {
   return result;
 }
 
+bool WaitForText(int pid, const std::string& path, const std::string& text, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    if (ReadHostFile(path).find(text) != std::string::npos) return true;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == pid) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
 // tmpfs keeps thousands of small writes and syncs quick.
 std::string Scratch::MemoryBase() {
   std::error_code ec;
@@ -167,10 +196,10 @@ std::string Fixture(const std::string& name) {
 }
 
 std::string FakeTimeLibrary() {
-  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/faketime/libfaketime.so.1",
-                                "/usr/local/lib/faketime/libfaketime.so.1"}) {
+  for (const char* candidate :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
     if (fs::exists(candidate)) return candidate;
   }
   return "";

@@ -2,6 +2,7 @@
 // Running the built zephanor in a scratch directory: transcript mode, keys on
 // standard input, a fixed clock through libfaketime.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -15,12 +16,20 @@ inline constexpr const char* kFixedClock = "14:02:31";
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string keys;                           // standard input
-  std::map<std::string, std::string> env;     // added to a small clean environment
-  std::string cwd;                            // default: the scratch directory
+  std::string keys;                        // standard input
+  std::map<std::string, std::string> env;  // added to a small clean environment
+  std::string cwd;                         // default: the scratch directory
   bool fixedClock = true;
-  long long addressSpaceLimit = -1;           // RLIMIT_AS in bytes; -1: none
+  long long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
+  // Called while the program runs, with its process id and the path of its
+  // standard output so far. With it, standard input is a pipe that holds the
+  // keys and stays open (no end of input) until the call returns.
+  std::function<void(int pid, const std::string& stdoutPath)> whileRunning;
 };
+
+// Waits until the file holds the text (true) or the process has ended or
+// seconds have passed (false).
+bool WaitForText(int pid, const std::string& path, const std::string& text, double seconds = 20);
 
 struct RunResult {
   int exitCode = -1;

@@ -1,0 +1,104 @@
+// What a Unix sysop finds around the DOS interface: GNU long options, files
+// saved with Unix line ends, and output that follows the locale.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+
+namespace zephanor::e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+std::string Config(const std::string& eol) {
+  std::string text;
+  for (const char* line : {"; a gateway file saved by some editor", "OUTBOUND NETMAIL",
+                           "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1", "LOGFILEPATH ."}) {
+    text += std::string(line) + eol;
+  }
+  return text;
+}
+
+void Populate(const Scratch& s, const std::string& eol = "\r\n") {
+  s.Write("QORM.CFG", Config(eol));
+  s.Write("netmail/1.msg", Fixture("messages/replyaddr_kludge.msg"));
+}
+
+TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out;  // what standard output starts with, after a blank line for screens
+    std::string err;  // what standard error holds
+    bool formatted;   // the message was formatted
+  };
+  const std::string help = "\nZEPHANOR.EXE - V4.00";
+  const std::vector<Case> cases = {
+      {{"--help"}, 0, help, "", false},
+      {{"--version"}, 0, "ZEPHANOR V4.00\n", "", false},
+      {{"--dry-run=yes"}, 2, "", "zephanor: unrecognized option '--dry-run=yes'", false},
+      {{"--config=/tmp/other.cfg"}, 2, "", "zephanor: unrecognized option '--config", false},
+      {{"/N=NETMAIL", "--frob"}, 2, "", "zephanor: unrecognized option '--frob'", false},
+      // DOS command lines behave as before.
+      {{"/?"}, 0, help, "", false},
+      {{"-h"}, 2, help, "", false},
+      {{"/N=NETMAIL"}, 1, help, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    Scratch s;
+    Populate(s);
+    const std::string before = s.Read("netmail/1.msg");
+    RunOptions o;
+    o.args = c.args;
+    const RunResult r = s.Run(o);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.transcript << r.errors;
+    EXPECT_THAT(r.transcript, StartsWith(c.out));
+    if (c.out.empty()) EXPECT_EQ(r.transcript, "");
+    if (c.err.empty()) {
+      EXPECT_EQ(r.errors, "");
+    } else {
+      EXPECT_THAT(r.errors, HasSubstr(c.err));
+    }
+    EXPECT_EQ(s.Read("netmail/1.msg") != before, c.formatted);
+    if (!c.formatted) EXPECT_FALSE(s.Exists("zephanor.log"));
+    EXPECT_FALSE(s.Exists("zephanor.sem"));
+  }
+}
+
+TEST(LineEndsTest, ConfigurationsSavedWithUnixOrOldMacLineEndsWork) {
+  for (const std::string eol : {"\n", "\r"}) {
+    SCOPED_TRACE(eol == "\n" ? "LF" : "CR");
+    Scratch s;
+    Populate(s, eol);
+    const RunResult r = s.Run();
+    EXPECT_EQ(r.exitCode, 1) << r.transcript;
+    EXPECT_THAT(s.Read("netmail/1.msg"), HasSubstr("@QORMADDR jane@example.org"));
+  }
+}
+
+TEST(LocaleTest, OutsideAUtf8LocaleOnlyAsciiIsWritten) {
+  Scratch s;
+  Populate(s);
+  RunOptions o;
+  o.env["LANG"] = "C";
+  const RunResult r = s.Run(o);
+  EXPECT_EQ(r.exitCode, 1);
+  for (unsigned char c : r.transcript) {
+    ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << "\n" << r.transcript;
+  }
+  EXPECT_THAT(r.transcript, HasSubstr("\n* Opening Netmail: {1.msg} (20 Lines to Check)..."));
+  EXPECT_THAT(r.transcript, HasSubstr("\n" + std::string(70, '-') + "\n"));
+  // The kludge byte shows as "@", as the control files write it.
+  EXPECT_THAT(r.transcript, HasSubstr("@REPLYADDR"));
+  EXPECT_THAT(r.transcript, Not(HasSubstr("\u25A0")));
+}
+
+}  // namespace
+}  // namespace zephanor::e2e
