@@ -150,7 +150,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
     Print(console::kLightGrey,
           " Enter a filename, at least!  No configuration filename specified!");
     EndLine();
-    throw core::HaltRequest{};
+    throw core::HaltRequest{"no file name given after /C="};
   }
   console::SetColour(console::kLightBlue);
   EmptyLine();

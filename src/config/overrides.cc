@@ -25,6 +25,7 @@ constexpr long long kMaxLogSizeK = 195312;  // 200000000 bytes
 // value halts the run.
 bool TakePathSwitch(std::string_view cmdLine, const char* sw, const char* missingText,
                     std::string& path) {
+  using namespace std::string_literals;
   const core::SwitchValue v = core::FindSwitch(cmdLine, sw);
   if (!v.found) return false;
   path = v.value;
@@ -32,7 +33,7 @@ bool TakePathSwitch(std::string_view cmdLine, const char* sw, const char* missin
     Bullet(console::kBlinkingLightRed);
     Print(console::kLightCyan, missingText);
     EndLine();
-    throw core::HaltRequest{};
+    throw core::HaltRequest{"no path given after "s + sw};
   }
   return true;
 }

@@ -7,10 +7,16 @@ namespace zephanor::core {
 void ErrorModel::Trap(const platform::DosError& e) {
   failedDetail_ = e.Detail();
   failedCause_ = e.Cause();
-  Trap(e.code());
+  RunHandler(e.code());
 }
 
 void ErrorModel::Trap(int code) {
+  failedDetail_.clear();
+  failedCause_.clear();
+  RunHandler(code);
+}
+
+void ErrorModel::RunHandler(int code) {
   state_.ErrRoutine = state_.RoutineNumber;
   const Handler handler = state_.Installed;
   // The listing and log-file handlers keep the code of the error before.

@@ -86,6 +86,8 @@ class ErrorModel {
   const std::string& FailedCause() const { return failedCause_; }
 
  private:
+  void RunHandler(int code);
+
   ErrorState state_;
   std::string failedDetail_;
   std::string failedCause_;

@@ -3,12 +3,18 @@
 // run: every other part throws one of these and the driver's way out (the
 // normal end or the halt) does the rest.
 
+#include <string>
+
 namespace zephanor::core {
 
 // Asks for the normal end of the run (log written, exit code 0, 1 or 3).
 struct EndRequest {};
 // Asks for the halt: the abnormal end with exit code 2 (3 after a semaphore).
-struct HaltRequest {};
+// why says, for the sysop's line on standard error, what made the run stop
+// ("no file name after /C="); empty when the error model's failure says it.
+struct HaltRequest {
+  std::string why;
+};
 
 // Thrown once the run has ended, with its exit code; caught by the
 // program's entry point only.

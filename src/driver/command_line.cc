@@ -81,7 +81,7 @@ void Run::CheckCommandLine() {
   console::Print(console::kLightGrey, " Invalid parameter!  Try '/?' to list valid parameters...");
   console::EndLine();
   console::EmptyLine();
-  throw core::HaltRequest{};
+  throw core::HaltRequest{"invalid parameter \"" + session.CmdShown + "\"; try 'zephanor --help'"};
 }
 
 void Run::FindMainDirectory() {

@@ -11,6 +11,7 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
+#include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -24,7 +25,31 @@ using console::Print;
 
 std::string ErrNumText(const core::ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
 
+// The path a DOS path names on disk, for the sysop's line; the DOS path
+// itself when nothing on disk answers to it.
+std::string OnDisk(std::string dosPath) {
+  if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
+  try {
+    return platform::HostPath(dosPath);
+  } catch (const platform::DosError&) {
+    return dosPath;
+  }
+}
+
 }  // namespace
+
+std::string Run::FailureText() const {
+  std::string text = errors.FailedDetail();
+  if (!errors.FailedCause().empty()) {
+    text += (text.empty() ? "" : ": ") + errors.FailedCause();
+  }
+  if (text.empty()) {
+    const core::ErrorState& e = errors.State();
+    text = "ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) + "} in routine #" +
+           core::Bare(e.ErrRoutine);
+  }
+  return text;
+}
 
 void Run::ReportError() {
   errors.CountError();
@@ -43,6 +68,7 @@ void Run::Handle(core::Handler handler) {
     case core::Handler::Generic:
       log.QueueReportLine("Generic ERROR Reported!");
       ReportError();
+      Diagnose(FailureText());
       throw core::HaltRequest{};
     case core::Handler::ConfigFirst:
       Print(console::kLightRed, "File Not Found!");
@@ -61,6 +87,7 @@ void Run::Handle(core::Handler handler) {
             " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
       EndLine();
       session.RunAborted = true;
+      Diagnose(FailureText());
       throw core::HaltRequest{};
     case core::Handler::ConfigReading:
       ConfigReadingFailed();
@@ -72,6 +99,10 @@ void Run::Handle(core::Handler handler) {
       log.QueueReportLine("Netmail path {" + path + "} does not seem to exist!");
       ReportError();
       session.RunAborted = true;
+      // The screen keeps the program's words; the sysop's line names the
+      // real cause (a directory that exists may refuse writes).
+      Diagnose(OnDisk(path) + ": the netmail directory cannot be written: " +
+               (errors.FailedCause().empty() ? ErrNumText(e) : errors.FailedCause()));
       throw core::HaltRequest{};
     }
     case core::Handler::WriteToDir:
@@ -94,12 +125,16 @@ void Run::Handle(core::Handler handler) {
       Print(console::kLightCyan, " {" + ErrNumText(e) + "} ERROR in kludge calculation routine...");
       log.QueueReportLine("Error calculating kludge in {" + session.CurrentMsgFile() + "}!");
       ReportError();
+      Diagnose(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) +
+               ": the reply address could not be taken: " + ErrNumText(e));
       throw core::HaltRequest{};
     case core::Handler::LogFile:
       Print(console::kLightRed, "{" + log.FileName() + "} PATH invalid!");
       EndLine();
       EmptyLine();
       session.RunAborted = true;
+      Diagnose(OnDisk(log.FileName()) + ": the log cannot be written: " +
+               (errors.FailedCause().empty() ? FailureText() : errors.FailedCause()));
       throw core::HaltRequest{};
   }
   throw core::HaltRequest{};
@@ -131,6 +166,14 @@ void Run::ConfigReadingFailed() {
                           : std::string("Invalid or missing data lines in config file!"));
   ReportError();
   session.RunAborted = true;
+  const std::string cause = settings.CfgLineCount > config::kMaxCfgLines
+                                ? core::Bare(settings.CfgFileLines) + " lines, at most " +
+                                      core::Bare(config::kMaxCfgLines) + " allowed"
+                            : settings.CfgLineCount == 0
+                                ? std::string("no data lines")
+                                : "no " + std::string(core::kProgName) +
+                                      " keywords (it needs 4 lines or more and a CHECKFOR)";
+  Diagnose(OnDisk(settings.CfgPath) + ": " + cause);
   throw core::HaltRequest{};
 }
 
@@ -161,6 +204,9 @@ void Run::WriteToCreatePrompt() {
       Print("No!");
       EndLine();
       log.QueueReportLine("User chose not to create path!");
+      Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written (" +
+               (errors.FailedCause().empty() ? ErrNumText(errors.State()) : errors.FailedCause()) +
+               ") and was not created");
       Bullet(console::kBlinkingLightRed);
       Print(console::kLightCyan,
             " Halting session.  Please verify the WriteTo Path before re-running...");
@@ -177,6 +223,7 @@ void Run::WriteToCreatePrompt() {
   Print(console::kLightCyan, " Directory path has been successfully created...");
   EndLine();
   EmptyLine();
+  Diagnose(OnDisk(display) + ": the WriteTo directory was created; run again to work the netmail");
   throw core::EndRequest{};
 }
 

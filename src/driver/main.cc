@@ -32,6 +32,8 @@ int main(int argc, char** argv) {
   if (!run.UntrappedText().empty()) {
     std::cerr << zephanor::core::kProgName << ": " << run.UntrappedText() << "\n";
     exitCode = 2;
+  } else if (!run.Diagnostic().empty()) {
+    std::cerr << "zephanor: " << run.Diagnostic() << "\n";
   }
   return exitCode;
 }

@@ -30,6 +30,10 @@ class Run final : public core::HandlerTable {
   // UntrappedText() and gives 2.
   int Execute(const std::string& commandTail);
   const std::string& UntrappedText() const { return untrapped_; }
+  // For a run that halted, found a semaphore or ended without doing its job:
+  // the one line for standard error, "<path as on disk>: <cause>" (without
+  // the program's name); empty otherwise.
+  const std::string& Diagnostic() const { return diagnostic_; }
 
   // --- The records of the run ---------------------------------------------
   const platform::Clock& clock;
@@ -78,7 +82,16 @@ class Run final : public core::HandlerTable {
   [[noreturn]] void ConfigReadingFailed();
   [[noreturn]] void WriteToCreatePrompt();
 
+  // Keeps the first cause of a run's end: a later failure (the log of a
+  // halting run, say) does not hide it.
+  void Diagnose(const std::string& text) {
+    if (diagnostic_.empty()) diagnostic_ = text;
+  }
+  // What the last trapped platform failure named and why: "path: cause".
+  std::string FailureText() const;
+
   std::string untrapped_;
+  std::string diagnostic_;
 };
 
 }  // namespace zephanor::driver

@@ -46,6 +46,7 @@ bool Run::CloseSessionWindow() {
 
 void Run::Halt() {
   errors.Install(core::Handler::Off);
+  Diagnose("halted: " + FailureText());
   if (CloseSessionWindow()) console::Locate(session.ActivityRow + 1, 1);
   session.ElapsedStr = ElapsedText();
   const bool found = semaphore.SemaphoreFound;

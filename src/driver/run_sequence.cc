@@ -114,7 +114,7 @@ void Run::CheckStop() {
   session.StopReason = *stop;
   session.RunAborted = true;
   log.QueueReportLine("Run INTERRUPTED by " + *stop + ", stopped between messages...");
-  throw core::HaltRequest{};
+  throw core::HaltRequest{"interrupted by " + *stop};
 }
 
 void Run::MessageLoop() {
@@ -205,7 +205,8 @@ int Run::Execute(const std::string& commandTail) {
       return end.exitCode;
     } catch (const core::EndRequest&) {
       step = Step::End;
-    } catch (const core::HaltRequest&) {
+    } catch (const core::HaltRequest& halt) {
+      if (!halt.why.empty()) Diagnose(halt.why);
       step = Step::Halt;
     } catch (const core::UntrappedError& e) {
       untrapped_ = "ERROR #" + core::Bare(e.code) + " {" + std::string(core::ErrText(e.code)) + "}";

@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
+#include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -49,6 +50,13 @@ void Run::CheckSemaphore() {
   log.QueueReportLine("Semaphore {" + shownPath + "} found: Another copy running?");
   log.QueueReportLine("Delete the semaphore file manually in the event of error...");
   semaphore.SemaphoreFound = true;
+  std::string onDisk = semaphore.SemFile;
+  try {
+    onDisk = platform::HostPath(semaphore.SemFile);
+  } catch (const platform::DosError&) {
+  }
+  Diagnose(onDisk + ": another run's semaphore; if no other run is working, remove it: rm '" +
+           onDisk + "'");
   throw core::EndRequest{};
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
       {{"/N=NETMAIL", "--frob"}, 2, "", "zephanor: unrecognized option '--frob'", false},
       // DOS command lines behave as before.
       {{"/?"}, 0, help, "", false},
-      {{"-h"}, 2, help, "", false},
+      {{"-h"}, 2, help, "zephanor: invalid parameter \"-H\"; try 'zephanor --help'\n", false},
       {{"/N=NETMAIL"}, 1, help, "", true},
   };
   for (const Case& c : cases) {
@@ -98,6 +99,80 @@ TEST(LocaleTest, OutsideAUtf8LocaleOnlyAsciiIsWritten) {
   // The kludge byte shows as "@", as the control files write it.
   EXPECT_THAT(r.transcript, HasSubstr("@REPLYADDR"));
   EXPECT_THAT(r.transcript, Not(HasSubstr("\u25A0")));
+}
+
+// Every run that stops short says why in one line on standard error, with
+// the path as it is on disk and the system's reason; screen and log stay as
+// they are.
+TEST(DiagnosticTest, OneLineOnStandardErrorForEachWayOfStoppingShort) {
+  struct Case {
+    const char* name;
+    std::function<void(const Scratch&)> setUp;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string line;  // "@" stands for the scratch directory's host path
+  };
+  const auto nothing = [](const Scratch&) {};
+  const std::vector<Case> cases = {
+      {"no configuration file",
+       [](const Scratch& s) { s.Remove("QORM.CFG"); },
+       {},
+       2,
+       "@/qorm.cfg: No such file or directory"},
+      {"a configuration without keywords",
+       [](const Scratch& s) { s.Write("QORM.CFG", "; one\r\n; two\r\n; three\r\n; four\r\n"); },
+       {},
+       2,
+       "@/QORM.CFG: no ZEPHANOR keywords (it needs 4 lines or more and a CHECKFOR)"},
+      {"no netmail directory",
+       [](const Scratch& s) {
+         s.Remove("netmail/1.msg");
+         s.Remove("netmail");
+       },
+       {},
+       2,
+       "@/netmail: the netmail directory cannot be written: Path Invalid / Can't Access"},
+      {"an empty /N=", nothing, {"/N="}, 2, "no path given after /N="},
+      {"an invalid command line",
+       nothing,
+       {"hello"},
+       2,
+       "invalid parameter \"HELLO\"; try 'zephanor --help'"},
+      {"another run's semaphore",
+       [](const Scratch& s) { s.Write("zephanor.sem", "x"); },
+       {},
+       3,
+       "@/zephanor.sem: another run's semaphore; if no other run is working, remove it: rm "
+       "'@/zephanor.sem'"},
+      {"a WriteTo directory not created",
+       nothing,
+       {"/W=OUT"},
+       0,
+       "@/out: the WriteTo directory cannot be written (Path Invalid / Can't Access) and was not "
+       "created"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    Populate(s);
+    c.setUp(s);
+    RunOptions o;
+    o.args = c.args;
+    const RunResult r = s.Run(o);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.transcript;
+    std::string line = c.line;
+    for (std::size_t at = line.find('@'); at != std::string::npos; at = line.find('@', at + 1)) {
+      line.replace(at, 1, s.path());
+      at += s.path().size() - 1;
+    }
+    EXPECT_EQ(r.errors, "zephanor: " + line + "\n");
+  }
+  // A run that does its job says nothing there.
+  Scratch s;
+  Populate(s);
+  const RunResult r = s.Run();
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.errors, "");
 }
 
 }  // namespace

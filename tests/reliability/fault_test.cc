@@ -166,7 +166,13 @@ TEST_P(FaultTest, RunGoesOnOrHaltsAsTheErrorModelSays) {
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.transcript << run.errors;
   EXPECT_NE(Flat(run.transcript).find(c.screen), std::string::npos) << run.transcript;
-  EXPECT_TRUE(run.errors.empty()) << run.errors;
+  // A run that stops short says why in one line on standard error.
+  if (c.outcome == Outcome::MessageSkipped) {
+    EXPECT_EQ(run.errors, "") << run.errors;
+  } else {
+    EXPECT_EQ(run.errors.rfind("zephanor: ", 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+  }
   EXPECT_FALSE(s.Exists("zephanor.sem"));
   const std::string log = s.Exists("zephanor.log") ? LogText(s) : "";
   if (*c.errorLine) {
