@@ -246,26 +246,7 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
   EXPECT_EQ(Shown(), "");
 }
 
-// Standard input read from a pipe holding the keys, for the time of a test.
-class KeysFromPipe {
- public:
-  explicit KeysFromPipe(const std::string& keys) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    EXPECT_EQ(::write(fds[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    ::close(fds[1]);
-    saved_ = ::dup(STDIN_FILENO);
-    ::dup2(fds[0], STDIN_FILENO);
-    ::close(fds[0]);
-  }
-  ~KeysFromPipe() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-
- private:
-  int saved_ = -1;
-};
+using KeysFromPipe = testing::PipedInput;
 
 TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
   const std::string prompt =

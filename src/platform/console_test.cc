@@ -4,31 +4,12 @@
 #include <string>
 
 #include "platform/console_io.h"
+#include "test_support.h"
 
 namespace zephanor::platform {
 namespace {
 
-// Standard input replaced by a pipe holding the given bytes, closed after
-// them, for the life of a test.
-class PipedInput {
- public:
-  explicit PipedInput(const std::string& bytes) {
-    int fds[2];
-    EXPECT_EQ(::pipe(fds), 0);
-    EXPECT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    ::close(fds[1]);
-    saved_ = ::dup(STDIN_FILENO);
-    ::dup2(fds[0], STDIN_FILENO);
-    ::close(fds[0]);
-  }
-  ~PipedInput() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-
- private:
-  int saved_;
-};
+using testing::PipedInput;
 
 // The only test of this binary that reads keys: the end of the input, once
 // seen, is kept for the rest of the process.

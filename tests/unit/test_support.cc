@@ -44,6 +44,23 @@ bool ScratchDir::Exists(const std::string& name) const {
   return std::filesystem::exists(File(name));
 }
 
+PipedInput::PipedInput(const std::string& bytes) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  if (::write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    throw std::runtime_error("writing the keys failed");
+  }
+  ::close(fds[1]);
+  saved_ = ::dup(STDIN_FILENO);
+  ::dup2(fds[0], STDIN_FILENO);
+  ::close(fds[0]);
+}
+
+PipedInput::~PipedInput() {
+  ::dup2(saved_, STDIN_FILENO);
+  ::close(saved_);
+}
+
 std::string ScreenRow(int row) {
   std::string s;
   for (int c = 1; c <= platform::kCols; ++c) s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);

@@ -31,6 +31,19 @@ class ScratchDir {
   std::string oldCwd_;
 };
 
+// Standard input replaced by a pipe holding the given bytes, closed after
+// them, for the life of the object.
+class PipedInput {
+ public:
+  explicit PipedInput(const std::string& bytes);
+  ~PipedInput();
+  PipedInput(const PipedInput&) = delete;
+  PipedInput& operator=(const PipedInput&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 // The text of one screen row (1-25), columns 1-80, as raw code page 437 bytes.
 std::string ScreenRow(int row);
 // The same without its trailing blanks.
