@@ -219,6 +219,8 @@ void EndConsole() {
 
 ConsoleMode Mode() { return console.mode; }
 
+void FlushOutput() { FlushScreen(); }
+
 std::optional<int> PollKey() {
   if (console.inputEnded) return std::nullopt;
   if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;
