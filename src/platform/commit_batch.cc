@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 
 namespace zephanor::platform {
 
@@ -176,6 +177,7 @@ struct CommitBatch::Entry {
   std::string newName;        // WriteTo: the name asked for
   std::string placedName;     // WriteTo: the host name taken
   bool taken = false;         // WriteTo: the name was taken; waits for Rename()
+  bool placed = false;        // WriteTo: the copy has its name; the incoming file is next
   bool done = false;
 
   Directory& source() const { return from != nullptr ? *from : *target; }
@@ -184,6 +186,8 @@ struct CommitBatch::Entry {
     tempLive = false;
   }
 };
+
+CommitBatch::CommitBatch() = default;
 
 CommitBatch::~CommitBatch() {
   for (auto& e : entries_) e->DropTemporary();
@@ -218,7 +222,7 @@ std::size_t CommitBatch::WriteTo(Directory& target, std::string_view newName, Di
 
 void CommitBatch::Rename(std::size_t id, std::string_view newName) {
   for (auto& e : entries_) {
-    if (e->id == id && !e->done) {
+    if (e->id == id && e->taken) {
       e->newName = std::string(newName);
       e->taken = false;
     }
@@ -284,29 +288,74 @@ const std::vector<Outcome>& CommitBatch::Commit() {
       std::erase_if(entries, [](const auto& e) { return e->done; });
     }
   } tidy{entries_};
-  if (work.empty()) return outcomes_;
+  const auto failRest = [&](std::size_t from, int code) {
+    for (std::size_t j = from; j < work.size(); ++j) {
+      if (!work[j]->done && !work[j]->placed) Finish(*work[j], Placement::Failed, code);
+    }
+  };
 
-  std::vector<Directory*> targets;
-  for (Entry* e : work) AddOnce(targets, e->target);
-  try {
-    for (Directory* d : targets) d->SyncFiles();
-  } catch (const DosError& err) {
-    for (Entry* e : work) Finish(*e, Placement::Failed, err.code());
-    throw;
-  }
-  Step(CommitStep::FilesSynced);
-
-  std::vector<Entry*> copies;  // WriteTo: placed, the incoming file still there
-  std::vector<Directory*> renamedIn;
+  // 1. The journal of the copies, before any of them takes its name: a
+  // copy found in place names an incoming file that may go.
+  std::vector<Directory*> sources;  // of WriteTo copies
   for (std::size_t i = 0; i < work.size(); ++i) {
     Entry& e = *work[i];
+    if (e.from == nullptr) continue;
     try {
-      const auto now = e.source().Identity(e.incoming);
+      const auto now = e.from->Identity(e.incoming);
       if (!now || *now != e.identity) {
         Finish(e, Placement::Changed);
         continue;
       }
+    } catch (const DosError& err) {
+      if (AffectsAll(err.code())) {
+        failRest(0, err.code());
+        throw;
+      }
+      Finish(e, Placement::Failed, err.code());
+      continue;
+    }
+    AddOnce(sources, e.from);
+  }
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    try {
+      WriteJournal(*sources[s], work);
+    } catch (const DosError& err) {
+      for (std::size_t t = 0; t < s; ++t) RemoveJournal(*sources[t]);
+      failRest(0, err.code());
+      throw;
+    }
+  }
+  if (!sources.empty()) Step(CommitStep::JournalWritten);
+
+  // 2. Every temporary, and the journal, durable with one flush.
+  std::vector<Directory*> dirs;
+  for (Entry* e : work) {
+    if (!e->done) AddOnce(dirs, e->target);
+  }
+  for (Directory* d : sources) AddOnce(dirs, d);
+  if (dirs.empty()) return outcomes_;
+  try {
+    for (Directory* d : dirs) d->SyncFiles();
+  } catch (const DosError& err) {
+    for (Directory* d : sources) RemoveJournal(*d);
+    failRest(0, err.code());
+    throw;
+  }
+  Step(CommitStep::FilesSynced);
+
+  // 3. The names. From here on a journal is left for the next start to
+  // finish if the disk fails.
+  std::vector<Directory*> renamedIn;
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    Entry& e = *work[i];
+    if (e.done) continue;
+    try {
       if (e.from == nullptr) {
+        const auto now = e.target->Identity(e.incoming);
+        if (!now || *now != e.identity) {
+          Finish(e, Placement::Changed);
+          continue;
+        }
         e.target->ReplaceWith(e.temp.name, e.incoming);
         e.tempLive = false;
         Finish(e, Placement::Placed);
@@ -316,7 +365,7 @@ const std::vector<Outcome>& CommitBatch::Commit() {
           continue;
         }
         e.tempLive = false;
-        copies.push_back(&e);
+        e.placed = true;
       }
       AddOnce(renamedIn, e.target);
       Step(CommitStep::Placed);
@@ -325,87 +374,64 @@ const std::vector<Outcome>& CommitBatch::Commit() {
         Finish(e, Placement::Failed, err.code());
         continue;
       }
-      // The rest stays as it was; copies without a journal are taken back.
-      for (std::size_t j = i; j < work.size(); ++j) Finish(*work[j], Placement::Failed, err.code());
-      for (Entry* c : copies) {
-        TakeBack(*c->target, c->placedName);
-        Finish(*c, Placement::Failed, err.code());
-      }
+      failRest(i, err.code());
+      PlacedCopiesDone(work);
       throw;
     }
   }
   try {
     for (Directory* d : renamedIn) d->SyncNames();
   } catch (const DosError& err) {
-    for (Entry* c : copies) {
-      TakeBack(*c->target, c->placedName);
-      Finish(*c, Placement::Failed, err.code());
-    }
+    PlacedCopiesDone(work);
     throw;
   }
   Step(CommitStep::NamesSynced);
-  if (!copies.empty()) CommitWriteTo(copies);
+
+  // 4. The incoming files of the copies placed, then the journal.
+  for (Directory* from : sources) DeleteIncoming(*from, work);
   return outcomes_;
 }
 
-void CommitBatch::CommitWriteTo(std::vector<Entry*>& copies) {
-  // One journal per directory of incoming files (a run has one).
-  std::vector<std::vector<Entry*>> groups;
-  for (Entry* e : copies) {
-    auto g = std::find_if(groups.begin(), groups.end(),
-                          [&](const auto& group) { return group.front()->from == e->from; });
-    if (g == groups.end()) {
-      groups.push_back({e});
-    } else {
-      g->push_back(e);
-    }
-  }
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    try {
-      CommitGroup(groups[g]);
-    } catch (const DosError& err) {
-      for (std::size_t rest = g + 1; rest < groups.size(); ++rest) {
-        for (Entry* e : groups[rest]) {
-          TakeBack(*e->target, e->placedName);
-          Finish(*e, Placement::Failed, err.code());
-        }
-      }
-      throw;
-    }
+void CommitBatch::PlacedCopiesDone(std::vector<Entry*>& work) {
+  for (Entry* e : work) {
+    if (e->placed && !e->done) Finish(*e, Placement::Placed);
   }
 }
 
-void CommitBatch::CommitGroup(std::vector<Entry*>& mine) {
-  Directory* from = mine.front()->from;
+void CommitBatch::WriteJournal(Directory& from, std::vector<Entry*>& work) {
   std::string journal = std::string(kJournalHeader) + "\n";
-  for (Entry* e : mine) {
-    journal += JournalText(
-        JournalLine{e->incoming, e->identity, e->target->Where(), e->placedName, e->temp.identity});
+  for (Entry* e : work) {
+    if (e->from != &from || e->done) continue;
+    // The host name a free name is given.
+    journal += JournalText(JournalLine{e->incoming, e->identity, e->target->Where(),
+                                       LowerCaseName(e->newName), e->temp.identity});
   }
-  try {
-    if (!from->CreateNew(kJournalName, journal)) {
-      // The journal of an earlier commit that could not finish.
-      FinishJournal(*from, mine.front()->target);
-      if (!from->CreateNew(kJournalName, journal)) {
-        throw DosError(dos::kFileExists, from->Where() + ": a journal is in the way");
-      }
-    }
-    Step(CommitStep::JournalWritten);
-    from->SyncFiles();
-  } catch (const DosError& err) {
-    for (Entry* e : mine) {
-      TakeBack(*e->target, e->placedName);
-      Finish(*e, Placement::Failed, err.code());
-    }
-    throw;
+  if (from.CreateNew(kJournalName, journal)) return;
+  // The journal of an earlier commit that could not finish.
+  FinishJournal(from, nullptr);
+  if (!from.CreateNew(kJournalName, journal)) {
+    throw DosError(dos::kFileExists, from.Where() + ": a journal is in the way");
   }
-  Step(CommitStep::JournalSynced);
+}
 
+void CommitBatch::RemoveJournal(Directory& from) noexcept {
+  try {
+    from.Delete(kJournalName);
+  } catch (const DosError&) {
+    // Left over, it is finished harmlessly at the next start.
+  }
+}
+
+void CommitBatch::DeleteIncoming(Directory& from, std::vector<Entry*>& work) {
+  std::vector<Entry*> mine;
+  for (Entry* e : work) {
+    if (e->from == &from && e->placed && !e->done) mine.push_back(e);
+  }
   std::vector<Directory*> takenBackIn;
   for (std::size_t i = 0; i < mine.size(); ++i) {
     Entry& e = *mine[i];
     try {
-      const auto now = from->Identity(e.incoming);
+      const auto now = from.Identity(e.incoming);
       if (now && *now != e.identity) {
         TakeBack(*e.target, e.placedName);
         AddOnce(takenBackIn, e.target);
@@ -413,7 +439,7 @@ void CommitBatch::CommitGroup(std::vector<Entry*>& mine) {
         continue;
       }
       // An incoming file already gone leaves the copy as the one message.
-      if (now) from->Delete(e.incoming);
+      if (now) from.Delete(e.incoming);
       Finish(e, Placement::Placed);
       Step(CommitStep::IncomingDeleted);
     } catch (const DosError& err) {
@@ -423,20 +449,21 @@ void CommitBatch::CommitGroup(std::vector<Entry*>& mine) {
         Finish(e, Placement::Failed, err.code());
         continue;
       }
-      // The journal stays: the next run deletes the rest of them.
-      for (std::size_t j = i; j < mine.size(); ++j) Finish(*mine[j], Placement::Placed);
+      // The journal stays: the next start deletes the rest of them.
+      PlacedCopiesDone(work);
       throw;
     }
   }
-  // A copy taken back must stay gone once the journal no longer names it.
-  for (Directory* d : takenBackIn) d->SyncNames();
-  from->SyncNames();
-  Step(CommitStep::DeletionsSynced);
   try {
-    from->Delete(kJournalName);
+    // A copy taken back must stay gone once the journal no longer names it.
+    for (Directory* d : takenBackIn) d->SyncNames();
+    from.SyncNames();
   } catch (const DosError&) {
-    // Left over, it is finished harmlessly at the next start.
+    PlacedCopiesDone(work);
+    throw;
   }
+  Step(CommitStep::DeletionsSynced);
+  RemoveJournal(from);
   Step(CommitStep::JournalRemoved);
 }
 

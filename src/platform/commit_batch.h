@@ -32,12 +32,11 @@ struct Outcome {
 // The steps of Commit(), reported to a test hook so that a test can stop a
 // process between any two of them.
 enum class CommitStep {
-  FilesSynced,
-  Placed,  // after each message
+  JournalWritten,  // WriteTo: names the copies about to be placed
+  FilesSynced,     // every temporary (and the journal) durable
+  Placed,          // after each message
   NamesSynced,
-  JournalWritten,
-  JournalSynced,
-  IncomingDeleted,  // after each message
+  IncomingDeleted,  // WriteTo: after each message
   DeletionsSynced,
   JournalRemoved,
 };
@@ -51,7 +50,7 @@ enum class CommitStep {
 // FinishJournal() completes. Temporaries not placed go when the batch does.
 class CommitBatch {
  public:
-  CommitBatch() = default;
+  CommitBatch();
   ~CommitBatch();
   CommitBatch(const CommitBatch&) = delete;
   CommitBatch& operator=(const CommitBatch&) = delete;
@@ -85,8 +84,10 @@ class CommitBatch {
  private:
   struct Entry;
   void Step(CommitStep step) const;
-  void CommitWriteTo(std::vector<Entry*>& copies);
-  void CommitGroup(std::vector<Entry*>& group);
+  void WriteJournal(Directory& from, std::vector<Entry*>& work);
+  static void RemoveJournal(Directory& from) noexcept;
+  void DeleteIncoming(Directory& from, std::vector<Entry*>& work);
+  void PlacedCopiesDone(std::vector<Entry*>& work);
   void Finish(Entry& e, Placement placement, int code = 0);
 
   std::vector<std::unique_ptr<Entry>> entries_;
