@@ -118,7 +118,13 @@ std::size_t FinishJournal(Directory& from, Directory* to) {
     text = from.ReadMessage(kJournalName).bytes;
   } catch (const DosError& e) {
     if (AffectsAll(e.code())) throw;
-    // Not a journal of ours (a link, a directory): nothing to finish.
+    // Not a journal of ours (a link, a FIFO): nothing to finish, only to
+    // clear out of the way.
+    try {
+      from.Delete(kJournalName);
+    } catch (const DosError& again) {
+      if (AffectsAll(again.code())) throw;
+    }
     return 0;
   }
   std::map<std::string, std::unique_ptr<Directory>> opened;
@@ -180,7 +186,6 @@ struct CommitBatch::Entry {
   bool placed = false;        // WriteTo: the copy has its name; the incoming file is next
   bool done = false;
 
-  Directory& source() const { return from != nullptr ? *from : *target; }
   void DropTemporary() {
     if (tempLive) target->DropTemporary(temp.name);
     tempLive = false;

@@ -47,7 +47,8 @@ enum class CommitStep {
 // allows. A message never replaces or leaves a file that changed since it was
 // read, and a killed run leaves each message either as it was or done, never
 // both: in WriteTo mode the incoming files are deleted under a journal that
-// FinishJournal() completes. Temporaries not placed go when the batch does.
+// FinishJournal() completes. Temporaries not placed go when the batch does;
+// the directories must outlive the batch.
 class CommitBatch {
  public:
   CommitBatch();

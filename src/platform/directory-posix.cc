@@ -121,7 +121,7 @@ class PosixDirectory final : public Directory {
 
   bool CreateNew(std::string_view name, std::string_view bytes) override {
     CheckName(name);
-    if (Lookup(name) != nullptr) return false;
+    if (StillThere(name)) return false;
     const std::string host = LowerCaseName(name);
     const int raw = posix::OpenAt(
         fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -187,7 +187,7 @@ class PosixDirectory final : public Directory {
 
   void MakeDirectory(std::string_view name) override {
     CheckName(name);
-    if (const Entry* e = Lookup(name)) Fail(dos::kPathFileAccess, What(e->name) + " exists");
+    if (StillThere(name)) Fail(dos::kPathFileAccess, What(std::string(name)) + " exists");
     const std::string host = LowerCaseName(name);
     if (::mkdirat(fd_.get(), host.c_str(), 0777) != 0) {
       if (errno == EEXIST) {
@@ -251,6 +251,19 @@ class PosixDirectory final : public Directory {
       if (entries_[i].name == name) return &entries_[i];
     }
     return &entries_[it->second.front()];
+  }
+
+  // True when the index holds an entry of that name that is still on the
+  // disk; one another program removed since the listing leaves the index.
+  bool StillThere(std::string_view name) {
+    const Entry* e = Lookup(name);
+    if (e == nullptr) return false;
+    struct stat st {};
+    if (::fstatat(fd_.get(), e->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+      return true;
+    }
+    Remove(std::string(e->name));
+    return StillThere(name);
   }
 
   // The host name of an existing file: from the index, else the name as
@@ -510,7 +523,7 @@ Temporary PosixDirectory::WriteTemporary(std::string_view bytes, const FileIdent
 bool PosixDirectory::PlaceAs(const std::string& temp, std::string_view name,
                              std::string& hostName) {
   CheckName(name);
-  if (Lookup(name) != nullptr) return false;
+  if (StillThere(name)) return false;
   const std::string host = LowerCaseName(name);
   bool placed = false;
 #ifdef RENAME_NOREPLACE

@@ -108,6 +108,8 @@ class Directory {
 
   // --- The run -----------------------------------------------------------
   // Takes the directory for the run without waiting, for the handle's life.
+  // Another handle of the same directory finds it Held, in this process too:
+  // open each directory once (see SameAs()).
   virtual RunLock LockForRun() = 0;
   // Removes the hidden temporary files (".zephanor-*.tmp") a killed run left.
   // Call it holding the lock. Returns how many went.

@@ -85,6 +85,10 @@ TEST(DirectoryTest, IndexFindsWithoutRegardToCaseAndFollowsTheHandlesOwnChanges)
   EXPECT_EQ(dir->Find("late.msg"), std::nullopt);
   dir->Rescan();
   EXPECT_EQ(dir->Find("late.msg"), "LATE.MSG");
+  // A name another program removed can be made again.
+  fs::remove(scratch.File("Mail/new.msg"));
+  EXPECT_TRUE(dir->CreateNew("NEW.MSG", "again"));
+  EXPECT_EQ(scratch.Read("Mail/new.msg"), "again");
 }
 
 TEST(DirectoryTest, ListingHoldsOnlyRegularFilesADosNameCanSpell) {
