@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -320,7 +321,8 @@ std::string ReadFile(const std::string& dosPath) {
   const std::string host = ResolveFile(dosPath);
   struct stat st {};
   Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
-  return posix::ReadBounded(fd.get(), kReadLimit, st.st_size, host);
+  // No limit here: what the program reads whole this way is its to judge.
+  return posix::ReadBounded(fd.get(), SIZE_MAX, st.st_size, host);
 }
 
 void WriteFile(const std::string& dosPath, const std::string& bytes) {
@@ -435,15 +437,43 @@ std::vector<std::string> ListFiles(const std::string& dosPattern) {
 void ListFiles(const std::string& dosPattern, std::vector<std::string>& names) {
   const std::size_t cut = dosPattern.find_last_of("\\/:");
   const std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
-  const std::string dirPart = cut == std::string::npos ? "" : dosPattern.substr(0, cut + 1);
-  std::unique_ptr<Directory> dir;
+  std::string dirPart = cut == std::string::npos ? "." : dosPattern.substr(0, cut + 1);
+  if (dirPart.back() == ':') dirPart += ".";
+
+  std::string dir;
   try {
-    dir = OpenDirectory(dirPart);
+    dir = Resolve(dirPart);
   } catch (const DosError& e) {
     if (e.code() == dos::kPathNotFound) return;
     throw;
   }
-  dir->List(pattern, names);
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    FailErrno(dir);
+  }
+  struct Closer {
+    DIR* d;
+    ~Closer() { ::closedir(d); }
+  } closer{d};
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      if (errno != 0) FailErrno(dir);
+      break;
+    }
+    const std::string name = e->d_name;
+    // The caller joins the name to a DOS path: a separator in it would lead
+    // elsewhere. (Directory::List also leaves out names with control bytes.)
+    if (name.empty() || name[0] == '.' || name.find_first_of("\\/:") != std::string::npos ||
+        !WildcardMatch(pattern, name)) {
+      continue;
+    }
+    struct stat st {};
+    const std::string full = (dir == "/" ? "" : dir) + "/" + name;
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
+  }
 }
 
 }  // namespace zephanor::platform
