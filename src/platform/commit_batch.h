@@ -73,9 +73,12 @@ class CommitBatch {
   std::size_t Pending() const;
 
   // Makes every staged message durable and puts it in place, then reports
-  // each one. A failure that is not one message's own (disk full, I/O error,
-  // read-only file system) throws DosError after leaving every message
-  // either as it was or done; outcomes() then tells which.
+  // each one (a message whose name was taken stays staged). A failure that
+  // is not one message's own (disk full, I/O error, read-only file system)
+  // throws DosError after leaving every message either as it was or done;
+  // outcomes() then tells which. A WriteTo copy reported Placed then may
+  // still have its incoming file, named in the journal that FinishJournal()
+  // completes at the next start.
   const std::vector<Outcome>& Commit();
   const std::vector<Outcome>& outcomes() const { return outcomes_; }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/memory_directory.h"
 #include "test_support.h"
 
 namespace zephanor::platform {
@@ -315,6 +316,96 @@ TEST(JournalTest, RecoveryDeletesOnlyIncomingFilesWhoseCopyIsInPlace) {
       (std::map<std::string, std::string>{{"2.msg", "message 2"}, {"3.msg", "message 3 changed"}}));
   EXPECT_EQ(FinishJournal(*net, nullptr), 0u);
 }
+
+// --- Failures at each step ------------------------------------------------------
+
+using Operation = MemoryDirectory::Operation;
+
+struct FailureCase {
+  const char* what;
+  bool writeTo;
+  bool inNetmail;  // the failure hits the netmail directory, else WriteTo
+  Operation op;
+  int nth;
+  int code;
+  bool thrown;  // a failure of the disk, not of one message
+  int placed;   // messages done
+};
+
+constexpr FailureCase kFailures[] = {
+    {"flushing the temporaries", true, false, Operation::SyncFiles, 1, dos::kIoError, true, 0},
+    {"writing the journal", true, true, Operation::CreateNew, 1, dos::kDiskFull, true, 0},
+    {"flushing the journal", true, true, Operation::SyncFiles, 1, dos::kIoError, true, 0},
+    {"placing a copy: disk", true, false, Operation::PlaceAs, 2, dos::kIoError, true, 1},
+    {"placing a copy: its own", true, false, Operation::PlaceAs, 2, dos::kPathFileAccess, false, 2},
+    {"flushing the copies' names", true, false, Operation::SyncNames, 1, dos::kIoError, true, 3},
+    {"deleting an incoming file: disk", true, true, Operation::Delete, 2, dos::kIoError, true, 3},
+    {"deleting an incoming file: its own", true, true, Operation::Delete, 2, dos::kPathFileAccess,
+     false, 2},
+    {"flushing the deletions", true, true, Operation::SyncNames, 1, dos::kIoError, true, 3},
+    {"flushing in place", false, true, Operation::SyncFiles, 1, dos::kDiskFull, true, 0},
+    {"replacing: disk", false, true, Operation::ReplaceWith, 2, dos::kPermissionDenied, true, 1},
+    {"replacing: its own", false, true, Operation::ReplaceWith, 2, dos::kPathFileAccess, false, 2},
+    {"flushing the names in place", false, true, Operation::SyncNames, 1, dos::kIoError, true, 3},
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
+class CommitFailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+// Whatever fails, each message is afterwards either as it was or done (once
+// the next start has finished the journal), and the outcome says which.
+TEST_P(CommitFailureTest, EveryMessageEndsAsItWasOrDoneAsReported) {
+  const FailureCase& c = GetParam();
+  MemoryDirectory net("/net"), out("/out");
+  for (int i = 1; i <= 3; ++i) net.PutFile(std::to_string(i) + ".msg", "m" + std::to_string(i));
+  CommitBatch batch;
+  std::map<std::size_t, std::string> nameOf;
+  for (const std::string& name : net.List("*.MSG")) {
+    const MessageFile m = net.ReadMessage(name);
+    const std::size_t id =
+        c.writeTo ? batch.WriteTo(out, "N" + name, net, name, m.identity, Formatted(m.bytes))
+                  : batch.Replace(net, name, m.identity, Formatted(m.bytes));
+    nameOf[id] = name;
+  }
+  (c.inNetmail ? net : out).FailNext(c.op, c.code, c.nth);
+  int thrown = 0;
+  try {
+    batch.Commit();
+  } catch (const DosError& e) {
+    thrown = e.code();
+  }
+  EXPECT_EQ(thrown, c.thrown ? c.code : 0);
+  ASSERT_EQ(batch.outcomes().size(), 3u);
+  int placed = 0;
+  for (const Outcome& o : batch.outcomes()) placed += o.placement == Placement::Placed;
+  EXPECT_EQ(placed, c.placed);
+
+  FinishJournal(net, &out);  // the next start
+  net.RemoveTemporaries();
+  out.RemoveTemporaries();
+  for (const Outcome& o : batch.outcomes()) {
+    const std::string& name = nameOf[o.id];
+    const std::string original = "m" + name.substr(0, 1);
+    const auto incoming = net.FileBytes(name);
+    const auto copy = out.FileBytes("n" + name);
+    if (o.placement == Placement::Placed) {
+      EXPECT_EQ(c.writeTo ? copy : incoming, Formatted(original)) << name;
+      if (c.writeTo) {
+        EXPECT_EQ(incoming, std::nullopt) << name;
+      }
+    } else {
+      EXPECT_EQ(o.placement, Placement::Failed) << name;
+      EXPECT_EQ(o.code, c.code) << name;
+      EXPECT_EQ(incoming, original) << name;
+      EXPECT_EQ(copy, std::nullopt) << name;
+    }
+  }
+  for (const std::string& name : net.HostNames()) EXPECT_NE(name[0], '.') << name;
+  for (const std::string& name : out.HostNames()) EXPECT_NE(name[0], '.') << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CommitFailureTest, ::testing::ValuesIn(kFailures));
 
 }  // namespace
 }  // namespace zephanor::platform

@@ -47,12 +47,12 @@ struct Temporary {
 
 enum class RunLock {
   Taken,  // this handle now holds the directory for the run
-  Held,   // another run (another process) holds it
+  Held,   // another run, or another handle of this directory, holds it
 };
 
 // How a directory makes written files durable: one flush of the whole file
-// system (syncfs, much the cheapest for a batch where the system has it), or
-// a flush of each file written.
+// system (syncfs: on Linux, and there the cheapest for a batch by far), or a
+// flush of each file written (fdatasync), then of the directory.
 enum class SyncMethod { FileSystem, EachFile };
 
 // Names given to a Directory operation are single DOS names ("5.MSG",

@@ -44,6 +44,20 @@ void MemoryDirectory::SetLockedElsewhere(const std::string& hostName, bool locke
   }
 }
 
+void MemoryDirectory::FailNext(Operation op, int code, int nth) {
+  failures_.push_back(Failure{op, code, nth});
+}
+
+void MemoryDirectory::MaybeFail(Operation op) {
+  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+    if (it->op == op && --it->callsLeft == 0) {
+      const int code = it->code;
+      failures_.erase(it);
+      throw DosError(code, where_ + ": injected failure");
+    }
+  }
+}
+
 std::optional<std::string> MemoryDirectory::FileBytes(std::string_view hostName) const {
   for (const Entry& e : entries_) {
     if (e.name == hostName && e.kind == Kind::Regular) return e.bytes;
@@ -131,6 +145,7 @@ MessageFile MemoryDirectory::ReadMessage(std::string_view name, std::size_t limi
 
 bool MemoryDirectory::CreateNew(std::string_view name, std::string_view bytes) {
   CheckName(name);
+  MaybeFail(Operation::CreateNew);
   if (Lookup(name) != nullptr) return false;
   PutFile(LowerCaseName(name), bytes);
   return true;
@@ -162,6 +177,7 @@ std::optional<FileIdentity> MemoryDirectory::Identity(std::string_view name) {
 
 void MemoryDirectory::Delete(std::string_view name) {
   CheckName(name);
+  MaybeFail(Operation::Delete);
   const Entry* e = Lookup(name);
   if (e == nullptr) throw DosError(dos::kFileNotFound, where_ + "/" + std::string(name));
   if (e->kind == Kind::Dir) throw DosError(dos::kPathFileAccess, where_ + "/" + e->name);
@@ -197,6 +213,7 @@ Temporary MemoryDirectory::WriteTemporary(std::string_view bytes, const FileIden
 void MemoryDirectory::DropTemporary(const std::string& temp) noexcept { Erase(temp); }
 
 void MemoryDirectory::ReplaceWith(const std::string& temp, std::string_view name) {
+  MaybeFail(Operation::ReplaceWith);
   Entry& from = Existing(temp);
   Entry moved = from;
   Erase(temp);
@@ -211,6 +228,7 @@ void MemoryDirectory::ReplaceWith(const std::string& temp, std::string_view name
 bool MemoryDirectory::PlaceAs(const std::string& temp, std::string_view name,
                               std::string& hostName) {
   CheckName(name);
+  MaybeFail(Operation::PlaceAs);
   if (Lookup(name) != nullptr) return false;
   Entry& e = Existing(temp);
   e.name = LowerCaseName(name);
@@ -220,11 +238,13 @@ bool MemoryDirectory::PlaceAs(const std::string& temp, std::string_view name,
 }
 
 void MemoryDirectory::SyncFiles() {
+  MaybeFail(Operation::SyncFiles);
   if (filesDirty_ || namesDirty_) ++fileSyncs_;
   filesDirty_ = namesDirty_ = false;
 }
 
 void MemoryDirectory::SyncNames() {
+  MaybeFail(Operation::SyncNames);
   if (namesDirty_) ++nameSyncs_;
   namesDirty_ = false;
 }

@@ -27,6 +27,11 @@ class MemoryDirectory final : public Directory {
   void SetLockedElsewhere(const std::string& hostName, bool locked);
   // Another run holds the directory (LockForRun() gives Held).
   void SetHeldElsewhere(bool held) { heldElsewhere_ = held; }
+  // The operations a failure can be injected into.
+  enum class Operation { CreateNew, Delete, PlaceAs, ReplaceWith, SyncFiles, SyncNames };
+  // The nth call of the operation from now on fails with the DOS code,
+  // changing nothing.
+  void FailNext(Operation op, int code, int nth = 1);
   // The bytes of a regular file; nothing when there is none of that name.
   std::optional<std::string> FileBytes(std::string_view hostName) const;
   // Every entry, hidden ones too, in the order made.
@@ -78,6 +83,7 @@ class MemoryDirectory final : public Directory {
   Entry& NewFile(const std::string& hostName);
   void Changed(Entry& e);
   void Erase(const std::string& hostName);
+  void MaybeFail(Operation op);
 
   std::string where_;
   std::vector<Entry> entries_;
@@ -89,6 +95,12 @@ class MemoryDirectory final : public Directory {
   bool namesDirty_ = false;
   int fileSyncs_ = 0;
   int nameSyncs_ = 0;
+  struct Failure {
+    Operation op;
+    int code;
+    int callsLeft;
+  };
+  std::vector<Failure> failures_;
 };
 
 }  // namespace zephanor::platform
