@@ -112,7 +112,8 @@ bool ParseJournalLine(std::string_view text, JournalLine& line) {
 // --- Completing a journal ----------------------------------------------------
 
 std::size_t FinishJournal(Directory& from, Directory* to) {
-  if (!from.Find(kJournalName)) return 0;
+  // Asked of the disk, not the index: the journal may be younger than it.
+  if (!from.Identity(kJournalName)) return 0;
   std::string text;
   try {
     text = from.ReadMessage(kJournalName).bytes;

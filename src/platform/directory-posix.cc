@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <random>
 #include <unordered_map>
 
@@ -86,8 +87,8 @@ class PosixDirectory final : public Directory {
   bool SameAs(const Directory& other) const override {
     const auto* o = dynamic_cast<const PosixDirectory*>(&other);
     if (o == nullptr) return false;
-    struct stat a {
-    }, b{};
+    struct stat a {};
+    struct stat b {};
     return ::fstat(fd_.get(), &a) == 0 && ::fstat(o->fd_.get(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
   }
@@ -206,7 +207,11 @@ class PosixDirectory final : public Directory {
 
   void DropTemporary(const std::string& temp) noexcept override {
     ::unlinkat(fd_.get(), temp.c_str(), 0);
-    Remove(temp);
+    try {
+      Remove(temp);
+    } catch (const std::bad_alloc&) {
+      // Only the index keeps the name: a lookup of it finds nothing on disk.
+    }
     std::erase(unsynced_, temp);
   }
 
@@ -316,7 +321,7 @@ class PosixDirectory final : public Directory {
                                                                                 : Kind::Other);
   }
 
-  void Remove(const std::string& host) noexcept {
+  void Remove(const std::string& host) {
     const auto it = byFolded_.find(FoldedName(host));
     if (it == byFolded_.end()) return;
     std::vector<std::size_t>& slots = it->second;
@@ -328,6 +333,23 @@ class PosixDirectory final : public Directory {
       }
     }
     if (slots.empty()) byFolded_.erase(it);
+    // The temporaries of a long run leave many removed entries: drop them.
+    if (++removed_ > 1024 && removed_ * 2 > entries_.size()) Compact();
+  }
+
+  // Built aside first, so that a failure leaves the index as it was.
+  void Compact() {
+    std::vector<Entry> kept;
+    kept.reserve(entries_.size() - removed_);
+    std::unordered_map<std::string, std::vector<std::size_t>> index;
+    for (const Entry& e : entries_) {
+      if (!e.present) continue;
+      index[FoldedName(e.name)].push_back(kept.size());
+      kept.push_back(e);
+    }
+    entries_.swap(kept);
+    byFolded_.swap(index);
+    removed_ = 0;
   }
 
   // A file whose contents the next SyncFiles() makes durable.
@@ -351,7 +373,8 @@ class PosixDirectory final : public Directory {
 
   std::vector<Entry> entries_;  // in the order listed; removed ones stay, marked
   std::unordered_map<std::string, std::vector<std::size_t>> byFolded_;
-  int listingCode_ = 0;  // a listing that failed part-way
+  std::size_t removed_ = 0;  // entries marked removed
+  int listingCode_ = 0;      // a listing that failed part-way
   std::string listingDetail_;
 
   std::vector<std::string> unsynced_;
@@ -362,6 +385,7 @@ class PosixDirectory final : public Directory {
 void PosixDirectory::Rescan() {
   entries_.clear();
   byFolded_.clear();
+  removed_ = 0;
   listingCode_ = 0;
   const int dup = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
   if (dup < 0) FailErrno(where_);

@@ -91,6 +91,25 @@ TEST(DirectoryTest, IndexFindsWithoutRegardToCaseAndFollowsTheHandlesOwnChanges)
   EXPECT_EQ(scratch.Read("Mail/new.msg"), "again");
 }
 
+TEST(DirectoryTest, ALongRunOfTemporariesLeavesTheIndexWhole) {
+  testing::ScratchDir scratch;
+  const std::vector<std::string> messages = {"1.msg", "Two.MSG", "3.msg"};
+  for (const std::string& name : messages) scratch.Write("mail/" + name, "x");
+  auto dir = OpenDirectory("MAIL");
+  for (int i = 0; i < 3000; ++i) {
+    const Temporary temp = dir->WriteTemporary("t", nullptr);
+    if (i == 1500) dir->CreateNew("LATE.MSG", "late");
+    dir->DropTemporary(temp.name);
+  }
+  std::vector<std::string> expected = HostOrder(scratch.File("mail"), messages);
+  expected.push_back("late.msg");
+  EXPECT_EQ(dir->List("*.MSG"), expected);
+  EXPECT_EQ(dir->Find("two.msg"), "Two.MSG");
+  EXPECT_EQ(Sorted(dir->List("*")), Sorted(expected));
+  EXPECT_EQ(std::distance(fs::directory_iterator(scratch.File("mail")), fs::directory_iterator()),
+            4);
+}
+
 TEST(DirectoryTest, ListingHoldsOnlyRegularFilesADosNameCanSpell) {
   testing::ScratchDir scratch;
   const std::vector<std::string> messages = {"3.msg", "B.MSG", "10.Msg"};
