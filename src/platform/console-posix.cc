@@ -260,6 +260,8 @@ std::optional<std::string> StopRequested() {
   }
 }
 
+void FlushOutput() { FlushScreen(); }
+
 std::optional<int> PollKey() {
   if (console.inputEnded) return std::nullopt;
   if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;

@@ -25,6 +25,9 @@ std::optional<std::string> StopRequested();
 // visible, keyboard mode, cursor below the output). Safe to call twice.
 void EndConsole();
 ConsoleMode Mode();
+// Brings the terminal or the transcript up to date now. Done before every
+// wait and at the end; the run also calls it at the end of each message.
+void FlushOutput();
 
 // Keyboard. A key is a byte code (13 Enter, 27 Esc, letters as typed);
 // extended keys (arrows, function keys) come as kExtendedKey.

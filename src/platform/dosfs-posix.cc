@@ -10,13 +10,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 #include "platform/dosfs.h"
+#include "platform/file_io-posix.h"
 
 namespace zephanor::platform {
 
@@ -29,6 +34,10 @@ int DosCodeForHostError(int err) {
     case EACCES:
     case EPERM:
     case EISDIR:
+    case ELOOP:  // a symbolic link where none is followed
+    case ENXIO:  // a FIFO without reader, a socket, a device gone
+    case ENODEV:
+    case ETXTBSY:
       return dos::kPathFileAccess;
     case EROFS:
       return dos::kPermissionDenied;
@@ -50,93 +59,19 @@ int DosCodeForHostError(int err) {
 
 namespace {
 
-[[noreturn]] void Fail(int code, const std::string& what) { throw DosError(code, what); }
-
-[[noreturn]] void FailErrno(const std::string& what) {
-  const int err = errno;
-  throw DosError(DosCodeForHostError(err), what, std::strerror(err));
-}
-
-// ---------------------------------------------------------------------------
-// Descriptors
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that a failure of the last write-back is reported.
-  void Close(const std::string& what) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0 && errno != EINTR) FailErrno(what);
-  }
-
- private:
-  int fd_;
-};
+using posix::Access;
+using posix::Fail;
+using posix::FailErrno;
+using posix::Fd;
 
 int OpenOrFail(const std::string& host, int flags, mode_t mode = 0666) {
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = posix::OpenAt(AT_FDCWD, host, flags | O_CLOEXEC, mode);
   if (fd < 0) FailErrno(host);
   return fd;
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& what) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(what);
-    }
-    if (n == 0) Fail(dos::kDiskFull, what + ": nothing written");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-void SyncOrFail(int fd, const std::string& what) {
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    // Some file systems cannot sync a directory; the data was synced already.
-    if (errno == EINVAL) return;
-    FailErrno(what);
-  }
-}
-
-std::string ReadAll(int fd, const std::string& what) {
-  std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(what);
-    }
-    if (n == 0) return bytes;
-    bytes.append(chunk, static_cast<std::size_t>(n));
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Host paths
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> SplitHost(std::string_view path) {
   std::vector<std::string> parts;
@@ -269,11 +204,6 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
   return found;
 }
 
-std::string Lowered(std::string name) {
-  for (char& c : name) c = AsciiLower(c);
-  return name;
-}
-
 // Resolves a DOS path to a host path. Every directory on the way must exist;
 // a missing last name is given in lower case.
 std::string Resolve(const std::string& dosPath) {
@@ -312,7 +242,7 @@ std::string Resolve(const std::string& dosPath) {
     }
     if (entry.empty()) {
       if (!last) Fail(dos::kPathNotFound, JoinHost(host) + "/" + name);
-      entry = Lowered(name);
+      entry = LowerCaseName(name);
     }
     host.push_back(std::move(entry));
   }
@@ -331,28 +261,6 @@ std::string ResolveFile(const std::string& dosPath) {
 std::string DirectoryOf(const std::string& host) {
   const std::size_t slash = host.rfind('/');
   return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 // Gives a complete file its final name, never replacing a file of that name.
@@ -401,9 +309,9 @@ std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
 bool FileExists(const std::string& dosPath) {
   try {
     const std::string host = ResolveFile(dosPath);
-    Fd fd(OpenOrFail(host, O_RDONLY));
     struct stat st {};
-    return ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
+    posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
+    return true;
   } catch (const DosError&) {
     return false;
   }
@@ -411,33 +319,35 @@ bool FileExists(const std::string& dosPath) {
 
 std::string ReadFile(const std::string& dosPath) {
   const std::string host = ResolveFile(dosPath);
-  Fd fd(OpenOrFail(host, O_RDONLY));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) FailErrno(host);
-  if (S_ISDIR(st.st_mode)) Fail(dos::kPathFileAccess, host + ": a directory");
-  return ReadAll(fd.get(), host);
+  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
+  // No limit here: what the program reads whole this way is its to judge.
+  return posix::ReadBounded(fd.get(), SIZE_MAX, st.st_size, host);
 }
 
 void WriteFile(const std::string& dosPath, const std::string& bytes) {
   const std::string host = ResolveFile(dosPath);
-  Fd fd(OpenOrFail(host, O_WRONLY | O_CREAT | O_TRUNC));
-  WriteAll(fd.get(), bytes, host);
+  struct stat st {};
+  Fd fd =
+      posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_CREAT | O_NOFOLLOW, Access::Write, host, &st);
+  // Truncated only once it is known to be a regular file.
+  if (::ftruncate(fd.get(), 0) != 0) FailErrno(host);
+  posix::WriteAll(fd.get(), bytes, host);
   fd.Close(host);
 }
 
 bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
   const std::string host = ResolveFile(dosPath);
-  int raw;
-  do {
-    raw = ::open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (raw < 0 && errno == EINTR);
+  // O_EXCL never follows a link: a dangling one counts as the file.
+  const int raw = posix::OpenAt(AT_FDCWD, host,
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) {
     if (errno == EEXIST) return false;
     FailErrno(host);
   }
   Fd fd(raw);
   try {
-    WriteAll(fd.get(), bytes, host);
+    posix::WriteAll(fd.get(), bytes, host);
     fd.Close(host);
   } catch (const DosError&) {
     // A half-written file of ours would block every later run.
@@ -463,8 +373,8 @@ void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool 
     const mode_t mode =
         (replace && ::stat(host.c_str(), &old) == 0) ? (old.st_mode & 07777) : NewFileMode();
     ::fchmod(fd.get(), mode);
-    WriteAll(fd.get(), bytes, host);
-    SyncOrFail(fd.get(), host);
+    posix::WriteAll(fd.get(), bytes, host);
+    posix::SyncOrFail(fd.get(), host);
     fd.Close(host);
     if (replace) {
       if (::rename(temp.c_str(), host.c_str()) != 0) FailErrno(host);
@@ -477,7 +387,7 @@ void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool 
   }
   try {
     Fd dirFd(OpenOrFail(dir, O_RDONLY | O_DIRECTORY));
-    SyncOrFail(dirFd.get(), dir);
+    posix::SyncOrFail(dirFd.get(), dir);
   } catch (const DosError&) {
     // A new name that may not last is taken back: the caller keeps the
     // original, and a copy left beside it would be a duplicate later.
@@ -488,16 +398,18 @@ void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool 
 
 void AppendFile(const std::string& dosPath, const std::string& bytes) {
   const std::string host = ResolveFile(dosPath);
-  Fd fd(OpenOrFail(host, O_WRONLY | O_APPEND | O_CREAT));
-  WriteAll(fd.get(), bytes, host);
+  struct stat st {};
+  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                             Access::Write, host, &st);
+  posix::WriteAll(fd.get(), bytes, host);
   fd.Close(host);
 }
 
 std::int64_t AppendLength(const std::string& dosPath) {
   const std::string host = ResolveFile(dosPath);
-  Fd fd(OpenOrFail(host, O_WRONLY | O_APPEND | O_CREAT));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) FailErrno(host);
+  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                             Access::Write, host, &st);
   fd.Close(host);
   return static_cast<std::int64_t>(st.st_size);
 }
@@ -552,7 +464,12 @@ void ListFiles(const std::string& dosPattern, std::vector<std::string>& names) {
       break;
     }
     const std::string name = e->d_name;
-    if (name.empty() || name[0] == '.' || !WildcardMatch(pattern, name)) continue;
+    // The caller joins the name to a DOS path: a separator in it would lead
+    // elsewhere. (Directory::List also leaves out names with control bytes.)
+    if (name.empty() || name[0] == '.' || name.find_first_of("\\/:") != std::string::npos ||
+        !WildcardMatch(pattern, name)) {
+      continue;
+    }
     struct stat st {};
     const std::string full = (dir == "/" ? "" : dir) + "/" + name;
     if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);

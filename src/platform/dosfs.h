@@ -1,7 +1,10 @@
 #pragma once
 // The DOS view of the host file system. Paths are DOS paths: an optional
 // drive letter, "\" or "/" as separators, names matched without regard to
-// case. Every failure throws DosError with the DOS error code.
+// case. Every failure throws DosError with the DOS error code. No operation
+// waits on a file that is not a regular file (it fails with 75), and files
+// are written and appended to without following a symbolic link. The run
+// works in its directories through Directory handles (directory.h).
 
 #include <cstdint>
 #include <string>
@@ -17,9 +20,10 @@ std::string CurrentDirectory();
 // in lower case. Throws DosError (76) when a directory on the way is missing.
 std::string HostPath(const std::string& dosPath);
 
-// True when the file can be opened for reading.
+// True when the file is a regular file that can be opened for reading.
 bool FileExists(const std::string& dosPath);
-// The whole contents of a file opened for reading (shared).
+// The whole contents of a file opened for reading (shared); a file larger
+// than kReadLimit fails with 7.
 std::string ReadFile(const std::string& dosPath);
 // Creates or replaces a file with the given contents.
 void WriteFile(const std::string& dosPath, const std::string& bytes);
@@ -29,8 +33,7 @@ bool CreateNewFile(const std::string& dosPath, const std::string& bytes);
 // Writes the file completely and flushed to a temporary file in its
 // directory, then renames it into place. With replace false an existing file
 // of that name is never replaced (DosError 58).
-void WriteFileSafely(const std::string& dosPath, const std::string& bytes,
-                     bool replace);
+void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace);
 // Appends to a file (shared), creating it when missing.
 void AppendFile(const std::string& dosPath, const std::string& bytes);
 // Opens a file for appending (creating it when missing) and returns its
@@ -40,9 +43,9 @@ void DeleteFile(const std::string& dosPath);
 // Creates one directory level (its parent must exist).
 void MakeDirectory(const std::string& dosPath);
 // The regular files matching a pattern such as "C:\MAIL\*.MSG", in the order
-// the host lists them, spelled as on the host. Hidden names (".x"),
-// directories and symbolic links are left out. A missing directory gives an
-// empty list.
+// the host lists them, spelled as on the host. Hidden names (".x"), names no
+// DOS name can spell, directories, symbolic links and other objects are left
+// out. A missing directory gives an empty list.
 std::vector<std::string> ListFiles(const std::string& dosPattern);
 // The same, appending to names as they are found, so that a listing that
 // fails part-way keeps what it had found.

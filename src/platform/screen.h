@@ -45,7 +45,11 @@ class Screen {
   Screen();
 
   // Attaches the output that shows the model (nullptr: none). Not owned.
-  void SetOutput(ScreenOutput* out) { out_ = out; }
+  // The output it replaces is brought up to date first.
+  void SetOutput(ScreenOutput* out) {
+    if (out_ != nullptr && out_ != out) out_->Flush();
+    out_ = out;
+  }
   ScreenOutput* output() const { return out_; }
 
   // --- Text window output, in the current colours --------------------

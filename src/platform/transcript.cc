@@ -4,39 +4,53 @@
 
 namespace zephanor::platform {
 
+namespace {
+
+// Text held back beyond this is written at once, so memory stays small
+// between waits.
+constexpr std::size_t kHoldLimit = 64 * 1024;
+
+}  // namespace
+
 void Transcript::Printed(int row, int col, std::string_view bytes) {
   if (bytes.empty()) return;
   if (lineOpen_ && row == row_ && col >= nextCol_) {
-    out_ << std::string(static_cast<std::size_t>(col - nextCol_), ' ');
+    pending_.append(static_cast<std::size_t>(col - nextCol_), ' ');
   } else if (lineOpen_) {
     // The cursor moved back or to another row: what follows is a new line.
-    out_ << '\n';
+    pending_ += '\n';
   }
-  out_ << ShowBytes(bytes, charset_);
+  pending_ += ShowBytes(bytes, charset_);
   lineOpen_ = true;
   row_ = row;
   nextCol_ = col + static_cast<int>(bytes.size());
 }
 
 void Transcript::LineEnded() {
-  out_ << '\n';
-  // A reader following the transcript (tail -f, a pipe) sees whole lines.
-  out_.flush();
+  pending_ += '\n';
   lineOpen_ = false;
+  if (pending_.size() > kHoldLimit) Flush();
 }
 
 void Transcript::CursorMoved(int row, int col) {
   // Only a move forward on the same row continues the line.
   if (lineOpen_ && (row != row_ || col < nextCol_)) {
-    out_ << '\n';
-    out_.flush();
+    pending_ += '\n';
     lineOpen_ = false;
   }
 }
 
+void Transcript::Flush() {
+  if (!pending_.empty()) {
+    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+    pending_.clear();
+  }
+  out_.flush();
+}
+
 void Transcript::Finish() {
   if (lineOpen_) LineEnded();
-  out_.flush();
+  Flush();
 }
 
 }  // namespace zephanor::platform

@@ -78,5 +78,17 @@ TEST_F(TranscriptTest, BytesShowAsCodePage437Glyphs) {
   EXPECT_EQ(Text(), " ☺←─■\n");
 }
 
+TEST_F(TranscriptTest, TextIsHeldUntilFlushAndThenWrittenWhole) {
+  screen.Print("one");
+  screen.NewLine();
+  screen.Locate(5, 3);
+  screen.Print("two");
+  EXPECT_EQ(out.str(), "");
+  transcript.Flush();
+  EXPECT_EQ(out.str(), "one\ntwo");
+  screen.NewLine();
+  EXPECT_EQ(Text(), "one\ntwo\n");
+}
+
 }  // namespace
 }  // namespace zephanor::platform
