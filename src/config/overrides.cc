@@ -45,17 +45,32 @@ void EnsureBackslash(std::string& path) {
 // Proves a directory writable under the installed handler. A TEMP.$$$ that
 // is already there belongs to someone else: it is opened for appending,
 // which changes nothing in it, instead of being replaced and deleted.
-void ProbeDirectory(const std::string& dir, core::ErrorModel& errors) {
-  const std::string probe = dir + "TEMP.$$$";
+void ProbeDirectory(platform::Directory& dir) {
+  constexpr const char* kProbe = "TEMP.$$$";
+  // Created only when absent, in one step, so that a TEMP.$$$ this run may
+  // write but not read is not taken for absent and deleted.
+  if (dir.CreateNew(kProbe, "")) {
+    dir.Delete(kProbe);
+  } else {
+    dir.Append(kProbe, "");
+  }
+}
+
+// Opens the directory, takes it for the run and probes it, under the
+// installed handler. A directory another run holds is not probed.
+std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, core::ErrorModel& errors,
+                                                  WorkDirs& dirs) {
+  std::unique_ptr<platform::Directory> dir;
   errors.Guard([&] {
-    // Created only when absent, in one step, so that a TEMP.$$$ this run
-    // may write but not read is not taken for absent and deleted.
-    if (platform::CreateNewFile(probe, "")) {
-      platform::DeleteFile(probe);
-    } else {
-      platform::AppendFile(probe, "");
+    dir = platform::OpenDirectory(path);
+    if (dirs.netmail && dir->SameAs(*dirs.netmail)) return;
+    if (dir->LockForRun() == platform::RunLock::Held) {
+      dirs.held = dir.get();
+      return;
     }
+    ProbeDirectory(*dir);
   });
+  return dir;
 }
 
 void SummaryLine(const std::string& text) {
@@ -96,11 +111,12 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorMod
   }
 }
 
-void CheckWorkPaths(Settings& settings, core::ErrorModel& errors) {
+void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs) {
   errors.SetRoutine(13);
   EnsureBackslash(settings.NetmailPath);
   errors.Install(core::Handler::NetmailDir);
-  ProbeDirectory(settings.NetmailPath, errors);
+  dirs.netmail = OpenAndProbe(settings.NetmailPath, errors, dirs);
+  if (dirs.held) return;
 
   errors.SetRoutine(14);
   if (!settings.WriteToActive) return;
@@ -111,7 +127,12 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors) {
     settings.WriteToDisplay = settings.WriteToPath.substr(0, settings.WriteToPath.size() - 1);
   }
   errors.Install(core::Handler::WriteToDir);
-  ProbeDirectory(settings.WriteToPath, errors);
+  dirs.writeTo = OpenAndProbe(settings.WriteToPath, errors, dirs);
+  // One handle for one directory: its lock is for the run, not the handle.
+  if (dirs.writeTo && dirs.netmail && dirs.writeTo->SameAs(*dirs.netmail)) {
+    dirs.writeTo.reset();
+    dirs.writeToIsNetmail = true;
+  }
 }
 
 void PrepareLogSize(Settings& settings, console::Io& io) {

@@ -3,11 +3,13 @@
 // overrides, the directory write tests, the log size limit and the settings
 // summary. Called once each, in this order.
 
+#include <memory>
 #include <string_view>
 
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/error_model.h"
+#include "platform/directory.h"
 
 namespace zephanor::config {
 
@@ -15,10 +17,24 @@ namespace zephanor::config {
 // An empty /N= or /W= value halts the run (throws core::HaltRequest).
 void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors);
 
-// Makes sure the netmail (and WriteTo) directory ends in "\" and can be
-// written to. A netmail directory that fails halts the run; a WriteTo
-// directory that fails leads to the create prompt, which ends the run.
-void CheckWorkPaths(Settings& settings, core::ErrorModel& errors);
+// The directories the run works in, opened once from their DOS paths.
+struct WorkDirs {
+  std::unique_ptr<platform::Directory> netmail;
+  std::unique_ptr<platform::Directory> writeTo;  // WriteTo mode, when not the netmail one
+  bool writeToIsNetmail = false;
+  // The directory another run holds, when one does: nothing was touched.
+  const platform::Directory* held = nullptr;
+
+  // The WriteTo directory's handle; nullptr outside WriteTo mode.
+  platform::Directory* WriteTo() const { return writeToIsNetmail ? netmail.get() : writeTo.get(); }
+};
+
+// Makes sure the netmail (and WriteTo) directory ends in "\", opens it,
+// takes it for the run and proves it can be written to. A netmail directory
+// that fails halts the run; a WriteTo directory that fails leads to the
+// create prompt, which ends the run. A directory another run holds is left
+// untouched and named in dirs.held.
+void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs);
 
 // Turns LOGSIZE into the log's purge limit and the summary's purge note, and
 // runs the log purge check while logging is on.

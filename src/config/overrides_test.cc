@@ -119,7 +119,10 @@ TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
   settings.NetmailPath = here;
   settings.WriteToPath = here + "\\OUT";
   settings.WriteToActive = true;
-  CheckWorkPaths(settings, t.errors);
+  WorkDirs dirs;
+  CheckWorkPaths(settings, t.errors, dirs);
+  ASSERT_TRUE(dirs.netmail && dirs.WriteTo());
+  EXPECT_EQ(dirs.held, nullptr);
   EXPECT_EQ(settings.NetmailPath, here + "\\");
   EXPECT_EQ(settings.WriteToPath, here + "\\OUT\\");
   EXPECT_EQ(settings.WriteToDisplay, here + "\\OUT");
@@ -140,7 +143,9 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
     settings.NetmailPath = "Q:\\NETMAIL\\";
     settings.WriteToPath = path;
     settings.WriteToActive = true;
-    CheckWorkPaths(settings, t.errors);
+    WorkDirs dirs;
+    CheckWorkPaths(settings, t.errors, dirs);
+    EXPECT_EQ(dirs.writeToIsNetmail, std::string(path) != "Q:\\") << path;
     const std::string want = std::string(path) == "Q:\\" ? "Q:\\" : "Q:\\NETMAIL";
     EXPECT_EQ(settings.WriteToDisplay, want) << path;
     EXPECT_TRUE(t.handlers.calls.empty()) << path;
@@ -170,9 +175,32 @@ TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
     settings.NetmailPath = c.netmail;
     settings.WriteToPath = c.writeTo;
     settings.WriteToActive = !c.writeTo.empty();
-    EXPECT_THROW(CheckWorkPaths(settings, t.errors), core::HaltRequest) << c.name;
+    WorkDirs dirs;
+    EXPECT_THROW(CheckWorkPaths(settings, t.errors, dirs), core::HaltRequest) << c.name;
     EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
   }
+}
+
+// A directory another run holds is taken by neither the probe nor this run.
+TEST(CheckWorkPathsTest, ADirectoryAnotherRunHoldsIsNamedAndLeftAlone) {
+  ResetScreen();
+  ScratchDir dir;
+  dir.Write("netmail/keep.txt", "");
+  const std::string netmail = platform::CurrentDirectory() + "\\NETMAIL";
+  auto other = platform::OpenDirectory(netmail);
+  ASSERT_EQ(other->LockForRun(), platform::RunLock::Taken);
+  Settings settings;
+  TestIo t;
+  settings.NetmailPath = netmail;
+  WorkDirs dirs;
+  CheckWorkPaths(settings, t.errors, dirs);
+  ASSERT_NE(dirs.netmail, nullptr);
+  EXPECT_EQ(dirs.held, dirs.netmail.get());
+  EXPECT_TRUE(t.handlers.calls.empty());
+  other.reset();
+  WorkDirs again;
+  CheckWorkPaths(settings, t.errors, again);
+  EXPECT_EQ(again.held, nullptr) << "the lock goes with the run that held it";
 }
 
 // True when a purge check deletes a log file of the given length.

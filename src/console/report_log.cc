@@ -67,6 +67,7 @@ void LogQueue::WriteLogQueue() {
     queue_.clear();
     return;
   }
+  if (beforeWrite_) beforeWrite_();
   EndLine();
   Bullet(kLightBlue);
   Print(kLightCyan, " Writing LOG QUE for this session...");

@@ -3,6 +3,7 @@
 // and appended to the log file in batches; and the log size purge.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ class LogQueue {
   bool FileKept() const { return fileName_ != kNoLogFile; }
   // The length above which PurgeLogFile deletes the log file.
   void SetPurgeLimit(std::int64_t bytes) { logSizeBytes_ = bytes; }
+  // Called before every write of the queue to the log file, so that what the
+  // lines say was done is on disk before they are.
+  void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
 
   // Queues the text with its time prefix (none for the run's very first
   // line), cut at 79 characters with one continuation entry; writes the
@@ -58,6 +62,7 @@ class LogQueue {
   bool loggingOn_ = false;
   std::string fileName_ = kNoLogFile;
   std::int64_t logSizeBytes_ = 0;
+  std::function<void()> beforeWrite_;
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "config/overrides.h"
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/error_model.h"
@@ -14,6 +15,7 @@
 #include "driver/session_state.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
+#include "platform/commit_batch.h"
 
 namespace zephanor::driver {
 
@@ -21,6 +23,7 @@ class Run final : public core::HandlerTable {
  public:
   explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {
     errors.SetHandlers(this);
+    log.SetBeforeWrite([this] { CommitMessages(); });
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -45,6 +48,11 @@ class Run final : public core::HandlerTable {
   console::Io io{log, errors};
   message::MessageRecord msg;
   std::int64_t NextMsgNumber = 0;
+  // The mail directories, held for the run, and the formatted messages not
+  // yet made durable and put in place (declared after the directories, which
+  // must outlive it).
+  config::WorkDirs dirs;
+  platform::CommitBatch batch;
   bool DryRun = false;  // --dry-run: every screen line, nothing written
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
@@ -54,6 +62,7 @@ class Run final : public core::HandlerTable {
   void CheckCommandLine();                            // 4
   void FindMainDirectory();                           // 5
   void CheckSemaphore();                              // after the configuration
+  void TakeMailDirectories();                         // after 14
   void StartSession();                                // 18
   void CountMessages();                               // 19
   void MessageLoop();                                 // 20 to 22
@@ -65,6 +74,13 @@ class Run final : public core::HandlerTable {
   [[noreturn]] void Halt();
   // Elapsed seconds since the start, as shown at the end (" 3.28").
   std::string ElapsedText() const;
+
+  // --- Group commit (commit.cc) -------------------------------------------
+  // Makes the staged messages durable and puts them in place: before every
+  // write of the log, at the end of the loop, at the end and at a halt. A
+  // failure that is not one message's own halts the run (trap) or, at the
+  // halt itself, leaves the rest as it was.
+  void CommitMessages(bool trap = true);
 
   // --- The error handlers (error_handlers.cc) ------------------------------
   void Handle(core::Handler handler) override;
@@ -90,8 +106,21 @@ class Run final : public core::HandlerTable {
   // What the last trapped platform failure named and why: "path: cause".
   std::string FailureText() const;
 
+  // A formatted message shown as saved, waiting for the commit.
+  struct Staged {
+    std::size_t id;
+    std::string fileName;
+    std::string outName;
+  };
+  // Settles what the commit did with each staged message; true when one
+  // needs another commit under a new WriteTo number.
+  bool Account(const std::vector<platform::Outcome>& outcomes);
+  [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+
   std::string untrapped_;
   std::string diagnostic_;
+  std::vector<Staged> staged_;
+  bool committing_ = false;
 };
 
 }  // namespace zephanor::driver

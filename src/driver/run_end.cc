@@ -47,6 +47,9 @@ bool Run::CloseSessionWindow() {
 void Run::Halt() {
   errors.Install(core::Handler::Off);
   Diagnose("halted: " + FailureText());
+  // What was done is made durable before the log says so; a failure here
+  // leaves the rest as it was.
+  CommitMessages(false);
   if (CloseSessionWindow()) console::Locate(session.ActivityRow + 1, 1);
   session.ElapsedStr = ElapsedText();
   const bool found = semaphore.SemaphoreFound;
@@ -90,6 +93,7 @@ void Run::Halt() {
 }
 
 void Run::EndRun() {
+  CommitMessages();
   const bool found = semaphore.SemaphoreFound;
   if (!found) DeleteOwnSemaphore();
   errors.Install(core::Handler::Off);

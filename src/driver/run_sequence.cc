@@ -26,6 +26,11 @@
 
 namespace zephanor::driver {
 
+namespace {
+// A commit at the latest every this many formatted messages, whatever the log.
+constexpr std::size_t kCommitEvery = 500;
+}  // namespace
+
 using console::Bullet;
 using console::EndLine;
 using console::Print;
@@ -76,10 +81,36 @@ void Run::StartSession() {
   errors.Install(core::Handler::DirScan);
   std::vector<std::string> names;
   // A listing that fails part-way counts the names gathered so far.
-  errors.Guard([&] { platform::ListFiles(settings.NetmailPath + "*.MSG", names); });
+  errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
   if (names.size() > kMaxMsgFiles) names.resize(kMaxMsgFiles);
   session.MsgFiles = std::move(names);
   session.MsgIndex = static_cast<int>(session.MsgFiles.size());
+}
+
+void Run::TakeMailDirectories() {
+  if (dirs.held) DirectoryHeld(*dirs.held);
+  // What a killed run left: WriteTo deletions to finish, temporaries to go.
+  errors.Install(core::Handler::Generic);
+  errors.Guard([&] {
+    platform::FinishJournal(*dirs.netmail, dirs.WriteTo());
+    dirs.netmail->RemoveTemporaries();
+    if (dirs.writeTo) dirs.writeTo->RemoveTemporaries();
+  });
+}
+
+void Run::DirectoryHeld(const platform::Directory& dir) {
+  Bullet(console::kBlinkingLightRed);
+  Print(console::kLightCyan,
+        " Another copy of " + std::string(core::kProgName) + " is working in this directory!");
+  EndLine();
+  log.QueueReportLine("Directory {" + dir.Where() +
+                      "} held by another copy: Another copy running?");
+  Diagnose(dir.Where() + ": another run of zephanor is working in this directory");
+  // Like a semaphore found: nothing is touched, exit code 3; but the
+  // semaphore is this run's own and goes.
+  DeleteOwnSemaphore();
+  semaphore.SemaphoreFound = true;
+  throw core::EndRequest{};
 }
 
 void Run::CountMessages() {
@@ -120,7 +151,7 @@ void Run::CheckStop() {
 void Run::MessageLoop() {
   errors.SetRoutine(20);
   errors.Install(core::Handler::Generic);
-  if (settings.WriteToActive) NextMsgNumber = message::FindHighestWriteTo(settings, io);
+  if (settings.WriteToActive) NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
   errors.Install(core::Handler::DirScan);
   if (session.DebugMode) {
     DebugPause();
@@ -132,11 +163,24 @@ void Run::MessageLoop() {
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
     // A stop request ends the run here, with every message whole.
     CheckStop();
-    message::MessageWork work{
-        settings, io, msg, session.CurrentMsgFile(), session.LinesToCheck, NextMsgNumber, clock};
+    message::MessageWork work{settings,
+                              io,
+                              msg,
+                              session.CurrentMsgFile(),
+                              session.LinesToCheck,
+                              NextMsgNumber,
+                              *dirs.netmail,
+                              dirs.WriteTo(),
+                              batch,
+                              clock};
     message::ScanMessage(work);
-    if (msg.ResultCode > 0) ++session.FormattedCount;
+    if (msg.ResultCode > 0) {
+      ++session.FormattedCount;
+      staged_.push_back({msg.StagedId, session.CurrentMsgFile(), msg.OutName});
+    }
     EndLine();
+    platform::FlushOutput();
+    if (batch.Pending() >= kCommitEvery) CommitMessages();
     if (session.DebugMode) {
       DebugPause();
       console::ClearWindow();
@@ -145,6 +189,8 @@ void Run::MessageLoop() {
 }
 
 void Run::Totals() {
+  // The totals count what is on disk.
+  CommitMessages();
   errors.SetRoutine(22);
   const std::string fmtText =
       session.FormattedCount == 0 ? " None" : core::Signed(session.FormattedCount);
@@ -171,9 +217,10 @@ void Run::RunSections(const std::string& tail) {
   config::LoadConfiguration(settings, session.CmdLine, session.MainDir, io);  // 6 to 11
   CheckSemaphore();
   config::ApplyOverrides(settings, session.CmdLine, errors);  // 12
-  config::CheckWorkPaths(settings, errors);                   // 13, 14
-  config::PrepareLogSize(settings, io);                       // 15
-  config::ShowSettingsSummary(settings, io);                  // 16, 17
+  config::CheckWorkPaths(settings, errors, dirs);             // 13, 14
+  TakeMailDirectories();
+  config::PrepareLogSize(settings, io);       // 15
+  config::ShowSettingsSummary(settings, io);  // 16, 17
   CheckStop();
   StartSession();
   CountMessages();

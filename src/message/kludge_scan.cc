@@ -121,7 +121,7 @@ void ScanBody(MessageWork& w) {
   Print(console::kLightCyan, " Opening Netmail: {" + w.fileName + "} (" +
                                  core::Bare(w.linesToCheck) + " Lines to Check)...");
   msg.ResultCode = 0;
-  OpenMessage(msg, settings.NetmailPath + w.fileName);
+  OpenMessage(msg, w.netmail, w.fileName);
   EndLine();
   ShowHeader(settings, msg);
   if (w.linesToCheck < 2) {

@@ -40,6 +40,7 @@ class ScanMessageTest : public ::testing::Test {
   void Run(const std::string& bytes) {
     dir.Write("netmail/5.msg", bytes);
     ScanMessage(f->Work());
+    f->Commit();
   }
   config::Settings& settings() { return f->settings; }
   const MessageRecord& msg() const { return f->msg; }

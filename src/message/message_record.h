@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
+
 namespace zephanor::message {
 
 inline constexpr int kHeaderSize = 190;
@@ -30,6 +32,11 @@ struct MessageRecord {
   std::string OriginId;
   std::string ReplyAddress;
   std::string OutDir, OutName;
+
+  // The file as it was read (what it must still be when it is replaced or
+  // removed) and, once formatted, the number of its form in the batch.
+  platform::FileIdentity Identity;
+  std::size_t StagedId = 0;
 
   // The open file: its bytes and the read position in them.
   std::string FileBytes;

@@ -1,8 +1,9 @@
 #pragma once
 // What the work on one message touches: the final settings, the log and
-// error model, the message record, and the two run values the message loop
+// error model, the message record, the two run values the message loop
 // changes — the scan window's length (corrected at the first message) and
-// the WriteTo numbering.
+// the WriteTo numbering — and the directories and the batch its formatted
+// form goes into.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +12,8 @@
 #include "console/report_log.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
+#include "platform/commit_batch.h"
+#include "platform/directory.h"
 
 namespace zephanor::message {
 
@@ -21,6 +24,9 @@ struct MessageWork {
   const std::string& fileName;  // the listed name, as on the host
   int& linesToCheck;
   std::int64_t& nextMsgNumber;
+  platform::Directory& netmail;
+  platform::Directory* writeTo;  // in WriteTo mode
+  platform::CommitBatch& batch;
   const platform::Clock& clock = platform::SystemClock();  // stamps the note line
 };
 

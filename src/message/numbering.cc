@@ -6,7 +6,6 @@
 #include "console/print.h"
 #include "core/number_text.h"
 #include "platform/dos_error.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::message {
 
@@ -30,14 +29,14 @@ std::int64_t HighestNumber(const std::vector<std::string>& names) {
   return highest;
 }
 
-std::int64_t FindHighestWriteTo(const config::Settings& settings, console::Io& io) {
+std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {
   io.errors.Install(core::Handler::Generic);
   io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
   console::Bullet(console::kLightBlue);
   console::Print(console::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");
   std::vector<std::string> names;
   io.errors.Guard([&] {
-    names = platform::ListFiles(settings.WriteToPath + "*.MSG");
+    names = writeTo.List("*.MSG");
     if (names.size() > kMaxHighNums) throw platform::DosError(platform::dos::kSubscriptOutOfRange);
   });
   const std::int64_t highest = HighestNumber(names);
@@ -58,27 +57,16 @@ void ChooseOutput(MessageWork& w) {
     msg.OutName = w.fileName;
     return;
   }
-  if (w.nextMsgNumber == kMaxNumber) throw platform::DosError(platform::dos::kOverflow);
-  ++w.nextMsgNumber;
+  w.nextMsgNumber = NextFreeNumber(*w.writeTo, w.nextMsgNumber);
   msg.OutDir = s.WriteToPath;
   msg.OutName = core::Bare(w.nextMsgNumber) + ".MSG";
 }
 
-void RemoveIncoming(const MessageWork& w) {
-  if (!w.settings.WriteToActive) return;
-  const MessageRecord& msg = w.msg;
-  const std::string incoming = w.settings.NetmailPath + w.fileName;
-  try {
-    platform::DeleteFile(incoming);
-  } catch (const platform::DosError&) {
-    // Only while the incoming message is still there may its copy go.
-    if (platform::FileExists(incoming)) {
-      try {
-        platform::DeleteFile(msg.OutDir + msg.OutName);
-      } catch (const platform::DosError&) {
-      }
-    }
-    throw;
+std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after) {
+  for (std::int64_t n = after;;) {
+    if (n == kMaxNumber) throw platform::DosError(platform::dos::kOverflow);
+    ++n;
+    if (!writeTo.Find(core::Bare(n) + ".MSG")) return n;
   }
 }
 

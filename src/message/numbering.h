@@ -26,14 +26,15 @@ std::int64_t HighestNumber(const std::vector<std::string>& names);
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
 // the highest number and returns it (where the numbering starts). Failures
 // halt the run.
-std::int64_t FindHighestWriteTo(const config::Settings& settings, console::Io& io);
+std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io);
 
 // Sets OutDir and OutName for the message; in WriteTo mode this uses up the
-// next number (DosError 6 when there is none left).
+// next number whose name nothing in the WriteTo directory has taken (a file,
+// a directory or a link the study does not count), DosError 6 when there is
+// none left.
 void ChooseOutput(MessageWork& w);
-// In WriteTo mode, once the formatted copy is complete: deletes the incoming
-// file. When that fails the copy is removed again, so that the message exists
-// once, and the DosError goes on to the caller.
-void RemoveIncoming(const MessageWork& w);
+// The next free number after the one given, in WriteTo mode: a name taken
+// since the study (the batch found it so) is passed over the same way.
+std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after);
 
 }  // namespace zephanor::message

@@ -75,7 +75,7 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
     MessageFixture f;
     f.settings.WriteToPath = "OUT\\";
     f.settings.WriteToActive = true;
-    f.nextMsgNumber = FindHighestWriteTo(f.settings, f.io.io);
+    f.nextMsgNumber = FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io);
     EXPECT_EQ(Row(1),
               std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
     EXPECT_TRUE(f.Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
@@ -92,17 +92,18 @@ TEST(NumberingTest, MoreThan2002NamesHalt) {
   MessageFixture f;
   f.settings.WriteToPath = "OUT\\";
   f.settings.WriteToActive = true;
-  EXPECT_THROW(FindHighestWriteTo(f.settings, f.io.io), core::HaltRequest);
+  EXPECT_THROW(FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io), core::HaltRequest);
   // Subscript out of range under the generic handler, in the report routine
   // that logged the study.
   EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 9, 30}}));
 }
 
 TEST(NumberingTest, InPlaceKeepsTheName) {
+  zephanor::testing::ScratchDir dir;
   MessageFixture f;
-  f.settings.NetmailPath = "C:\\MAIL\\";
+  f.settings.NetmailPath = "";
   ChooseOutput(f.Work());
-  EXPECT_EQ(f.msg.OutDir, "C:\\MAIL\\");
+  EXPECT_EQ(f.msg.OutDir, "");
   EXPECT_EQ(f.msg.OutName, "5.MSG");
   EXPECT_EQ(f.nextMsgNumber, 0);
 }
@@ -129,6 +130,7 @@ class WriteToTest : public ::testing::Test {
 TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
   f.nextMsgNumber = 41;
   ScanMessage(f.Work());
+  f.Commit();
   EXPECT_EQ(f.msg.ResultCode, outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   ASSERT_TRUE(dir.Exists("out/42.msg"));
@@ -142,6 +144,7 @@ TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
   std::filesystem::create_directory(dir.File("out/1.msg"));
   std::filesystem::create_symlink("elsewhere", dir.File("out/2.msg"));
   ScanMessage(f.Work());
+  f.Commit();
   EXPECT_EQ(f.msg.ResultCode, outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   EXPECT_EQ(dir.Read("out/3.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
@@ -210,16 +213,18 @@ TEST_F(WriteToTest, ADirectoryThatRefusesTheCopyHaltsTheRun) {
   EXPECT_FALSE(f.Logged("Formatted: {5.msg} {From:a@b} (1.MSG)"));
 }
 
-TEST_F(WriteToTest, FailedDeleteRemovesTheCopyAndHalts) {
+// A netmail directory that refuses changes: the commit fails as the
+// directory's fault (the run halts on it) and the message stays as it was,
+// with no copy.
+TEST_F(WriteToTest, ANetmailDirectoryThatRefusesChangesKeepsTheMessageOnce) {
   {
     UndeletableDir netmail(dir.File("netmail"));
     if (!netmail.locked()) GTEST_SKIP() << "no way here to stop a file being deleted";
-    EXPECT_THROW(ScanMessage(f.Work()), core::HaltRequest);
+    ScanMessage(f.Work());
+    EXPECT_THROW(f.Commit(), platform::DosError);
   }
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
-  EXPECT_FALSE(dir.Exists("out/1.msg"));
-  ASSERT_EQ(f.Calls().size(), 1u);
-  EXPECT_EQ(f.Calls()[0].handler, core::Handler::Generic);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.File("out")));
 }
 
 }  // namespace

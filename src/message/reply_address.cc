@@ -68,23 +68,17 @@ bool JudgeLine(MessageWork& w, int i) {
   return false;
 }
 
-// In place the copy replaces the incoming file in one step; in WriteTo mode
-// it must not replace a file already there, and the incoming file goes only
-// once the copy is complete.
-void PlaceFormatted(MessageWork& w) {
-  for (;;) {
-    ChooseOutput(w);
-    try {
-      WriteFormatted(w.msg, w.msg.OutDir + w.msg.OutName, w.settings.Origin,
-                     !w.settings.WriteToActive, w.clock);
-      break;
-    } catch (const platform::DosError& e) {
-      // A number taken by something the study does not count (a directory,
-      // a link) is passed over for the next one.
-      if (!w.settings.WriteToActive || e.code() != platform::dos::kFileExists) throw;
-    }
-  }
-  RemoveIncoming(w);
+// The formatted form goes into the batch, written completely to a hidden
+// temporary file; the batch's commit puts it in place (or under its WriteTo
+// number, the incoming file then deleted) once it is durable.
+void StageFormatted(MessageWork& w) {
+  MessageRecord& msg = w.msg;
+  ChooseOutput(w);
+  const std::string bytes = FormattedMessage(msg, w.settings.Origin, w.clock);
+  msg.StagedId =
+      w.settings.WriteToActive
+          ? w.batch.WriteTo(*w.writeTo, msg.OutName, w.netmail, w.fileName, msg.Identity, bytes)
+          : w.batch.Replace(w.netmail, w.fileName, msg.Identity, bytes);
 }
 
 }  // namespace
@@ -158,7 +152,7 @@ void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
   msg.WriteLast = msg.ScanCount;
   if (!msg.MsgFullyRead) ReadRest(msg);
   try {
-    PlaceFormatted(w);
+    StageFormatted(w);
   } catch (const platform::DosError& e) {
     // A message that vanished is skipped like one that cannot be read. Any
     // other failure to write or place it is the disk's or the directory's

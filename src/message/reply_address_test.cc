@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "message/disposition.h"
@@ -26,6 +28,18 @@ void SetUpMessage(MessageFixture& f, const std::vector<std::string>& lines) {
   msg.MsgLines.insert(msg.MsgLines.end(), lines.begin(), lines.end());
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());
   msg.MsgFullyRead = true;
+  // The incoming file the judged lines stand for, in the current directory.
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r";
+  std::ofstream("5.msg", std::ios::binary) << testing::Message(text);
+  msg.Identity = platform::OpenDirectory("")->Identity("5.msg").value();
+}
+
+// True when 5.msg in the current directory holds a formatted message.
+bool FormattedOnDisk() {
+  std::ifstream in("5.msg", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find("\x01NOTE: ZEPHANOR") != std::string::npos;
 }
 
 using outcome::kFormatted;
@@ -76,9 +90,10 @@ TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
     MessageFixture f;
     SetUpMessage(f, c.lines);
     JudgeKludges(f.Work());
+    f.Commit();
     EXPECT_EQ(f.msg.ResultCode, c.result) << c.name;
     EXPECT_EQ(f.msg.ReplyAddress, c.address) << c.name;
-    EXPECT_EQ(dir.Exists("5.msg"), c.result > 0) << c.name;
+    EXPECT_EQ(FormattedOnDisk(), c.result > 0) << c.name;
     EXPECT_EQ(f.msg.WrittenFlag, c.result > 0) << c.name;
   }
 }
@@ -89,6 +104,7 @@ TEST(JudgeKludgesTest, LinesOutsideTheScanWindowAreNotJudged) {
   SetUpMessage(f, {"\x01PID: X", "Hi", "\x01REPLYADDR a@b"});
   f.msg.ScanCount = 3;
   JudgeKludges(f.Work());
+  f.Commit();
   EXPECT_EQ(f.msg.ResultCode, -5);
 }
 
@@ -143,10 +159,11 @@ TEST(FormatMessageTest, AddressOf80IsTakenAnd81Refused) {
     MessageFixture f;
     SetUpMessage(f, {"\x01PID: X", "Reply-To: " + address});
     JudgeKludges(f.Work());
+    f.Commit();
     const bool usable = length >= 2 && length <= 80;
     EXPECT_EQ(f.msg.ResultCode, usable ? outcome::kFormatted : -14) << length;
     EXPECT_EQ(f.msg.ReplyAddress, address);
-    EXPECT_EQ(dir.Exists("5.msg"), usable) << length;
+    EXPECT_EQ(FormattedOnDisk(), usable) << length;
     EXPECT_EQ(f.io.errors.State().RoutineNumber, usable ? 26 : 25);
   }
 }

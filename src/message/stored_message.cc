@@ -5,7 +5,6 @@
 
 #include "core/program.h"
 #include "platform/dos_error.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::message {
 
@@ -51,8 +50,10 @@ void Store(MessageRecord& msg, std::string line) {
 
 }  // namespace
 
-void OpenMessage(MessageRecord& msg, const std::string& path) {
-  LoadMessage(msg, platform::ReadFile(path));
+void OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name) {
+  platform::MessageFile file = dir.ReadMessage(name);
+  LoadMessage(msg, std::move(file.bytes));
+  msg.Identity = file.identity;
 }
 
 void LoadMessage(MessageRecord& msg, std::string bytes) {
@@ -143,11 +144,10 @@ std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
   return out;
 }
 
-void WriteFormatted(const MessageRecord& msg, const std::string& path, std::string_view origin,
-                    bool replace, const platform::Clock& clock) {
+std::string FormattedMessage(const MessageRecord& msg, std::string_view origin,
+                             const platform::Clock& clock) {
   const std::string note = NoteLine(origin, clock.DateText(), clock.TimeText());
-  platform::WriteFileSafely(
-      path, FormattedBytes(msg.MsgLines, msg.WriteLast, msg.ReplyAddress, note), replace);
+  return FormattedBytes(msg.MsgLines, msg.WriteLast, msg.ReplyAddress, note);
 }
 
 }  // namespace zephanor::message

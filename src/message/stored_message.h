@@ -12,10 +12,12 @@
 
 namespace zephanor::message {
 
-// Reads the whole file, puts the header into entry 0 and the first text line
-// into entry 1, and fills MsgFrom, MsgTo, MsgSubject, MsgDate. A file shorter
-// than the header throws DosError 62 and leaves the record as it was.
-void OpenMessage(MessageRecord& msg, const std::string& path);
+// Reads the message file of the directory (never through a link, not while
+// another process holds a lock on it, at most platform::kReadLimit bytes),
+// puts the header into entry 0 and the first text line into entry 1, and
+// fills MsgFrom, MsgTo, MsgSubject, MsgDate and the file's identity. A file
+// shorter than the header throws DosError 62 and leaves the record as it was.
+void OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name);
 // The same from the bytes of a file already read.
 void LoadMessage(MessageRecord& msg, std::string bytes);
 
@@ -36,10 +38,9 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
 // the kept entries 1..writeLast in CR LF, then the note line.
 std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
                            std::string_view replyAddress, std::string_view noteLine);
-// Writes the formatted message of the record to path, stamped with the
-// primary address (origin) and the clock's time; with replace false an
-// existing file of that name is left alone (DosError 58).
-void WriteFormatted(const MessageRecord& msg, const std::string& path, std::string_view origin,
-                    bool replace, const platform::Clock& clock = platform::SystemClock());
+// The formatted message of the record, stamped with the primary address
+// (origin) and the clock's time.
+std::string FormattedMessage(const MessageRecord& msg, std::string_view origin,
+                             const platform::Clock& clock);
 
 }  // namespace zephanor::message

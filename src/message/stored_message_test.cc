@@ -134,16 +134,17 @@ TEST(StoredMessageTest, FormattedBytes) {
             header + "@QORMADDR x@y\r\r\n\x01MSGID: 1:2/3 abc\r\n" + note);
 }
 
-TEST(StoredMessageTest, WriteFormattedReplacesInPlace) {
+TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   zephanor::testing::ScratchDir dir;
   dir.Write("5.msg", testing::Message("\x01REPLYADDR a@b\rHi\r"));
+  const auto netmail = platform::OpenDirectory("");
   MessageRecord msg;
-  OpenMessage(msg, "5.MSG");
+  OpenMessage(msg, *netmail, "5.MSG");
+  EXPECT_EQ(msg.Identity, netmail->Identity("5.msg").value());
   ReadScanWindow(msg, 20);
   ReadRest(msg);
   msg.ReplyAddress = "a@b";
-  WriteFormatted(msg, "5.MSG", "2:250/1", true, testing::FixedClock());
-  EXPECT_EQ(dir.Read("5.msg"),
+  EXPECT_EQ(FormattedMessage(msg, "2:250/1", testing::FixedClock()),
             Header() +
                 "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via "
                 "2:250/1, 03-04-2024 at 05:06:07 LOC\r\n");

@@ -2,6 +2,8 @@
 // Building stored messages for the tests of this folder, and the records the
 // work on one message touches.
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,7 +67,18 @@ class MessageFixture {
   int linesToCheck = settings.LinesToCheck;
   std::int64_t nextMsgNumber = 0;
 
-  MessageWork& Work() { return work_; }
+  // The work on the message, with the netmail (and WriteTo) directory of the
+  // settings opened as they are now: a test writes its files first.
+  MessageWork& Work() {
+    netmailDir_ = platform::OpenDirectory(settings.NetmailPath);
+    writeToDir_.reset();
+    if (settings.WriteToActive) writeToDir_ = platform::OpenDirectory(settings.WriteToPath);
+    work_.emplace(MessageWork{settings, io.io, msg, fileName, linesToCheck, nextMsgNumber,
+                              *netmailDir_, writeToDir_.get(), batch});
+    return *work_;
+  }
+  // Puts what the work staged in place, as the run's commit does.
+  const std::vector<platform::Outcome>& Commit() { return batch.Commit(); }
 
   // True when a queued log line ends with the text (the time stamp before it).
   bool Logged(const std::string& text) const {
@@ -81,7 +94,14 @@ class MessageFixture {
   const std::vector<zephanor::testing::HandlerCall>& Calls() const { return io.handlers.calls; }
 
  private:
-  MessageWork work_{settings, io.io, msg, fileName, linesToCheck, nextMsgNumber};
+  std::unique_ptr<platform::Directory> netmailDir_;
+  std::unique_ptr<platform::Directory> writeToDir_;
+
+ public:
+  platform::CommitBatch batch;
+
+ private:
+  std::optional<MessageWork> work_;
 };
 
 }  // namespace zephanor::message::testing

@@ -167,11 +167,20 @@ class PosixDirectory final : public Directory {
 
   std::optional<FileIdentity> Identity(std::string_view name) override {
     const std::string host = HostName(name);
-    struct stat st {};
-    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Through a descriptor, as the identity of a message read was taken, so
+    // that both come from the same call (a preloaded clock such as
+    // libfaketime may rewrite the times of one call and not another's).
+    int raw = -1;
+    do {
+      raw = ::openat(fd_.get(), host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) {
       if (errno == ENOENT) return std::nullopt;
       FailErrno(What(host));
     }
+    Fd file(raw);
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
     return posix::IdentityOf(st);
   }
 

@@ -1,0 +1,110 @@
+// Group commit of the formatted messages: many made durable by one flush,
+// each put in place only while its incoming file is still the one read, and
+// what the commit could not do said in the log before the log is written.
+
+#include <algorithm>
+#include <string>
+
+#include "core/error_text.h"
+#include "core/number_text.h"
+#include "driver/run.h"
+#include "message/numbering.h"
+#include "platform/dos_error.h"
+
+namespace zephanor::driver {
+
+namespace {
+
+// Restores the routine number and handler in force around a commit, which
+// may run in the middle of a log write.
+class KeepErrorState {
+ public:
+  explicit KeepErrorState(core::ErrorModel& errors)
+      : errors_(errors),
+        routine_(errors.State().RoutineNumber),
+        handler_(errors.State().Installed) {}
+  ~KeepErrorState() {
+    errors_.SetRoutine(routine_);
+    errors_.Install(handler_);
+  }
+
+ private:
+  core::ErrorModel& errors_;
+  int routine_;
+  core::Handler handler_;
+};
+
+}  // namespace
+
+bool Run::Account(const std::vector<platform::Outcome>& outcomes) {
+  bool again = false;
+  for (const platform::Outcome& outcome : outcomes) {
+    const auto it = std::find_if(staged_.begin(), staged_.end(),
+                                 [&](const Staged& s) { return s.id == outcome.id; });
+    if (it == staged_.end()) continue;
+    switch (outcome.placement) {
+      case platform::Placement::Placed:
+        staged_.erase(it);
+        break;
+      case platform::Placement::Changed:
+        // Another program wrote to the message after it was read: its
+        // formatted form is dropped and the message waits for the next run.
+        --session.FormattedCount;
+        log.QueueReportLine("{" + it->fileName +
+                            "} changed while it was worked on, left for next run");
+        staged_.erase(it);
+        break;
+      case platform::Placement::NumberTaken: {
+        // Something took the number since the study: the next free one.
+        NextMsgNumber = message::NextFreeNumber(*dirs.WriteTo(), NextMsgNumber);
+        const std::string name = core::Bare(NextMsgNumber) + ".MSG";
+        log.QueueReportLine("{" + it->fileName + "} (" + it->outName + ") taken, placed as (" +
+                            name + ")");
+        it->outName = name;
+        batch.Rename(outcome.id, name);
+        again = true;
+        break;
+      }
+      case platform::Placement::Failed:
+        --session.FormattedCount;
+        errors.CountError();
+        log.QueueReportLine("Error placing netmail message {" + it->fileName + "}!");
+        log.QueueReportLine("ERROR #" + core::Bare(outcome.code) + " {" +
+                            std::string(core::ErrText(outcome.code)) + "} IN ROUTINE #26");
+        staged_.erase(it);
+        break;
+    }
+  }
+  return again;
+}
+
+void Run::CommitMessages(bool trap) {
+  if (committing_ || batch.Pending() == 0) return;
+  committing_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{committing_};
+  KeepErrorState keep(errors);
+  errors.SetRoutine(26);
+  errors.Install(core::Handler::Generic);
+  for (;;) {
+    try {
+      if (!Account(batch.Commit())) return;
+    } catch (const platform::DosError& e) {
+      // Every message is as it was or done; the outcomes say which. What is
+      // left goes with the batch, its incoming files as they were.
+      Account(batch.outcomes());
+      for (const Staged& s : staged_) {
+        batch.Drop(s.id);
+        --session.FormattedCount;
+        log.QueueReportLine("{" + s.fileName + "} left as it was, for the next run");
+      }
+      staged_.clear();
+      if (trap) errors.Trap(e);
+      return;
+    }
+  }
+}
+
+}  // namespace zephanor::driver
