@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -127,7 +128,11 @@ std::map<std::string, std::string> Snapshot(const Scratch& s, bool writeTo) {
   std::map<std::string, std::string> files;
   for (const std::string dir : {"netmail", "out"}) {
     if (dir == "out" && !writeTo) continue;
-    for (const auto& name : s.List(dir)) files[dir + "/" + name] = s.Read(dir + "/" + name);
+    // The messages only: a run may remove the hidden temporaries a killed
+    // one left.
+    for (const auto& name : s.List(dir)) {
+      if (IsMessageName(name)) files[dir + "/" + name] = s.Read(dir + "/" + name);
+    }
   }
   return files;
 }
@@ -161,7 +166,10 @@ int CheckKilledRun(const Scratch& s, const std::vector<TestMessage>& messages, b
 
   // More messages in OUT than a run can number from halt every run until the
   // gateway has taken them away.
-  if (writeTo && s.List("out").size() > kWriteToCapacity) {
+  const auto outNames = writeTo ? s.List("out") : std::vector<std::string>();
+  const auto messagesInOut = std::count_if(outNames.begin(), outNames.end(),
+                                           [](const std::string& n) { return IsMessageName(n); });
+  if (writeTo && static_cast<std::size_t>(messagesInOut) > kWriteToCapacity) {
     ++tally.capacityHalts;
     const auto before = Snapshot(s, writeTo);
     EXPECT_EQ(RunZephanor(s).exitCode, 2);
