@@ -45,7 +45,12 @@ void EnsureBackslash(std::string& path) {
 // Proves a directory writable under the installed handler. A TEMP.$$$ that
 // is already there belongs to someone else: it is opened for appending,
 // which changes nothing in it, instead of being replaced and deleted.
-void ProbeDirectory(platform::Directory& dir) {
+void ProbeDirectory(platform::Directory& dir, bool dryRun) {
+  // A dry run asks the system instead of leaving a trace.
+  if (dryRun) {
+    dir.CheckWritable();
+    return;
+  }
   constexpr const char* kProbe = "TEMP.$$$";
   // Created only when absent, in one step, so that a TEMP.$$$ this run may
   // write but not read is not taken for absent and deleted.
@@ -58,8 +63,8 @@ void ProbeDirectory(platform::Directory& dir) {
 
 // Opens the directory, takes it for the run and probes it, under the
 // installed handler. A directory another run holds is not probed.
-std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, core::ErrorModel& errors,
-                                                  WorkDirs& dirs) {
+std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool dryRun,
+                                                  core::ErrorModel& errors, WorkDirs& dirs) {
   std::unique_ptr<platform::Directory> dir;
   errors.Guard([&] {
     dir = platform::OpenDirectory(path);
@@ -68,7 +73,7 @@ std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, core:
       dirs.held = dir.get();
       return;
     }
-    ProbeDirectory(*dir);
+    ProbeDirectory(*dir, dryRun);
   });
   return dir;
 }
@@ -115,7 +120,7 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
   errors.SetRoutine(13);
   EnsureBackslash(settings.NetmailPath);
   errors.Install(core::Handler::NetmailDir);
-  dirs.netmail = OpenAndProbe(settings.NetmailPath, errors, dirs);
+  dirs.netmail = OpenAndProbe(settings.NetmailPath, settings.DryRun, errors, dirs);
   if (dirs.held) return;
 
   errors.SetRoutine(14);
@@ -127,7 +132,7 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
     settings.WriteToDisplay = settings.WriteToPath.substr(0, settings.WriteToPath.size() - 1);
   }
   errors.Install(core::Handler::WriteToDir);
-  dirs.writeTo = OpenAndProbe(settings.WriteToPath, errors, dirs);
+  dirs.writeTo = OpenAndProbe(settings.WriteToPath, settings.DryRun, errors, dirs);
   // One handle for one directory: its lock is for the run, not the handle.
   if (dirs.writeTo && dirs.netmail && dirs.writeTo->SameAs(*dirs.netmail)) {
     dirs.writeTo.reset();

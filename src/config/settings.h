@@ -49,6 +49,7 @@ struct Settings {
   bool DomainAware = false;
   bool CheckInTransit = false;
   bool DebugMode = false;  // /DEBUG
+  bool DryRun = false;     // --dry-run: the whole pass, nothing written
 
   // Control files: upper-cased line beginnings
   std::vector<std::string> NoFormatList;

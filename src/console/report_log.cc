@@ -84,7 +84,7 @@ void LogQueue::WriteLogQueue() {
   const core::Handler previous = errors_.State().Installed;
   errors_.Install(core::Handler::LogFile);
   try {
-    platform::AppendFile(fileName_, batch);
+    if (!dryRun_) platform::AppendFile(fileName_, batch);
   } catch (const platform::DosError& e) {
     loggingOn_ = false;
     errors_.Trap(e);
@@ -97,7 +97,7 @@ void LogQueue::WriteLogQueue() {
 }
 
 void LogQueue::PurgeLogFile() {
-  if (!loggingOn_ || !FileKept()) return;
+  if (!loggingOn_ || !FileKept() || dryRun_) return;
   errors_.Install(core::Handler::Generic);
   std::int64_t length = 0;
   bool purge = false;

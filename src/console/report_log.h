@@ -38,6 +38,8 @@ class LogQueue {
   // Called before every write of the queue to the log file, so that what the
   // lines say was done is on disk before they are.
   void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
+  // A dry run shows every line but writes, measures and deletes no log file.
+  void SetDryRun(bool dry) { dryRun_ = dry; }
 
   // Queues the text with its time prefix (none for the run's very first
   // line), cut at 79 characters with one continuation entry; writes the
@@ -63,6 +65,7 @@ class LogQueue {
   std::string fileName_ = kNoLogFile;
   std::int64_t logSizeBytes_ = 0;
   std::function<void()> beforeWrite_;
+  bool dryRun_ = false;
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,

@@ -216,7 +216,7 @@ void Run::WriteToCreatePrompt() {
   }
   errors.SetRoutine(32);
   errors.Install(core::Handler::Generic);
-  errors.Guard([&] { platform::MakeDirectory(display); });
+  if (!settings.DryRun) errors.Guard([&] { platform::MakeDirectory(display); });
   log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));
   console::ShowCursor(false);
   Bullet(console::kLightBlue);

@@ -22,7 +22,10 @@ int main(int argc, char** argv) {
   }
   platform::StartConsole();
   driver::Run run;
-  run.DryRun = options.DryRun;
+  if (options.DryRun) {
+    run.settings.DryRun = true;
+    run.log.SetDryRun(true);
+  }
   const std::string tail =
       options.Help
           ? std::string("/?")

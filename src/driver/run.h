@@ -53,7 +53,6 @@ class Run final : public core::HandlerTable {
   // must outlive it).
   config::WorkDirs dirs;
   platform::CommitBatch batch;
-  bool DryRun = false;  // --dry-run: every screen line, nothing written
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1

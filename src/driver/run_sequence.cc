@@ -90,6 +90,7 @@ void Run::StartSession() {
 void Run::TakeMailDirectories() {
   if (dirs.held) DirectoryHeld(*dirs.held);
   // What a killed run left: WriteTo deletions to finish, temporaries to go.
+  if (settings.DryRun) return;
   errors.Install(core::Handler::Generic);
   errors.Guard([&] {
     platform::FinishJournal(*dirs.netmail, dirs.WriteTo());
@@ -176,7 +177,8 @@ void Run::MessageLoop() {
     message::ScanMessage(work);
     if (msg.ResultCode > 0) {
       ++session.FormattedCount;
-      staged_.push_back({msg.StagedId, session.CurrentMsgFile(), msg.OutName});
+      if (!settings.DryRun)
+        staged_.push_back({msg.StagedId, session.CurrentMsgFile(), msg.OutName});
     }
     EndLine();
     platform::FlushOutput();

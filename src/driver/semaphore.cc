@@ -32,10 +32,13 @@ void Run::CheckSemaphore() {
   errors.Install(core::Handler::Generic);
   bool created = false;
   errors.Guard([&] {
-    created = platform::CreateNewFile(semaphore.SemFile, SemaphoreText(semaphore.SemFile, clock));
+    // A dry run only looks: another run's semaphore stops it all the same.
+    created = settings.DryRun ? !platform::FileExists(semaphore.SemFile)
+                              : platform::CreateNewFile(semaphore.SemFile,
+                                                        SemaphoreText(semaphore.SemFile, clock));
   });
   if (created) {
-    semaphore.SemaphoreOwned = true;
+    semaphore.SemaphoreOwned = !settings.DryRun;
     return;
   }
   const std::string shownPath = prefix + semaphore.SemFile;

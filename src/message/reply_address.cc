@@ -74,6 +74,7 @@ bool JudgeLine(MessageWork& w, int i) {
 void StageFormatted(MessageWork& w) {
   MessageRecord& msg = w.msg;
   ChooseOutput(w);
+  if (w.settings.DryRun) return;  // shown as saved, nothing written
   const std::string bytes = FormattedMessage(msg, w.settings.Origin, w.clock);
   msg.StagedId =
       w.settings.WriteToActive

@@ -122,6 +122,7 @@ TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
       {"2:250/1@FidoNet abcd", -4},
       {"2:250/10 abcd", 0},
   };
+  zephanor::testing::ScratchDir dir;
   for (const auto& c : cases) {
     MessageFixture f;
     SetUpMessage(f, {});

@@ -209,6 +209,10 @@ class PosixDirectory final : public Directory {
     Add(host, Kind::Dir);
   }
 
+  void CheckWritable() const override {
+    if (::faccessat(fd_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) FailErrno(where_);
+  }
+
   RunLock LockForRun() override;
   std::size_t RemoveTemporaries() override;
 

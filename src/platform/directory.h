@@ -105,6 +105,9 @@ class Directory {
   virtual void Delete(std::string_view name) = 0;
   // Creates a subdirectory; one that exists fails with 75, as on DOS.
   virtual void MakeDirectory(std::string_view name) = 0;
+  // Fails as creating a file here would (75 access denied, 70 read-only
+  // file system), without creating one: a dry run's probe.
+  virtual void CheckWritable() const = 0;
 
   // --- The run -----------------------------------------------------------
   // Takes the directory for the run without waiting, for the handle's life.

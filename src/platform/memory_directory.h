@@ -55,6 +55,7 @@ class MemoryDirectory final : public Directory {
   std::optional<FileIdentity> Identity(std::string_view name) override;
   void Delete(std::string_view name) override;
   void MakeDirectory(std::string_view name) override;
+  void CheckWritable() const override {}
   RunLock LockForRun() override { return heldElsewhere_ ? RunLock::Held : RunLock::Taken; }
   std::size_t RemoveTemporaries() override;
   Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like) override;

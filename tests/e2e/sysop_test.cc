@@ -4,7 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +28,13 @@ std::string Config(const std::string& eol) {
     text += std::string(line) + eol;
   }
   return text;
+}
+
+std::string ReadDemo(const std::string& name) {
+  std::ifstream in(std::string(ZEPHANOR_SOURCE_DIR) + "/demo/" + name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 void Populate(const Scratch& s, const std::string& eol = "\r\n") {
@@ -71,6 +82,50 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
     if (!c.formatted) EXPECT_FALSE(s.Exists("zephanor.log"));
     EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
+}
+
+// Every file of a folder with its bytes, hidden ones too.
+std::map<std::string, std::string> Files(const Scratch& s) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(s.path())) {
+    const std::string rel = e.path().string().substr(s.path().size());
+    if (rel.rfind("/.std", 0) == 0) continue;  // the harness's own files
+    files[rel] = e.is_regular_file() ? s.Read(rel.substr(1)) : "<dir>";
+  }
+  return files;
+}
+
+// A dry run over the demo makes the whole pass with every screen line, writes
+// nothing at all, and ends with the code the real run then gives.
+TEST(DryRunTest, TheDemoPassLeavesEveryByteAsItWas) {
+  Scratch s;
+  for (const char* name : {"QORM.CFG", "NOFORMAT.CTL", "REMOVE.CTL"}) {
+    s.Write(name, ReadDemo(name));
+  }
+  for (int i = 1; i <= 7; ++i) {
+    const std::string name = "netmail/" + std::to_string(i) + ".msg";
+    s.Write(name, ReadDemo(name));
+  }
+  RunOptions o;
+  o.env["ZEPHANOR"] = ".";
+  o.args = {"--dry-run"};
+  const auto before = Files(s);
+  const RunResult dry = s.Run(o);
+  EXPECT_EQ(Files(s), before);
+  o.args = {};
+  const RunResult real = s.Run(o);
+  EXPECT_EQ(dry.exitCode, 1);
+  EXPECT_EQ(dry.exitCode, real.exitCode);
+  EXPECT_EQ(dry.transcript, real.transcript);
+  EXPECT_EQ(dry.errors, "");
+  EXPECT_NE(Files(s), before) << "the real run formats the demo";
+
+  // Another run's semaphore still stops a dry run.
+  s.Write("zephanor.sem", "x");
+  o.args = {"--dry-run"};
+  const auto blocked = Files(s);
+  EXPECT_EQ(s.Run(o).exitCode, 3);
+  EXPECT_EQ(Files(s), blocked);
 }
 
 TEST(LineEndsTest, ConfigurationsSavedWithUnixOrOldMacLineEndsWork) {
