@@ -91,6 +91,7 @@ class Run final : public core::HandlerTable {
   void CheckStop();
   void DebugPause();
   void DeleteOwnSemaphore();
+  bool NetmailHeld() const;
   bool CloseSessionWindow();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();

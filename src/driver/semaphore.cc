@@ -5,7 +5,9 @@
 #include "console/print.h"
 #include "core/program.h"
 #include "core/run_requests.h"
+#include "core/text.h"
 #include "driver/run.h"
+#include "platform/directory.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -58,9 +60,26 @@ void Run::CheckSemaphore() {
     onDisk = platform::HostPath(semaphore.SemFile);
   } catch (const platform::DosError&) {
   }
-  Diagnose(onDisk + ": another run's semaphore; if no other run is working, remove it: rm '" +
-           onDisk + "'");
+  if (NetmailHeld()) {
+    Diagnose(onDisk + ": a run of zephanor is working on the netmail directory now");
+  } else {
+    Diagnose(onDisk +
+             ": left by a run that is gone (none holds the netmail directory); remove it: rm '" +
+             onDisk + "'");
+  }
   throw core::EndRequest{};
+}
+
+// True when a live run holds the netmail directory this run would work on:
+// a semaphore found then belongs to it, not to a run that died.
+bool Run::NetmailHeld() const {
+  const core::SwitchValue sw = core::FindSwitch(session.CmdLine, "/N=");
+  const std::string path = sw.found ? sw.value : settings.NetmailPath;
+  try {
+    return platform::OpenDirectory(path)->LockForRun() == platform::RunLock::Held;
+  } catch (const platform::DosError&) {
+    return false;
+  }
 }
 
 }  // namespace zephanor::driver

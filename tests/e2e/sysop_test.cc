@@ -128,6 +128,47 @@ TEST(DryRunTest, TheDemoPassLeavesEveryByteAsItWas) {
   EXPECT_EQ(Files(s), blocked);
 }
 
+// Two copies on one netmail directory: while one works (paused), a second
+// with another main directory (so another semaphore) ends as one that found
+// a semaphore, touching nothing; a semaphore found beside a live run is said
+// to be that run's.
+TEST(SecondCopyTest, AnotherMainDirectoryDoesNotLetASecondCopyIn) {
+  Scratch s;
+  Populate(s);
+  s.MakeDir("other");
+  s.Write("other/QORM.CFG",
+          "OUTBOUND ..\\NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\n"
+          "LOGLEVEL 1\r\n");
+  const std::string before = s.Read("netmail/1.msg");
+  RunOptions first;
+  first.args = {"/DEBUG"};
+  first.env["ZEPHANOR"] = ".";
+  RunResult second, blocked;
+  first.whileRunning = [&](int pid, const std::string& out) {
+    ASSERT_TRUE(WaitForText(pid, out, "ENTER=Continue"));
+    RunOptions o;
+    o.cwd = s.File("other");
+    o.env["ZEPHANOR"] = ".";
+    second = s.Run(o);
+    // A semaphore where the second copy looks, beside the live run.
+    s.Write("other/zephanor.sem", "x");
+    blocked = s.Run(o);
+    s.Remove("other/zephanor.sem");
+  };
+  const RunResult r = s.Run(first);
+  EXPECT_EQ(second.exitCode, 3) << second.transcript;
+  EXPECT_THAT(second.transcript, HasSubstr("is working in this directory!"));
+  EXPECT_THAT(second.errors, HasSubstr("another run of zephanor is working in this directory"));
+  EXPECT_THAT(s.Read("other/zephanor.log"), HasSubstr("held by another copy"));
+  EXPECT_FALSE(s.Exists("other/zephanor.sem"));
+  EXPECT_EQ(blocked.exitCode, 3);
+  EXPECT_THAT(blocked.errors,
+              HasSubstr("a run of zephanor is working on the netmail directory now"));
+  // The first run, once its pause ended, did the work.
+  EXPECT_EQ(r.exitCode, 1) << r.transcript;
+  EXPECT_NE(s.Read("netmail/1.msg"), before);
+}
+
 TEST(LineEndsTest, ConfigurationsSavedWithUnixOrOldMacLineEndsWork) {
   for (const std::string eol : {"\n", "\r"}) {
     SCOPED_TRACE(eol == "\n" ? "LF" : "CR");
@@ -197,8 +238,8 @@ TEST(DiagnosticTest, OneLineOnStandardErrorForEachWayOfStoppingShort) {
        [](const Scratch& s) { s.Write("zephanor.sem", "x"); },
        {},
        3,
-       "@/zephanor.sem: another run's semaphore; if no other run is working, remove it: rm "
-       "'@/zephanor.sem'"},
+       "@/zephanor.sem: left by a run that is gone (none holds the netmail directory); remove it: "
+       "rm '@/zephanor.sem'"},
       {"a WriteTo directory not created",
        nothing,
        {"/W=OUT"},
