@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <regex>
 #include <thread>
@@ -422,6 +425,73 @@ TEST(HostileTest, AHundredMegabyteMessageIsLeftAsItIsInBoundedMemory) {
     EXPECT_THAT(r.transcript, HasSubstr(" (ERROR!)")) << c.name;
     EXPECT_LT(r.peakRssKb, 128 * 1024) << c.name;
     EXPECT_TRUE(HoldsBigLine(s.File("netmail/1.msg"), c.before, c.after)) << c.name;
+  }
+}
+
+// Objects a hostile or careless neighbour may leave where the program works:
+// no hang, nothing outside the mail directory touched, nothing lost.
+TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
+  struct Case {
+    const char* name;
+    std::function<void(const Scratch&)> plant;
+    int exitCode;
+  };
+  const std::vector<Case> cases = {
+      {"a FIFO named like a message",
+       [](const Scratch& s) { ::mkfifo(s.File("netmail/2.msg").c_str(), 0644); }, 1},
+      {"a FIFO as the log",
+       [](const Scratch& s) { ::mkfifo(s.File("zephanor.log").c_str(), 0644); }, 2},
+      {"a FIFO as TEMP.$$$",
+       [](const Scratch& s) { ::mkfifo(s.File("netmail/temp.$$$").c_str(), 0644); }, 2},
+      {"a FIFO as NOFORMAT.CTL",
+       [](const Scratch& s) { ::mkfifo(s.File("NOFORMAT.CTL").c_str(), 0644); }, 1},
+      {"a link to /dev/zero as a message",
+       [](const Scratch& s) { ::symlink("/dev/zero", s.File("netmail/2.msg").c_str()); }, 1},
+      {"a link to an outside file as a message",
+       [](const Scratch& s) {
+         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str());
+       },
+       1},
+      {"a dangling link as TEMP.$$$",
+       [](const Scratch& s) {
+         ::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str());
+       },
+       2},
+      {"a link as the log",
+       [](const Scratch& s) {
+         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str());
+       },
+       2},
+      {"a name that spells a path outside",
+       [](const Scratch& s) {
+         s.Write("netmail/\\.\\..\\elsewhere\\victim.msg", Formattable("x@example.org"));
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scratch s;
+    Prepare(s, {"LOGFILEPATH ."});
+    s.Write("netmail/1.msg", Formattable("a@example.org"));
+    const std::string victim = Formattable("v@example.org");
+    s.Write("elsewhere/victim.msg", victim);
+    c.plant(s);
+    RunOptions o = Options();
+    bool ended = true;
+    o.whileRunning = [&](int pid, const std::string& out) {
+      // The run ends on its own within seconds, or it hangs.
+      ended = !WaitForText(pid, out, "\x01never printed\x01", 15);
+      if (!ended) ::kill(pid, SIGKILL);
+    };
+    const RunResult r = s.Run(o);
+    ASSERT_TRUE(ended) << "the run hung";
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.transcript;
+    EXPECT_EQ(s.Read("elsewhere/victim.msg"), victim);
+    EXPECT_FALSE(s.Exists("elsewhere/created"));
+    EXPECT_EQ(s.List("elsewhere"), std::vector<std::string>{"victim.msg"});
+    if (c.exitCode == 1) EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
+    if (c.exitCode == 2) EXPECT_EQ(s.Read("netmail/1.msg"), Formattable("a@example.org"));
+    EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
 }
 
