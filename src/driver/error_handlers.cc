@@ -25,8 +25,8 @@ using console::Print;
 
 std::string ErrNumText(const core::ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
 
-// The path a DOS path names on disk, for the sysop's line; the DOS path
-// itself when nothing on disk answers to it.
+}  // namespace
+
 std::string OnDisk(std::string dosPath) {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
@@ -35,8 +35,6 @@ std::string OnDisk(std::string dosPath) {
     return dosPath;
   }
 }
-
-}  // namespace
 
 std::string Run::FailureText() const {
   std::string text = errors.FailedDetail();

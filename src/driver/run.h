@@ -19,6 +19,10 @@
 
 namespace zephanor::driver {
 
+// The path a DOS path names on disk, for the sysop's line on standard error;
+// the DOS path itself when nothing on disk answers to it.
+std::string OnDisk(std::string dosPath);
+
 class Run final : public core::HandlerTable {
  public:
   explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {

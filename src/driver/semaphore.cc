@@ -55,11 +55,7 @@ void Run::CheckSemaphore() {
   log.QueueReportLine("Semaphore {" + shownPath + "} found: Another copy running?");
   log.QueueReportLine("Delete the semaphore file manually in the event of error...");
   semaphore.SemaphoreFound = true;
-  std::string onDisk = semaphore.SemFile;
-  try {
-    onDisk = platform::HostPath(semaphore.SemFile);
-  } catch (const platform::DosError&) {
-  }
+  const std::string onDisk = OnDisk(semaphore.SemFile);
   if (NetmailHeld()) {
     Diagnose(onDisk + ": a run of zephanor is working on the netmail directory now");
   } else {
