@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -186,22 +187,42 @@ DosPath ParseDos(std::string_view path) {
 
 // The entry of a directory that a DOS name means: the exact name, else the
 // first entry equal without regard to case; "" when there is none.
+// The names of a directory, listed once and listed again only when the
+// directory itself changed (its inode or modification time): a path that is
+// resolved again and again (the log's, the semaphore's) costs a stat, not a
+// listing, each time.
+const std::vector<std::string>& ListingOf(const std::string& dir) {
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+    std::vector<std::string> names;
+  };
+  static std::map<std::string, Listing> listings;
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) FailErrno(dir);
+  Listing& l = listings[dir];
+  if (!l.names.empty() && l.device == st.st_dev && l.inode == st.st_ino &&
+      l.modified.tv_sec == st.st_mtim.tv_sec && l.modified.tv_nsec == st.st_mtim.tv_nsec) {
+    return l.names;
+  }
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) FailErrno(dir);
+  l = Listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+  while (const dirent* e = ::readdir(d)) l.names.emplace_back(e->d_name);
+  ::closedir(d);
+  return l.names;
+}
+
 std::string FindEntry(const std::string& dir, const std::string& name) {
   const std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
   struct stat st {};
   if (::lstat(exact.c_str(), &st) == 0) return name;
   if (errno != ENOENT) FailErrno(exact);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) FailErrno(dir);
-  std::string found;
-  while (const dirent* e = ::readdir(d)) {
-    if (SameIgnoringCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
+  for (const std::string& entry : ListingOf(dir)) {
+    if (SameIgnoringCase(entry, name)) return entry;
   }
-  ::closedir(d);
-  return found;
+  return "";
 }
 
 // Resolves a DOS path to a host path. Every directory on the way must exist;
