@@ -1,6 +1,7 @@
 // Runs over 4,002 messages killed with SIGKILL at moments spread over the
-// run: no message may be lost, truncated or taken twice, and the run after
-// the semaphore is removed must finish the work.
+// run, and at the narrow moments of a commit: no message may be lost,
+// truncated or taken twice, and the run after the semaphore is removed must
+// finish the work, with no message twice and no temporary file left.
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,10 @@ struct Tally {
   int semaphoresLeft = 0;
   long long messagesChecked = 0;
   int lost = 0;
-  int twiceAfterKill = 0;
-  int tempFilesLeft = 0;
+  int twiceAfterKill = 0;     // incoming and copied, under a journal
+  int twiceAfterNextRun = 0;  // formatted twice: a duplicate
+  int tempFilesAfterKill = 0;
+  int tempFilesLeft = 0;  // after the next run
   int capacityHalts = 0;
 };
 
@@ -36,18 +39,17 @@ struct Findings {
   std::set<std::string> formattedInPlace;  // names now in formatted form
   std::set<std::string> stillIncoming;     // formattable, still original
   std::map<std::string, int> copies;       // name -> formatted copies in OUT
+  std::set<std::string> twice;             // copied and still incoming
   int tempFiles = 0;                       // hidden temporary files, TEMP.$$$
+  bool journal = false;                    // an unfinished WriteTo commit
   int lost = 0;
 };
 
-bool IsTempLeftover(const std::string& name) {
-  return (name.rfind(".zephanor-", 0) == 0 && name.size() > 4 &&
-          name.compare(name.size() - 4, 4, ".tmp") == 0) ||
-         name == "temp.$$$";
-}
+bool IsTempLeftover(const std::string& name) { return IsTemporaryName(name) || name == "temp.$$$"; }
 
 // Every file of NETMAIL and OUT must be an original message, its complete
-// formatted form or an unmistakable temporary file; none may be missing.
+// formatted form, an unmistakable temporary file or the journal; none may be
+// missing.
 Findings Inspect(const Scratch& s, const std::vector<TestMessage>& messages, bool writeTo) {
   std::map<std::string, const TestMessage*> byName;
   std::map<std::string, const TestMessage*> byFormatted;
@@ -60,6 +62,10 @@ Findings Inspect(const Scratch& s, const std::vector<TestMessage>& messages, boo
   for (const auto& name : s.List("netmail")) {
     if (IsTempLeftover(name)) {
       ++f.tempFiles;
+      continue;
+    }
+    if (name == kJournal) {
+      f.journal = true;
       continue;
     }
     if (!IsMessageName(name) || !byName.count(name)) {
@@ -95,6 +101,9 @@ Findings Inspect(const Scratch& s, const std::vector<TestMessage>& messages, boo
       ++f.copies[it->second->name];
     }
   }
+  for (const auto& [name, n] : f.copies) {
+    if (f.stillIncoming.count(name)) f.twice.insert(name);
+  }
   for (const auto& m : messages) {
     const bool formatted = writeTo ? f.copies.count(m.name) > 0 : f.formattedInPlace.count(m.name);
     if (!present.count(m.name) && !formatted) {
@@ -123,63 +132,66 @@ int FormattableCount(const std::vector<TestMessage>& messages) {
   return n;
 }
 
-// The bytes of every file in NETMAIL and OUT.
-std::map<std::string, std::string> Snapshot(const Scratch& s, bool writeTo) {
+// The bytes of every file in NETMAIL and OUT; with hidden files (the
+// temporaries and the journal a killed run left) or only the messages.
+std::map<std::string, std::string> Snapshot(const Scratch& s, bool writeTo, bool hidden) {
   std::map<std::string, std::string> files;
   for (const std::string dir : {"netmail", "out"}) {
     if (dir == "out" && !writeTo) continue;
-    // The messages only: a run may remove the hidden temporaries a killed
-    // one left.
     for (const auto& name : s.List(dir)) {
-      if (IsMessageName(name)) files[dir + "/" + name] = s.Read(dir + "/" + name);
+      if (hidden || IsMessageName(name)) files[dir + "/" + name] = s.Read(dir + "/" + name);
     }
   }
   return files;
 }
 
 // Checks what a killed run left, lets the next runs meet its semaphore and
-// then finish the work, and checks the end result. Returns how many messages
-// existed twice (incoming and copy) after the kill.
-int CheckKilledRun(const Scratch& s, const std::vector<TestMessage>& messages, bool writeTo,
-                   Tally& tally) {
+// then finish the work, and checks the end result: every message formatted
+// once, nothing left behind. Returns what the kill left.
+Findings CheckKilledRun(const Scratch& s, const std::vector<TestMessage>& messages, bool writeTo,
+                        Tally& tally) {
   const int count = static_cast<int>(messages.size());
   const Findings after = Inspect(s, messages, writeTo);
   tally.messagesChecked += count;
   tally.lost += after.lost;
-  int twice = 0;
-  for (const auto& [name, n] : after.copies) {
-    EXPECT_EQ(n, 1) << name << " copied more than once";
-    twice += static_cast<int>(after.stillIncoming.count(name));
+  for (const auto& [name, n] : after.copies) EXPECT_EQ(n, 1) << name << " copied more than once";
+  // Copies in place whose incoming files were not yet deleted: the journal
+  // names them for the next start.
+  if (!after.twice.empty()) {
+    EXPECT_TRUE(after.journal) << after.twice.size() << " twice";
   }
-  EXPECT_LE(twice, 1) << "more than the one message in flight exists twice";
-  tally.twiceAfterKill += twice;
+  tally.twiceAfterKill += static_cast<int>(after.twice.size());
+  tally.tempFilesAfterKill += after.tempFiles;
 
-  // A semaphore of the killed run blocks the next one, which changes nothing.
+  // A semaphore of the killed run blocks the next one, which touches nothing.
   if (s.Exists("zephanor.sem")) {
     ++tally.semaphoresLeft;
-    const auto before = Snapshot(s, writeTo);
+    const auto before = Snapshot(s, writeTo, true);
     EXPECT_EQ(RunZephanor(s).exitCode, 3);
-    EXPECT_TRUE(Snapshot(s, writeTo) == before) << "a blocked run changed the messages";
+    EXPECT_TRUE(Snapshot(s, writeTo, true) == before) << "a blocked run changed the files";
     EXPECT_TRUE(s.Exists("zephanor.sem"));
     s.Remove("zephanor.sem");
   }
 
   // More messages in OUT than a run can number from halt every run until the
-  // gateway has taken them away.
+  // gateway has taken them away; such a run still finishes the journal.
   const auto outNames = writeTo ? s.List("out") : std::vector<std::string>();
   const auto messagesInOut = std::count_if(outNames.begin(), outNames.end(),
                                            [](const std::string& n) { return IsMessageName(n); });
   if (writeTo && static_cast<std::size_t>(messagesInOut) > kWriteToCapacity) {
     ++tally.capacityHalts;
-    const auto before = Snapshot(s, writeTo);
+    auto expected = Snapshot(s, writeTo, false);
+    for (const auto& name : after.twice) expected.erase("netmail/" + name);
     EXPECT_EQ(RunZephanor(s).exitCode, 2);
     EXPECT_NE(LogText(s).find("ERROR #9 {Subscript Out Of Range}"), std::string::npos);
-    EXPECT_TRUE(Snapshot(s, writeTo) == before) << "a halted run changed the messages";
+    EXPECT_TRUE(Snapshot(s, writeTo, false) == expected) << "a halted run changed the messages";
     TakeAwayCopies(s);
   }
 
+  std::set<std::string> toFormat = after.stillIncoming;
+  for (const auto& name : after.twice) toFormat.erase(name);
   const RunResult rest = RunZephanor(s);
-  EXPECT_EQ(rest.exitCode, after.stillIncoming.empty() ? 0 : 1);
+  EXPECT_EQ(rest.exitCode, toFormat.empty() ? 0 : 1);
   EXPECT_FALSE(s.Exists("zephanor.sem"));
   const Findings done = Inspect(s, messages, writeTo);
   tally.messagesChecked += count;
@@ -189,24 +201,28 @@ int CheckKilledRun(const Scratch& s, const std::vector<TestMessage>& messages, b
   if (writeTo) {
     EXPECT_EQ(static_cast<int>(done.copies.size()), formattable);
     for (const auto& [name, n] : done.copies) {
-      // Only a message caught between its copy and the removal of the
-      // incoming file is formatted a second time.
-      const bool inFlight = after.stillIncoming.count(name) && after.copies.count(name);
-      EXPECT_EQ(n, inFlight ? 2 : 1) << name;
+      EXPECT_EQ(n, 1) << name << " formatted twice";
+      tally.twiceAfterNextRun += n > 1;
     }
   } else {
     EXPECT_EQ(static_cast<int>(done.formattedInPlace.size()), formattable);
   }
+  EXPECT_EQ(done.tempFiles, 0);
+  EXPECT_FALSE(done.journal);
   tally.tempFilesLeft += done.tempFiles;
-  return twice;
+  return after;
 }
 
 void PrintTally(const char* what, const Tally& tally, bool writeTo) {
   std::cout << what << ": kills: " << tally.kills
             << ", semaphores left by a kill: " << tally.semaphoresLeft
-            << ", messages checked: " << tally.messagesChecked << ", lost: " << tally.lost
-            << ", in flight twice after a kill: " << tally.twiceAfterKill
-            << ", temporary files left: " << tally.tempFilesLeft;
+            << ", messages checked: " << tally.messagesChecked << ", lost: " << tally.lost;
+  if (writeTo) {
+    std::cout << ", incoming and copied after a kill: " << tally.twiceAfterKill
+              << ", twice after the next run: " << tally.twiceAfterNextRun;
+  }
+  std::cout << ", temporary files left by the kills: " << tally.tempFilesAfterKill
+            << ", after the next run: " << tally.tempFilesLeft;
   if (writeTo) std::cout << ", runs halted by a full OUT: " << tally.capacityHalts;
   std::cout << std::endl;
 }
@@ -230,6 +246,7 @@ TEST_P(CrashTest, KilledRunsLoseNothingAndTheNextRunFinishes) {
     const std::size_t formatted = writeTo ? f.copies.size() : f.formattedInPlace.size();
     EXPECT_EQ(static_cast<int>(formatted), FormattableCount(messages));
     EXPECT_EQ(f.tempFiles, 0);
+    EXPECT_FALSE(f.journal);
   }
 
   Tally tally;
@@ -248,33 +265,44 @@ TEST_P(CrashTest, KilledRunsLoseNothingAndTheNextRunFinishes) {
   PrintTally(writeTo ? "killed runs, WriteTo" : "killed runs, in place", tally, writeTo);
 }
 
-// Kills at the narrow moments of a message's write, by the preloaded shim.
+// Kills at the narrow moments of a commit, by the preloaded shim. The 35
+// formattable messages of 40 are one batch: written to temporaries, flushed
+// together, placed; in WriteTo mode a journal names them first, and their
+// incoming files are deleted after.
 struct KillCase {
   const char* name;
   bool writeTo;
   const char* op;  // the call before which the program dies
   const char* path;
   int nth;
+  bool noRenameAt2;   // copies placed by link, as where renameat2 is missing
   int tempFilesLeft;  // what the dead run leaves behind
   int twice;          // messages both incoming and copied
+  bool journal;
 };
 
 void PrintTo(const KillCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr KillCase kKillCases[] = {
-    {"BeforeWritingTheTempFile", false, "write", ".zephanor-", 7, 1, 0},
-    {"BeforeSyncingTheTempFile", false, "fsync", ".zephanor-", 7, 1, 0},
-    {"BeforeTheRename", false, "rename", ".zephanor-", 7, 1, 0},
-    {"BeforeLinkingTheCopy", true, "link", ".zephanor-", 7, 1, 0},
-    {"BetweenLinkAndTempRemoval", true, "unlink", ".zephanor-", 7, 1, 1},
-    {"BeforeRemovingTheIncomingFile", true, "unlink", "netmail/", 8, 0, 1},
+    {"BeforeWritingTheTempFile", false, "write", ".zephanor-", 7, false, 7, 0, false},
+    {"BeforeSyncingTheTempFiles", false, "syncfs", "netmail", 1, false, 35, 0, false},
+    {"BeforeTheRename", false, "rename", ".zephanor-", 7, false, 29, 0, false},
+    {"BeforeWritingTheCopy", true, "write", "out/.zephanor-", 7, false, 7, 0, false},
+    {"BeforeWritingTheJournal", true, "write", kJournal, 1, false, 35, 0, true},
+    {"BeforeSyncingTheCopies", true, "syncfs", "out", 1, false, 35, 0, true},
+    {"BeforePlacingTheCopy", true, "rename", "out/.zephanor-", 7, false, 29, 6, true},
+    {"BeforeLinkingTheCopy", true, "link", "out/.zephanor-", 7, true, 29, 6, true},
+    {"BetweenLinkAndTempRemoval", true, "unlink", "out/.zephanor-", 7, true, 29, 7, true},
+    // The probe is the first file deleted in the netmail directory.
+    {"BeforeRemovingTheIncomingFile", true, "unlink", "netmail/", 8, false, 0, 29, true},
+    {"BeforeRemovingTheJournal", true, "unlink", kJournal, 1, false, 0, 0, true},
 };
 
 class KillAtTest : public ::testing::TestWithParam<KillCase> {};
 
-int shimKills = 0;
+int shimKills[2] = {0, 0};  // in place, WriteTo
 
-TEST_P(KillAtTest, DeathAtTheNarrowMomentsLosesNothing) {
+TEST_P(KillAtTest, DeathAtTheNarrowMomentsLosesNothingAndLeavesNothingTwice) {
   const KillCase& c = GetParam();
   const std::vector<TestMessage> messages = MakeNetmail(40);
   Scratch s(Scratch::MemoryBase());
@@ -285,12 +313,15 @@ TEST_P(KillAtTest, DeathAtTheNarrowMomentsLosesNothing) {
                  {"ZEPHANOR_FAULT_PATH", c.path},
                  {"ZEPHANOR_FAULT_NTH", std::to_string(c.nth)},
                  {"ZEPHANOR_FAULT_KILL", "1"}};
+  if (c.noRenameAt2) options.env["ZEPHANOR_FAULT_NO_RENAMEAT2"] = "1";
   const RunResult killed = RunZephanor(s, options);
   ASSERT_TRUE(killed.killed) << "the program was not killed, exit " << killed.exitCode;
-  ++shimKills;
-  EXPECT_EQ(Inspect(s, messages, c.writeTo).tempFiles, c.tempFilesLeft);
+  ++shimKills[c.writeTo];
   Tally tally;
-  EXPECT_EQ(CheckKilledRun(s, messages, c.writeTo, tally), c.twice);
+  const Findings after = CheckKilledRun(s, messages, c.writeTo, tally);
+  EXPECT_EQ(after.tempFiles, c.tempFilesLeft);
+  EXPECT_EQ(static_cast<int>(after.twice.size()), c.twice);
+  EXPECT_EQ(after.journal, c.journal);
   EXPECT_EQ(tally.lost, 0);
 }
 
@@ -300,7 +331,11 @@ INSTANTIATE_TEST_SUITE_P(Moments, KillAtTest, ::testing::ValuesIn(kKillCases),
 class KillFigures : public ::testing::Environment {
  public:
   void TearDown() override {
-    if (shimKills > 0) std::cout << "kills at narrow moments: " << shimKills << std::endl;
+    if (shimKills[0] + shimKills[1] > 0) {
+      std::cout << "kills at narrow moments: " << shimKills[0] + shimKills[1]
+                << " (in place: " << shimKills[0] << ", WriteTo: " << shimKills[1] << ")"
+                << std::endl;
+    }
   }
 };
 const auto* const kKillFigures = ::testing::AddGlobalTestEnvironment(new KillFigures);

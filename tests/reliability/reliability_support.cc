@@ -101,6 +101,22 @@ TestMessage MakeMessage(int i) {
   return m;
 }
 
+TestMessage MakeLongMessage(int i, int lines) {
+  const std::string address = "long" + std::to_string(i) + "@b.example";
+  TestMessage m;
+  m.name = std::to_string(i) + ".msg";
+  m.original = Header(i) + "\x01REPLYADDR " + address + "\r";
+  m.formatted = Header(i) + "@QORMADDR " + address + "\r\r\n\x01REPLYADDR " + address + "\r\n";
+  for (int k = 0; k < lines; ++k) {
+    const std::string line = "Line " + std::to_string(k) + " of a long text.";
+    m.original += line + "\r";
+    m.formatted += line + "\r\n";
+  }
+  m.original += '\0';
+  m.formatted += NoteLine();
+  return m;
+}
+
 std::vector<TestMessage> MakeNetmail(int count) {
   std::vector<TestMessage> messages;
   for (int i = 1; i <= count; ++i) messages.push_back(MakeMessage(i));
@@ -206,6 +222,11 @@ bool IsMessageName(const std::string& name) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
   return ext == ".msg";
+}
+
+bool IsTemporaryName(const std::string& name) {
+  return name.size() > 14 && name.rfind(".zephanor-", 0) == 0 &&
+         name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
 bool Sanitized() {

@@ -30,6 +30,14 @@ struct TestMessage {
 // system's own and one with an empty address, all of which are left alone.
 TestMessage MakeMessage(int i);
 std::vector<TestMessage> MakeNetmail(int count);
+// Message i with a REPLYADDR kludge and a text of that many lines.
+TestMessage MakeLongMessage(int i, int lines);
+
+// The hidden journal a WriteTo run keeps in the netmail directory while it
+// deletes the incoming files of copies in place.
+inline constexpr const char* kJournal = ".zephanor-journal";
+// True for the name of a hidden temporary file of the program.
+bool IsTemporaryName(const std::string& name);
 
 // A QORM.CFG for the netmail directory NETMAIL, optionally with WRITETO OUT.
 std::string ConfigText(bool writeTo);
