@@ -1,11 +1,6 @@
 #include "message/numbering.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -14,6 +9,7 @@
 #include "message/disposition.h"
 #include "message/kludge_scan.h"
 #include "message/test_message.h"
+#include "test_host.h"
 #include "test_support.h"
 
 namespace zephanor::message {
@@ -145,46 +141,9 @@ TEST_F(WriteToTest, FailedWriteLeavesTheIncomingMessage) {
   EXPECT_FALSE(f.Logged("Formatted: {5.msg} {From:a@b} (1.MSG)"));
 }
 
-// Keeps files from being removed from a directory while it lives: by its
-// permissions, or for root (whom they do not stop) by the immutable flag
-// where the file system has one.
-class UndeletableDir {
- public:
-  explicit UndeletableDir(const std::string& path) : path_(path) {
-    if (geteuid() != 0) {
-      locked_ = chmod(path_.c_str(), 0555) == 0;
-      return;
-    }
-    fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    if (fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_IMMUTABLE_FL;
-      immutable_ = locked_ = ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-  }
-  ~UndeletableDir() {
-    if (immutable_) {
-      int flags = 0;
-      ioctl(fd_, FS_IOC_GETFLAGS, &flags);
-      flags &= ~FS_IMMUTABLE_FL;
-      ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-    } else if (locked_) {
-      chmod(path_.c_str(), 0755);
-    }
-    if (fd_ >= 0) close(fd_);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool locked_ = false;
-  bool immutable_ = false;
-};
-
 TEST_F(WriteToTest, FailedDeleteRemovesTheCopy) {
   {
-    UndeletableDir netmail(dir.File("netmail"));
+    zephanor::testing::UndeletableDir netmail(dir.File("netmail"));
     if (!netmail.locked()) GTEST_SKIP() << "no way here to stop a file being deleted";
     ScanMessage(f.Work());
   }

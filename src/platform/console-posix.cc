@@ -219,6 +219,9 @@ void EndConsole() {
 
 ConsoleMode Mode() { return console.mode; }
 
+// Stop requests are not reported here yet: a signal still ends the process.
+std::optional<std::string> StopRequested() { return std::nullopt; }
+
 std::optional<int> PollKey() {
   if (console.inputEnded) return std::nullopt;
   if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;

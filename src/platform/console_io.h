@@ -4,6 +4,7 @@
 // text on standard output). Chosen once at start-up.
 
 #include <optional>
+#include <string>
 
 namespace zephanor::platform {
 
@@ -13,6 +14,13 @@ enum class ConsoleMode { Terminal, Transcript };
 // the matching output to TheScreen() and prepares the keyboard. The terminal
 // is put back by EndConsole(), and also on SIGINT, SIGTERM and SIGHUP.
 void StartConsole();
+
+// A request from outside to stop — SIGINT, SIGTERM or SIGHUP (on Windows: Ctrl-C,
+// Ctrl-Break, closing the console, log-off, shutdown) — once one came: its name
+// ("SIGTERM", "CTRL_C_EVENT"...), else nothing. The first request only asks the run to
+// stop at its next safe point (a wait for a key then returns no key); a second one puts
+// the terminal back and ends the process at once.
+std::optional<std::string> StopRequested();
 // Shows the last screen, puts the terminal back (default colours, cursor
 // visible, keyboard mode, cursor below the output). Safe to call twice.
 void EndConsole();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,8 +38,8 @@ Scratch::Scratch(const std::string& base) {
 Scratch::~Scratch() {
   std::error_code ec;
   // A test may have made folders read-only; give them back before removal.
-  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(path_, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
@@ -81,8 +82,11 @@ RunResult Scratch::Run(const RunOptions& options) const {
   std::ofstream(inPath, std::ios::binary) << options.keys;
 
   std::map<std::string, std::string> env = {
-      {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"ZEPHANOR_SCREEN", "transcript"},
-      {"TERM", "dumb"}, {"LANG", "C.UTF-8"},
+      {"PATH", "/usr/bin:/bin"},
+      {"TZ", "UTC"},
+      {"ZEPHANOR_SCREEN", "transcript"},
+      {"TERM", "dumb"},
+      {"LANG", "C.UTF-8"},
       // libfaketime is preloaded ahead of a sanitizer runtime.
       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
       {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
@@ -93,11 +97,12 @@ RunResult Scratch::Run(const RunOptions& options) const {
     env["FAKETIME"] = kFixedTime;
     env["FAKETIME_NO_CACHE"] = "1";
   }
+  for (const auto& [k, v] : ProgramEnvironment()) env[k] = v;
   for (const auto& [k, v] : options.env) env[k] = v;
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
 
-  std::vector<std::string> argStrings = {ZEPHANOR_BIN};
+  std::vector<std::string> argStrings = ProgramCommand();
   argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv, envp;
   for (auto& a : argStrings) argv.push_back(a.data());
@@ -145,6 +150,50 @@ std::string Scratch::MemoryBase() {
   return fs::temp_directory_path().string();
 }
 
+namespace {
+
+const char* WineProgram() {
+  const char* exe = std::getenv("ZEPHANOR_E2E_WINE");
+  return exe != nullptr && *exe != '\0' ? exe : nullptr;
+}
+
+// The full path of a program on the tests' own PATH (execve does not search).
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = dir + "/" + program;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error(program + " is not on the PATH");
+}
+
+}  // namespace
+
+bool UnderWine() { return WineProgram() != nullptr; }
+
+std::vector<std::string> ProgramCommand() {
+  if (const char* exe = WineProgram()) return {OnPath("wine"), exe};
+  return {ZEPHANOR_BIN};
+}
+
+std::map<std::string, std::string> ProgramEnvironment() {
+  std::map<std::string, std::string> env;
+  if (!UnderWine()) return env;
+  for (const char* name : {"WINEPREFIX", "WINESERVER", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME"}) {
+    if (const char* value = std::getenv(name)) env[name] = value;
+  }
+  return env;
+}
+
+std::string DosPath(const std::string& hostPath) {
+  std::string dos = (UnderWine() ? "Z:" : "C:") + hostPath;
+  for (char& ch : dos) {
+    ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  return dos;
+}
+
 std::string Fixture(const std::string& name) {
   const std::string path = std::string(ZEPHANOR_FIXTURES) + "/" + name;
   if (!fs::exists(path)) throw std::runtime_error("missing fixture " + path);
@@ -152,10 +201,10 @@ std::string Fixture(const std::string& name) {
 }
 
 std::string FakeTimeLibrary() {
-  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-                                "/usr/lib/faketime/libfaketime.so.1",
-                                "/usr/local/lib/faketime/libfaketime.so.1"}) {
+  for (const char* candidate :
+       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+        "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
     if (fs::exists(candidate)) return candidate;
   }
   return "";

@@ -1,6 +1,8 @@
 #pragma once
 // Running the built zephanor in a scratch directory: transcript mode, keys on
-// standard input, a fixed clock through libfaketime.
+// standard input, a fixed clock through libfaketime. With ZEPHANOR_E2E_WINE
+// set to the path of zephanor.exe, the Windows build is run under wine
+// instead (tests/run-windows).
 
 #include <map>
 #include <string>
@@ -15,11 +17,11 @@ inline constexpr const char* kFixedClock = "14:02:31";
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string keys;                           // standard input
-  std::map<std::string, std::string> env;     // added to a small clean environment
-  std::string cwd;                            // default: the scratch directory
+  std::string keys;                        // standard input
+  std::map<std::string, std::string> env;  // added to a small clean environment
+  std::string cwd;                         // default: the scratch directory
   bool fixedClock = true;
-  long long addressSpaceLimit = -1;           // RLIMIT_AS in bytes; -1: none
+  long long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
 };
 
 struct RunResult {
@@ -55,6 +57,16 @@ class Scratch {
  private:
   std::string path_;
 };
+
+// True when the program under test is the Windows build, run under wine.
+bool UnderWine();
+// The command that starts the program, before its arguments.
+std::vector<std::string> ProgramCommand();
+// What that command needs of the tests' own environment (wine's prefix).
+std::map<std::string, std::string> ProgramEnvironment();
+// A host path as the program names it: drive C: (under wine Z:, where wine
+// puts "/"), upper case, "\" between the names.
+std::string DosPath(const std::string& hostPath);
 
 // The bytes of a fixture file under tests/fixtures.
 std::string Fixture(const std::string& name);

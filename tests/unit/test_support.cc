@@ -1,10 +1,9 @@
 #include "test_support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,9 +14,16 @@ namespace zephanor::testing {
 void ResetScreen() { platform::TheScreen().Reset(); }
 
 ScratchDir::ScratchDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "zephanor-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no scratch directory in " + base.string());
+    std::string name = "zephanor-test-";
+    for (int i = 0; i < 6; ++i) name += kDigits[random() % 36];
+    // Made only when absent, so that no two tests share one.
+    if (std::filesystem::create_directory(base / name)) path_ = (base / name).string();
+  }
   oldCwd_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
@@ -46,7 +52,8 @@ bool ScratchDir::Exists(const std::string& name) const {
 
 std::string ScreenRow(int row) {
   std::string s;
-  for (int c = 1; c <= platform::kCols; ++c) s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
+  for (int c = 1; c <= platform::kCols; ++c)
+    s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
   return s;
 }
 

@@ -11,7 +11,7 @@ namespace zephanor::testing {
 // test's own objects).
 void ResetScreen();
 
-// A scratch directory under /tmp, made the current directory for its
+// A scratch directory in the temporary folder, made the current directory for its
 // lifetime and removed afterwards.
 class ScratchDir {
  public:
