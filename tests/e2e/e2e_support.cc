@@ -38,8 +38,8 @@ Scratch::Scratch(const std::string& base) {
 Scratch::~Scratch() {
   std::error_code ec;
   // A test may have made folders read-only; give them back before removal.
-  for (auto it = fs::recursive_directory_iterator(path_, ec);
-       it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(path_, ec); it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
@@ -82,11 +82,8 @@ RunResult Scratch::Run(const RunOptions& options) const {
   std::ofstream(inPath, std::ios::binary) << options.keys;
 
   std::map<std::string, std::string> env = {
-      {"PATH", "/usr/bin:/bin"},
-      {"TZ", "UTC"},
-      {"ZEPHANOR_SCREEN", "transcript"},
-      {"TERM", "dumb"},
-      {"LANG", "C.UTF-8"},
+      {"PATH", "/usr/bin:/bin"}, {"TZ", "UTC"}, {"ZEPHANOR_SCREEN", "transcript"},
+      {"TERM", "dumb"}, {"LANG", "C.UTF-8"},
       // libfaketime is preloaded ahead of a sanitizer runtime.
       {"ASAN_OPTIONS", "verify_asan_link_order=0"},
       {"UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"}};
@@ -201,10 +198,10 @@ std::string Fixture(const std::string& name) {
 }
 
 std::string FakeTimeLibrary() {
-  for (const char* candidate :
-       {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
-        "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
-        "/usr/lib/faketime/libfaketime.so.1", "/usr/local/lib/faketime/libfaketime.so.1"}) {
+  for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+                                "/usr/lib/faketime/libfaketime.so.1",
+                                "/usr/local/lib/faketime/libfaketime.so.1"}) {
     if (fs::exists(candidate)) return candidate;
   }
   return "";

@@ -17,11 +17,11 @@ inline constexpr const char* kFixedClock = "14:02:31";
 
 struct RunOptions {
   std::vector<std::string> args;
-  std::string keys;                        // standard input
-  std::map<std::string, std::string> env;  // added to a small clean environment
-  std::string cwd;                         // default: the scratch directory
+  std::string keys;                           // standard input
+  std::map<std::string, std::string> env;     // added to a small clean environment
+  std::string cwd;                            // default: the scratch directory
   bool fixedClock = true;
-  long long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
+  long long addressSpaceLimit = -1;           // RLIMIT_AS in bytes; -1: none
 };
 
 struct RunResult {
@@ -65,7 +65,7 @@ std::vector<std::string> ProgramCommand();
 // What that command needs of the tests' own environment (wine's prefix).
 std::map<std::string, std::string> ProgramEnvironment();
 // A host path as the program names it: drive C: (under wine Z:, where wine
-// puts "/"), upper case, "\" between the names.
+// puts "/"), upper case, "\\" between the names.
 std::string DosPath(const std::string& hostPath);
 
 // The bytes of a fixture file under tests/fixtures.

@@ -3,13 +3,14 @@
 // that vanish, odd names, too many messages and a full WriteTo directory.
 
 #include <fcntl.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
@@ -86,13 +87,10 @@ std::string HostileMessage() {
   for (int c = 1; c < 0x20; ++c) from += static_cast<char>(c);
   from += "\x7F\x9B";
   const std::string to = std::string(kOsc) + kClear + "Sysop";
-  const std::string subject = std::string("\x1b[31mred") + kOsc +
-                              "\x9b"
-                              "2J" +
-                              kClear;
-  const std::string text = std::string("\x01MSGID: 1:234/56 ") + kOsc +
-                           "\r\x01PID: " + ControlBytes() + "\r\x01" + kClear + "\rREPLY-TO: a" +
-                           kOsc + "b@example.org\r" + ControlBytes() + "\rpwned\r";
+  const std::string subject = std::string("\x1b[31mred") + kOsc + "\x9b" "2J" + kClear;
+  const std::string text = std::string("\x01MSGID: 1:234/56 ") + kOsc + "\r\x01PID: " +
+                           ControlBytes() + "\r\x01" + kClear + "\rREPLY-TO: a" + kOsc +
+                           "b@example.org\r" + ControlBytes() + "\rpwned\r";
   return Message(text, from, to, subject);
 }
 
@@ -100,11 +98,8 @@ std::string HostileMessage() {
 bool ValidUtf8(const std::string& s) {
   for (std::size_t i = 0; i < s.size();) {
     const auto c = static_cast<unsigned char>(s[i]);
-    const int n = c < 0x80             ? 0
-                  : (c & 0xE0) == 0xC0 ? 1
-                  : (c & 0xF0) == 0xE0 ? 2
-                  : (c & 0xF8) == 0xF0 ? 3
-                                       : -1;
+    const int n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2
+                                                    : (c & 0xF8) == 0xF0 ? 3 : -1;
     if (n < 0 || s.size() - i <= static_cast<std::size_t>(n)) return false;
     for (int k = 1; k <= n; ++k) {
       if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
@@ -128,8 +123,8 @@ TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
     ASSERT_NE(c, 0x7F);
   }
   EXPECT_TRUE(ValidUtf8(r.transcript));
-  EXPECT_THAT(r.transcript, Not(HasSubstr("\xC2\x9B")));   // C1 CSI as a code point
-  EXPECT_THAT(r.transcript, HasSubstr("\u2190]0;pwned"));  // ESC shown as its glyph
+  EXPECT_THAT(r.transcript, Not(HasSubstr("\xC2\x9B")));  // C1 CSI as a code point
+  EXPECT_THAT(r.transcript, HasSubstr("\u2190]0;pwned"));    // ESC shown as its glyph
   EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: 2 of 2"));
 
   // The message itself is carried through byte for byte.
@@ -145,13 +140,8 @@ TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
 // pseudo-terminal, or with keys from a pipe), kept alive for execve.
 struct DebugExec {
   DebugExec(const std::string& screen, const std::string& term)
-      : env{"PATH=/usr/bin:/bin",
-            "TZ=UTC",
-            "TERM=" + term,
-            "LANG=C.UTF-8",
-            "ZEPHANOR=.",
-            "ZEPHANOR_SCREEN=" + screen,
-            "ASAN_OPTIONS=verify_asan_link_order=0"},
+      : env{"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=" + term, "LANG=C.UTF-8", "ZEPHANOR=.",
+            "ZEPHANOR_SCREEN=" + screen, "ASAN_OPTIONS=verify_asan_link_order=0"},
         args(ProgramCommand()) {
     for (const auto& [k, v] : ProgramEnvironment()) env.push_back(k + "=" + v);
     for (auto& e : env) envp.push_back(e.data());
@@ -287,19 +277,18 @@ TEST(HostileTest, DirectoriesAndLinksNamedLikeMessagesAreLeftAlone) {
   EXPECT_TRUE(fs::is_symlink(s.File("netmail/link.msg")));
   EXPECT_TRUE(fs::is_symlink(s.File("netmail/dangling.msg")));
   EXPECT_TRUE(fs::is_directory(fs::symlink_status(s.File("netmail/dir.msg"))));
-  EXPECT_EQ(s.List("netmail"), (std::vector<std::string>{"dangling.msg", "dir.msg", "dirlink.msg",
-                                                         "link.msg", "real.msg"}));
+  EXPECT_EQ(s.List("netmail"),
+            (std::vector<std::string>{"dangling.msg", "dir.msg", "dirlink.msg", "link.msg",
+                                      "real.msg"}));
 }
 
 TEST(HostileTest, OddFileNamesAreHandledLikeAnyOther) {
   Scratch s;
   Prepare(s);
-  const std::vector<std::string> names = {
-      "\xC3\x9C"
-      "bersicht-\xE2\x82\xAC.msg",     // UTF-8
-      "\xFE\xFF.msg",                  // not UTF-8
-      std::string(251, 'n') + ".msg",  // 255 bytes
-      "with blank.msg", "semi;colon{}.MSG"};
+  const std::vector<std::string> names = {"\xC3\x9C" "bersicht-\xE2\x82\xAC.msg",  // UTF-8
+                                          "\xFE\xFF.msg",                          // not UTF-8
+                                          std::string(251, 'n') + ".msg",          // 255 bytes
+                                          "with blank.msg", "semi;colon{}.MSG"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     s.Write("netmail/" + names[i], Formattable("n" + std::to_string(i) + "@example.org"));
   }
@@ -414,21 +403,22 @@ TEST(HostileTest, AHundredMegabyteLineIsCarriedThroughInBoundedMemory) {
       {"the only line", header + "REPLY-TO: big@example.org ", std::string(1, '\0'), false, 8},
       // A marker line of 100 MB: its address is far too long, and the
       // refused address is shown in full.
-      {"the marker line", header + "\x01MSGID: 1:2/3 4\rREPLY-TO: ", std::string("\r\0", 2), false,
-       16},
+      {"the marker line", header + "\x01MSGID: 1:2/3 4\rREPLY-TO: ", std::string("\r\0", 2),
+       false, 16},
   };
   for (const auto& c : cases) {
     Scratch s;
     Prepare(s);
     const std::size_t size = WriteWithBigLine(s.File("netmail/1.msg"), c.before, c.after);
     RunResult r = s.Run(Options());
-    std::cout << "[ figures  ] 100 MB line, " << c.name << ": peak memory " << r.peakRssKb / 1024
-              << " MB\n";
+    std::cout << "[ figures  ] 100 MB line, " << c.name << ": peak memory "
+              << r.peakRssKb / 1024 << " MB\n";
     EXPECT_EQ(r.exitCode, c.formatted ? 1 : 0) << c.name << r.transcript.substr(0, 4000);
     EXPECT_LT(r.peakRssKb * 1024, static_cast<long>(c.memoryFactor * size)) << c.name;
     if (c.formatted) {
-      const std::string note = std::string("\x01NOTE: ZEPHANOR [V4.00] via 2:250/1, ") +
-                               kFixedDate + " at " + kFixedClock + " LOC\r\n";
+      const std::string note =
+          std::string("\x01NOTE: ZEPHANOR [V4.00] via 2:250/1, ") + kFixedDate + " at " +
+          kFixedClock + " LOC\r\n";
       EXPECT_TRUE(HoldsBigLine(s.File("netmail/1.msg"),
                                header + "@QORMADDR big@example.org\r\r\n\x01MSGID: 1:2/3 4\r\n"
                                         "REPLY-TO: big@example.org\r\n",

@@ -16,8 +16,8 @@ using ::testing::HasSubstr;
 // A minimal accepted configuration and an empty netmail directory; the main
 // directory is the scratch folder itself, so log and semaphore live there.
 void StandardSetup(const Scratch& s) {
-  s.Write("QORM.CFG",
-          CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
+  s.Write("QORM.CFG", CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1",
+                               "LOGLEVEL 1"}));
   s.MakeDir("netmail");
 }
 
@@ -35,10 +35,8 @@ TEST(StartUpTest, HelpAndVersionScreensEndWithZeroAndLogNothing) {
   } cases[] = {
       {{"?"}, "/? or HELP                       < Display this help screen"},
       {{"help"}, "/N=[drive:]\\path                 < Path of alternate NETMAIL directory"},
-      {{"/n=c:\\mail", "/?"},
-       "                                   Default: QORM.CFG (if not specified)"},
-      {{"/c=x.cfg", "/HELP"},
-       "Example:  ZEPHANOR /C=C:\\QORM\\QORM2.CFG /N=E:\\MAILER\\NETMAIL /DEBUG"},
+      {{"/n=c:\\mail", "/?"}, "                                   Default: QORM.CFG (if not specified)"},
+      {{"/c=x.cfg", "/HELP"}, "Example:  ZEPHANOR /C=C:\\QORM\\QORM2.CFG /N=E:\\MAILER\\NETMAIL /DEBUG"},
       {{"/W=D:\\GATE/VIEW"}, "Version......... V4.00"},
       {{"/v"}, "Date Compiled... "},
   };
@@ -75,8 +73,7 @@ TEST(StartUpTest, RefusedCommandLinesHaltWithoutTouchingTheLog) {
     EXPECT_EQ(at[1], "");
     EXPECT_EQ(at[2], "\u25A0 Invalid parameter!  Try '/?' to list valid parameters...");
     EXPECT_EQ(at[3], "");
-    EXPECT_EQ(at[4],
-              "\u25A0 Program Halted!  Please note the error/explanation before re-running...");
+    EXPECT_EQ(at[4], "\u25A0 Program Halted!  Please note the error/explanation before re-running...");
     EXPECT_EQ(at[5], "\u25A0 Program reports ERROR #0, {Invalid Command Data} in routine #0...");
     EXPECT_EQ(at[6], "\u25A0 0 sec. RUN completed at 14:02:31, dropping errorlevel 2...");
     EXPECT_EQ(s.Read("zephanor.log"), "old\r\n");
@@ -149,10 +146,9 @@ TEST(StartUpTest, AnotherCopysSemaphoreEndsWithThreeAndIsKept) {
   EXPECT_THAT(r.transcript, ::testing::Not(HasSubstr("Completed!")));
   EXPECT_EQ(s.Read("zephanor.sem"), "someone else's\r\n");
   std::string log = s.Read("zephanor.log");
-  EXPECT_THAT(log,
-              HasSubstr("14:02:31  Semaphore {.\\ZEPHANOR.SEM} found: Another copy running?\r\n"
-                        "14:02:31  Delete the semaphore file manually in the event of error...\r\n"
-                        "14:02:31  Dropping system errorlevel: 3\r\n"));
+  EXPECT_THAT(log, HasSubstr("14:02:31  Semaphore {.\\ZEPHANOR.SEM} found: Another copy running?\r\n"
+                             "14:02:31  Delete the semaphore file manually in the event of error...\r\n"
+                             "14:02:31  Dropping system errorlevel: 3\r\n"));
 }
 
 TEST(StartUpTest, SemaphoreWithoutMainDirectoryNamesTheCurrentDirectory) {
@@ -163,8 +159,7 @@ TEST(StartUpTest, SemaphoreWithoutMainDirectoryNamesTheCurrentDirectory) {
   o.env["ZEPHANOR_DRIVE_M"] = s.path();
   RunResult r = s.Run(o);
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_THAT(r.transcript,
-              HasSubstr("\u25A0 Please delete {M:\\ZEPHANOR.SEM} to allow a session run..."));
+  EXPECT_THAT(r.transcript, HasSubstr("\u25A0 Please delete {M:\\ZEPHANOR.SEM} to allow a session run..."));
 }
 
 TEST(StartUpTest, HaltRemovesTheSemaphoreItCreated) {
@@ -188,8 +183,7 @@ TEST(StartUpTest, MissingConfigurationHaltsAfterBothAttempts) {
                         "\u25A0 Attempting to Load: {.\\QORM.CFG}...File Not Found!\n\n"
                         "\u25A0 Attempted CONFIG search in current and default paths...\n"
                         "\u25A0 Consult QORM.DOC or run VERIZERA.EXE to create QORM.CFG!\n"));
-  EXPECT_THAT(r.transcript,
-              HasSubstr("Program reports ERROR #53, {File Not Found} in routine #8..."));
+  EXPECT_THAT(r.transcript, HasSubstr("Program reports ERROR #53, {File Not Found} in routine #8..."));
   EXPECT_FALSE(s.Exists("zephanor.sem"));
   EXPECT_THAT(s.Read("zephanor.log"), HasSubstr(" Run HALTED with ERRORS Reported  ---\r\n"));
 }
@@ -222,15 +216,12 @@ TEST(StartUpTest, MissingNetmailDirectoryHaltsInRoutine13) {
   StandardSetup(s);
   RunResult r = s.Run(WithArgs({"/N=NOWHERE"}));
   EXPECT_EQ(r.exitCode, 2);
+  EXPECT_THAT(r.transcript, HasSubstr("\u25A0 Netmail path {NOWHERE\\} doesn't seem to exist...\n"));
   EXPECT_THAT(r.transcript,
-              HasSubstr("\u25A0 Netmail path {NOWHERE\\} doesn't seem to exist...\n"));
-  EXPECT_THAT(
-      r.transcript,
-      HasSubstr("Program reports ERROR #76, {Path Invalid / Can't Access} in routine #13..."));
+              HasSubstr("Program reports ERROR #76, {Path Invalid / Can't Access} in routine #13..."));
   std::string log = s.Read("zephanor.log");
-  EXPECT_THAT(log,
-              HasSubstr("14:02:31  Netmail path {NOWHERE\\} does not seem to exist!\r\n"
-                        "14:02:31  ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #13\r\n"));
+  EXPECT_THAT(log, HasSubstr("14:02:31  Netmail path {NOWHERE\\} does not seem to exist!\r\n"
+                             "14:02:31  ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #13\r\n"));
   EXPECT_FALSE(s.Exists("zephanor.sem"));
 }
 
@@ -238,8 +229,7 @@ TEST(StartUpTest, MissingWriteToDirectoryPromptsAndEndsWithZero) {
   struct Case {
     const char* keys;
     bool created;
-  } cases[] = {{"n", false}, {"xn", false},   {"", false},
-               {"y", true},  {"\x1b", false}, {"\r", false}};
+  } cases[] = {{"n", false}, {"xn", false}, {"", false}, {"y", true}, {"\x1b", false}, {"\r", false}};
   for (const auto& c : cases) {
     Scratch s;
     StandardSetup(s);
@@ -247,25 +237,20 @@ TEST(StartUpTest, MissingWriteToDirectoryPromptsAndEndsWithZero) {
     o.keys = c.keys;
     RunResult r = s.Run(o);
     EXPECT_EQ(r.exitCode, 0) << c.keys << r.transcript;
-    EXPECT_THAT(r.transcript,
-                HasSubstr("\u25A0 Oops!  WriteTo path {OUT} cannot be found!\n\n"
-                          "\u25A0 Do you wish to CREATE this path, now?  Touch: (y or N)..."));
+    EXPECT_THAT(r.transcript, HasSubstr("\u25A0 Oops!  WriteTo path {OUT} cannot be found!\n\n"
+                                        "\u25A0 Do you wish to CREATE this path, now?  Touch: (y or N)..."));
     EXPECT_EQ(s.Exists("out"), c.created) << c.keys;
     EXPECT_THAT(r.transcript, ::testing::Not(HasSubstr("Completed!")));
     EXPECT_FALSE(s.Exists("zephanor.sem"));
     std::string log = s.Read("zephanor.log");
-    EXPECT_THAT(log,
-                HasSubstr("14:02:31  ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14\r\n"
-                          "14:02:31  Oops!  WriteTo path {OUT} cannot be found!\r\n"));
+    EXPECT_THAT(log, HasSubstr("14:02:31  ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14\r\n"
+                               "14:02:31  Oops!  WriteTo path {OUT} cannot be found!\r\n"));
     EXPECT_THAT(log, HasSubstr(c.created ? "Directory path created by user via ZEPHANOR\r\n"
                                          : "User chose not to create path!\r\n"));
     EXPECT_THAT(log, HasSubstr("14:02:31  Total NON-critical session ERRORS: 1\r\n"
                                "14:02:31  Dropping system errorlevel: 0\r\n"));
-    EXPECT_THAT(
-        r.transcript,
-        HasSubstr(c.created ? "...Yes!\n\u25A0 Directory path has been successfully created...\n"
-                            : "...No!\n\u25A0 Halting session.  Please verify the WriteTo Path "
-                              "before re-running...\n"));
+    EXPECT_THAT(r.transcript, HasSubstr(c.created ? "...Yes!\n\u25A0 Directory path has been successfully created...\n"
+                                                  : "...No!\n\u25A0 Halting session.  Please verify the WriteTo Path before re-running...\n"));
   }
 }
 
@@ -292,8 +277,7 @@ TEST(StartUpTest, EmptyConfigurationSwitchHalts) {
   ASSERT_GE(lines.end() - at, 6);
   EXPECT_EQ(at[1], "");
   EXPECT_EQ(at[2], "\u25A0 Writing LOG QUE for this session...Done!");
-  EXPECT_EQ(at[3],
-            "\u25A0 Program Halted!  Please note the error/explanation before re-running...");
+  EXPECT_EQ(at[3], "\u25A0 Program Halted!  Please note the error/explanation before re-running...");
   EXPECT_EQ(at[4], "\u25A0 Program reports ERROR #0, {Invalid Command Data} in routine #0...");
   EXPECT_EQ(at[5], "\u25A0 0 sec. RUN completed at 14:02:31, dropping errorlevel 2...");
   EXPECT_FALSE(s.Exists("zephanor.sem"));
@@ -303,8 +287,8 @@ TEST(StartUpTest, EmptyConfigurationSwitchHalts) {
 // none is formatted, and the session is appended to the main directory's log.
 TEST(StartUpTest, TwelveMessagesNoneFormattedAppendToTheMainLog) {
   Scratch s;
-  s.Write("QORM.CFG",
-          CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
+  s.Write("QORM.CFG", CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1",
+                               "LOGLEVEL 1"}));
   const std::string message = Fixture("messages/no_kludges.msg");
   for (int i = 1; i <= 12; ++i) s.Write("netmail/" + std::to_string(i) + ".MSG", message);
   s.Write("main/zephanor.log", "earlier run\r\n");

@@ -52,8 +52,7 @@ bool ScratchDir::Exists(const std::string& name) const {
 
 std::string ScreenRow(int row) {
   std::string s;
-  for (int c = 1; c <= platform::kCols; ++c)
-    s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
+  for (int c = 1; c <= platform::kCols; ++c) s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
   return s;
 }
 
