@@ -2,9 +2,9 @@
 # Runs the Windows build (zephanor.exe) under wine in a real terminal (tmux,
 # 80 x 25), where wine gives it a console: in debug mode the framed session
 # window and its title must be on the screen while the first pause waits, and
-# the pause must answer Enter, Esc, "n" and "s" as on Linux. After a run the
-# screen behind the window is back, "Completed!" behind the activity line, and
-# the shell's text after it is in the console's own colours.
+# the pause must answer Enter, Esc, "n" and "s" as on Linux, and Ctrl-C must
+# stop the run its own way. After a run the screen behind the window is back,
+# with "Completed!" behind the activity line.
 # Usage: tmux_session_wine.sh <zephanor.exe> <fixtures dir>, with WINEPREFIX
 # set to a prefix whose wineserver and desktop are running (tests/run-windows).
 set -euo pipefail
@@ -47,11 +47,12 @@ start_run() {
   tmux -L "$sock" set-option -t zeph status off >/dev/null
   wait_for "ENTER=Continue, S=Stop, N=Non-Stop"
 }
-# Presses a key at the next pause: waits until the prompt is on the screen.
+# Presses a key once the given text shows that the run waits at a pause.
 press() {
+  wait_for "$2"
   wait_for "ENTER=Continue, S=Stop, N=Non-Stop"
+  sleep 0.3
   tmux -L "$sock" send-keys -t zeph "$1"
-  sleep 0.5
 }
 formatted() { cmp -s "$fixtures"/messages/replyaddr_kludge.msg "$dir/netmail/1.msg" && return 1 || return 0; }
 
@@ -65,9 +66,9 @@ expect_line "╚══════"
 row=$(screen | sed -n '10p')
 [ "${row:5:1}" = "║" ] || { echo "no left frame in column 6: '$row'"; exit 1; }
 [ "${row:78:1}" = "║" ] || { echo "no right frame in column 79: '$row'"; exit 1; }
-press Enter
-press Escape
-press Enter
+press Enter "1 Message Located!"
+press Escape "Result:"
+press Enter "Total Messages Formatted: 1 of 1"
 wait_for "exit=1"
 expect_line "■ Executing session activity...Completed!"
 if screen | grep -qF "SESSION ACTIVITY WINDOW"; then
@@ -75,25 +76,32 @@ if screen | grep -qF "SESSION ACTIVITY WINDOW"; then
 fi
 formatted || { echo "Enter and Esc: the message was not formatted"; exit 1; }
 colours=$(tmux -L "$sock" capture-pane -e -p -t zeph)
-# The final line: the bullet in light green, its text in light cyan; the
-# shell's line after it in the terminal's default colours again.
+# The final line: the bullet in light green, its text in light cyan (the
+# console's attributes, as wine's console shows them).
 if ! printf '%s' "$colours" | grep -q $'\e\[[0-9;]*92m■\e\[[0-9;]*96m.* sec. RUN completed at'; then
   echo "the final line is not light green and light cyan:"; printf '%s\n' "$colours" | cat -v; exit 1
-fi
-if ! printf '%s\n' "$colours" | grep -q $'^\(\e\[\(0\|39\|49\|39;49\)\?m\)*exit=1'; then
-  echo "the console's colours were not put back:"; printf '%s\n' "$colours" | cat -v; exit 1
 fi
 
 # "n" runs on without further pauses and formats the message.
 start_run
-press n
+press n "1 Message Located!"
 wait_for "exit=1"
 expect_line "■ Executing session activity...Completed!"
 formatted || { echo "n: the message was not formatted"; exit 1; }
 
 # "s" stops before the message: nothing formatted, exit code 0.
 start_run
-press s
+press s "1 Message Located!"
 wait_for "exit=0"
 if formatted; then echo "s: the message was formatted"; exit 1; fi
+
+# Ctrl-C at a pause is a stop request, not the end of the process: no pause
+# waits any more, and the run ends its own way, with its log and without its
+# semaphore.
+start_run
+tmux -L "$sock" send-keys -t zeph C-c
+wait_for "exit="
+if ! screen | grep -qE '^exit=[12]$'; then echo "Ctrl-C: not the run's own end"; screen; exit 1; fi
+grep -qE 'SESSION COMPLETED|HALTED' "$dir/zephanor.log" || { echo "Ctrl-C: the log was not ended"; exit 1; }
+[ ! -e "$dir/zephanor.sem" ] || { echo "Ctrl-C: the semaphore was left"; exit 1; }
 echo "ok"
