@@ -393,7 +393,6 @@ void FlushScreen() {
   if (ScreenOutput* out = TheScreen().output()) out->Flush();
 }
 
-
 void Pause(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }

@@ -184,12 +184,12 @@ TEST(DosFsWin32Test, HostErrorsMapToDosCodes) {
     DWORD error;
     int code;
   };
-  for (const Case& c : {Case{ERROR_FILE_NOT_FOUND, 53}, Case{ERROR_PATH_NOT_FOUND, 76},
-                        Case{ERROR_ACCESS_DENIED, 75}, Case{ERROR_SHARING_VIOLATION, 75},
-                        Case{ERROR_WRITE_PROTECT, 70}, Case{ERROR_TOO_MANY_OPEN_FILES, 67},
-                        Case{ERROR_DISK_FULL, 61}, Case{ERROR_HANDLE_DISK_FULL, 61},
-                        Case{ERROR_INVALID_NAME, 64}, Case{ERROR_FILENAME_EXCED_RANGE, 64},
-                        Case{ERROR_FILE_EXISTS, 58}, Case{ERROR_CRC, 57}}) {
+  for (const Case& c :
+       {Case{ERROR_FILE_NOT_FOUND, 53}, Case{ERROR_PATH_NOT_FOUND, 76},
+        Case{ERROR_ACCESS_DENIED, 75}, Case{ERROR_SHARING_VIOLATION, 75},
+        Case{ERROR_WRITE_PROTECT, 70}, Case{ERROR_TOO_MANY_OPEN_FILES, 67},
+        Case{ERROR_DISK_FULL, 61}, Case{ERROR_HANDLE_DISK_FULL, 61}, Case{ERROR_INVALID_NAME, 64},
+        Case{ERROR_FILENAME_EXCED_RANGE, 64}, Case{ERROR_FILE_EXISTS, 58}, Case{ERROR_CRC, 57}}) {
     EXPECT_EQ(DosCodeForHostError(static_cast<int>(c.error)), c.code) << c.error;
   }
 }
