@@ -2,7 +2,8 @@
 // Running the built zephanor in a scratch directory: transcript mode, keys on
 // standard input, a fixed clock through libfaketime. With ZEPHANOR_E2E_WINE
 // set to the path of zephanor.exe, the Windows build is run under wine
-// instead (tests/run-windows).
+// instead (tests/run-windows); the clock is fixed the same way, since wine
+// reads the time through the C library of the program's own process.
 
 #include <map>
 #include <string>
