@@ -34,11 +34,8 @@ namespace zephanor::platform {
 namespace {
 
 constexpr auto kUpdateInterval = std::chrono::milliseconds(30);
-// How long a wait for a key looks at its input before it looks for a stop.
-constexpr DWORD kPollMs = 20;
-// A beep on a console: the system plays a tone, not a terminal's bell.
-constexpr DWORD kBeepHertz = 800;
-constexpr DWORD kBeepMs = 200;
+// How often a wait for a key on a pipe looks for a byte.
+constexpr DWORD kPipePollMs = 10;
 
 bool EnvSet(const char* name, std::string* value = nullptr) {
   const char* v = std::getenv(name);
@@ -397,17 +394,14 @@ void Pause(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// The speaker of a console is the system's own: Beep() plays the tone for
-// its length (wine only sends a BEL to its terminal, at once). A BEL written
-// to wine's console would stop its key input.
-void Sound(DWORD hertz, DWORD milliseconds) {
+void Bell() {
   if (console.cells) {
-    ::Beep(hertz, milliseconds);
-    return;
+    DWORD done = 0;
+    ::WriteConsoleW(::GetStdHandle(STD_OUTPUT_HANDLE), L"\a", 1, &done, nullptr);
+  } else {
+    std::cout << '\a';
+    std::cout.flush();
   }
-  std::cout << '\a';
-  std::cout.flush();
-  Pause(milliseconds / 1000.0);
 }
 
 }  // namespace
@@ -520,9 +514,10 @@ std::optional<int> WaitKey() {
     const InputKind kind = KindOfInput();
     if (kind == InputKind::Console) {
       if (auto key = ConsoleKey()) return key;
-      // Waits on the console alone, a little at a time: wine cannot wait
-      // for a console together with another object (the stop event).
-      if (::WaitForSingleObject(Input(), kPollMs) == WAIT_FAILED) return std::nullopt;
+      const HANDLE waitFor[] = {Input(), StopEvent()};
+      if (::WaitForMultipleObjects(2, waitFor, FALSE, INFINITE) == WAIT_FAILED) {
+        return std::nullopt;
+      }
       continue;
     }
     if (kind == InputKind::Other || InputReady()) {
@@ -531,20 +526,21 @@ std::optional<int> WaitKey() {
       return *b;
     }
     // A pipe with nothing in it yet: look again soon, or stop.
-    ::WaitForSingleObject(StopEvent(), kPollMs);
+    ::WaitForSingleObject(StopEvent(), kPipePollMs);
   }
 }
 
 void Beep() {
   if (console.mode != ConsoleMode::Terminal) return;
   FlushScreen();
-  Sound(kBeepHertz, console.cells ? kBeepMs : 0);
+  Bell();
 }
 
-void Tone(int hertz, double ticks) {
+void Tone(int /*hertz*/, double ticks) {
   if (console.mode != ConsoleMode::Terminal) return;
   FlushScreen();
-  Sound(static_cast<DWORD>(std::clamp(hertz, 37, 32767)), static_cast<DWORD>(ticks / 18.2 * 1000));
+  Bell();
+  Pause(ticks / 18.2);
 }
 
 void RetraceWait(long periods) {
