@@ -1,8 +1,6 @@
 #include "console/session_window.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -13,6 +11,7 @@
 #include "core/run_requests.h"
 #include "platform/screen.h"
 #include "platform/transcript.h"
+#include "test_host.h"
 #include "test_support.h"
 
 namespace zephanor::console {
@@ -20,6 +19,7 @@ namespace {
 
 using platform::Cell;
 using platform::TheScreen;
+using zephanor::testing::KeysOnInput;
 
 const std::string kTitle = " ZEPHANOR SESSION ACTIVITY WINDOW  {Esc} to Quit ";
 
@@ -115,31 +115,6 @@ TEST(SessionWindowTest, ClosingAWindowNeverOpenedChangesNothing) {
   EXPECT_EQ(SaveScreen(1, 1, 25, 80), before);
   EXPECT_EQ(TheScreen().WindowRight(), 10);
 }
-
-// Standard input read from a file holding the keys, for the time of a test.
-class KeysOnInput {
- public:
-  explicit KeysOnInput(const std::string& keys) {
-    char name[] = "/tmp/zephanor-keys-XXXXXX";
-    const int fd = ::mkstemp(name);
-    EXPECT_GE(fd, 0);
-    EXPECT_EQ(::write(fd, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    ::lseek(fd, 0, SEEK_SET);
-    ::unlink(name);
-    saved_ = ::dup(STDIN_FILENO);
-    ::dup2(fd, STDIN_FILENO);
-    ::close(fd);
-  }
-  ~KeysOnInput() {
-    ::dup2(saved_, STDIN_FILENO);
-    ::close(saved_);
-  }
-  // How many keys were read.
-  long Taken() const { return static_cast<long>(::lseek(STDIN_FILENO, 0, SEEK_CUR)); }
-
- private:
-  int saved_ = -1;
-};
 
 TEST(SessionWindowTest, DebugPauseKeys) {
   enum Outcome { kContinue, kNonStop, kStop };

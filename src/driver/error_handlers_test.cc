@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/dos_error.h"
 #include "platform/screen.h"
+#include "test_host.h"
 #include "test_support.h"
 
 namespace zephanor::driver {

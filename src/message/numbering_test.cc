@@ -1,11 +1,6 @@
 #include "message/numbering.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <limits>
@@ -15,6 +10,7 @@
 #include "message/disposition.h"
 #include "message/kludge_scan.h"
 #include "message/test_message.h"
+#include "test_host.h"
 #include "test_support.h"
 
 namespace zephanor::message {
@@ -160,42 +156,7 @@ TEST_F(WriteToTest, NoNumberLeftHaltsAndLeavesTheIncomingMessage) {
   EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 6, 26}}));
 }
 
-// Keeps files from being removed from a directory while it lives: by its
-// permissions, or for root (whom they do not stop) by the immutable flag
-// where the file system has one.
-class UndeletableDir {
- public:
-  explicit UndeletableDir(const std::string& path) : path_(path) {
-    if (geteuid() != 0) {
-      locked_ = chmod(path_.c_str(), 0555) == 0;
-      return;
-    }
-    fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
-    int flags = 0;
-    if (fd_ >= 0 && ioctl(fd_, FS_IOC_GETFLAGS, &flags) == 0) {
-      flags |= FS_IMMUTABLE_FL;
-      immutable_ = locked_ = ioctl(fd_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-  }
-  ~UndeletableDir() {
-    if (immutable_) {
-      int flags = 0;
-      ioctl(fd_, FS_IOC_GETFLAGS, &flags);
-      flags &= ~FS_IMMUTABLE_FL;
-      ioctl(fd_, FS_IOC_SETFLAGS, &flags);
-    } else if (locked_) {
-      chmod(path_.c_str(), 0755);
-    }
-    if (fd_ >= 0) close(fd_);
-  }
-  bool locked() const { return locked_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-  bool locked_ = false;
-  bool immutable_ = false;
-};
+using zephanor::testing::UndeletableDir;
 
 // A directory that refuses writes is no fault of the message, and every
 // later message would meet it too: the run halts, the message as it was.
@@ -218,7 +179,7 @@ TEST_F(WriteToTest, ADirectoryThatRefusesTheCopyHaltsTheRun) {
 // with no copy.
 TEST_F(WriteToTest, ANetmailDirectoryThatRefusesChangesKeepsTheMessageOnce) {
   {
-    UndeletableDir netmail(dir.File("netmail"));
+    zephanor::testing::UndeletableDir netmail(dir.File("netmail"));
     if (!netmail.locked()) GTEST_SKIP() << "no way here to stop a file being deleted";
     ScanMessage(f.Work());
     EXPECT_THROW(f.Commit(), platform::DosError);

@@ -16,10 +16,11 @@ enum class ConsoleMode { Terminal, Transcript };
 // ends the process at once.
 void StartConsole();
 
-// A request from outside to stop — SIGINT, SIGTERM or SIGHUP — once one came:
-// its name ("SIGTERM"), else nothing. The first request only asks the run to
-// stop at its next safe point (a wait for a key then returns no key); a
-// second one puts the terminal back and ends the process at once.
+// A request from outside to stop — SIGINT, SIGTERM or SIGHUP (on Windows: Ctrl-C,
+// Ctrl-Break, closing the console, log-off, shutdown) — once one came: its name
+// ("SIGTERM", "CTRL_C_EVENT"...), else nothing. The first request only asks the run to
+// stop at its next safe point (a wait for a key then returns no key); a second one puts
+// the terminal back and ends the process at once.
 std::optional<std::string> StopRequested();
 // Shows the last screen, puts the terminal back (default colours, cursor
 // visible, keyboard mode, cursor below the output). Safe to call twice.

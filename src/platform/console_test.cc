@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
 #include "platform/console_io.h"
-#include "test_support.h"
+#include "test_host.h"
 
 namespace zephanor::platform {
 namespace {
 
-using testing::PipedInput;
-
 // The only test of this binary that reads keys: the end of the input, once
 // seen, is kept for the rest of the process.
 TEST(ConsoleTest, PipedInputGivesItsBytesThenNoKeyForEver) {
-  PipedInput input(std::string("y\x1b[A", 4));
+  testing::PipedInput input(std::string("y\x1b[A", 4));
   EXPECT_EQ(PollKey(), 'y');
   EXPECT_EQ(WaitKey(), 27);  // not a terminal: bytes as they come
   EXPECT_EQ(WaitKey(), '[');

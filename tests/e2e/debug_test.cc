@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <set>
 
 #include "e2e_support.h"
 
@@ -29,6 +29,18 @@ std::string Shape(const std::vector<std::string>& lines) {
   return shape;
 }
 
+// The names of the messages opened, from their "Opening Netmail" lines.
+std::set<std::string> OpenedMessages(const std::vector<std::string>& lines) {
+  const std::string opening = "\u25A0 Opening Netmail: {";
+  std::set<std::string> names;
+  for (const auto& line : lines) {
+    if (line.find(opening) == 0) {
+      names.insert(line.substr(opening.size(), line.find('}') - opening.size()));
+    }
+  }
+  return names;
+}
+
 TEST(DebugTest, KeysAtThePauseContinueStopOrRunOn) {
   struct Case {
     const char* what;
@@ -50,10 +62,6 @@ TEST(DebugTest, KeysAtThePauseContinueStopOrRunOn) {
     s.Write("QORM.CFG",
             CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
     for (int i = 1; i <= 5; ++i) s.Write("netmail/" + std::to_string(i) + ".MSG", message);
-    std::vector<std::string> order;
-    for (const auto& e : std::filesystem::directory_iterator(s.File("netmail"))) {
-      order.push_back(e.path().filename().string());
-    }
     RunOptions o;
     o.args = {"/DEBUG"};
     o.env["ZEPHANOR"] = ".";
@@ -72,9 +80,13 @@ TEST(DebugTest, KeysAtThePauseContinueStopOrRunOn) {
     const long handled = std::count(shape.begin(), shape.end(), 'O');
     const int level = handled > 0 ? 1 : 0;
     EXPECT_EQ(r.exitCode, level) << c.what;
-    for (long i = 0; i < 5; ++i) {
-      const std::string stored = s.Read("netmail/" + order[i]);
-      EXPECT_EQ(stored != message, i < handled) << c.what << " " << order[i];
+    // Exactly the messages opened on the screen were formatted.
+    const std::set<std::string> opened = OpenedMessages(lines);
+    EXPECT_EQ(opened.size(), static_cast<std::size_t>(handled)) << c.what;
+    for (int i = 1; i <= 5; ++i) {
+      const std::string name = std::to_string(i) + ".MSG";
+      const std::string stored = s.Read("netmail/" + name);
+      EXPECT_EQ(stored != message, opened.count(name) == 1) << c.what << " " << name;
     }
     if (shape.find('T') != std::string::npos) {
       EXPECT_THAT(r.transcript, HasSubstr("\n\u25A0 Total Messages Formatted: 5 of 5\n")) << c.what;

@@ -112,11 +112,12 @@ RunResult Scratch::Run(const RunOptions& options) const {
     env["FAKETIME"] = kFixedTime;
     env["FAKETIME_NO_CACHE"] = "1";
   }
+  for (const auto& [k, v] : ProgramEnvironment()) env[k] = v;
   for (const auto& [k, v] : options.env) env[k] = v;
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
 
-  std::vector<std::string> argStrings = {ZEPHANOR_BIN};
+  std::vector<std::string> argStrings = ProgramCommand();
   argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv, envp;
   for (auto& a : argStrings) argv.push_back(a.data());
@@ -187,6 +188,50 @@ std::string Scratch::MemoryBase() {
   std::error_code ec;
   if (fs::is_directory("/dev/shm", ec) && access("/dev/shm", W_OK) == 0) return "/dev/shm";
   return fs::temp_directory_path().string();
+}
+
+namespace {
+
+const char* WineProgram() {
+  const char* exe = std::getenv("ZEPHANOR_E2E_WINE");
+  return exe != nullptr && *exe != '\0' ? exe : nullptr;
+}
+
+// The full path of a program on the tests' own PATH (execve does not search).
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = dir + "/" + program;
+    if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  throw std::runtime_error(program + " is not on the PATH");
+}
+
+}  // namespace
+
+bool UnderWine() { return WineProgram() != nullptr; }
+
+std::vector<std::string> ProgramCommand() {
+  if (const char* exe = WineProgram()) return {OnPath("wine"), exe};
+  return {ZEPHANOR_BIN};
+}
+
+std::map<std::string, std::string> ProgramEnvironment() {
+  std::map<std::string, std::string> env;
+  if (!UnderWine()) return env;
+  for (const char* name : {"WINEPREFIX", "WINESERVER", "WINEDEBUG", "WINEDLLOVERRIDES", "HOME"}) {
+    if (const char* value = std::getenv(name)) env[name] = value;
+  }
+  return env;
+}
+
+std::string DosPath(const std::string& hostPath) {
+  std::string dos = (UnderWine() ? "Z:" : "C:") + hostPath;
+  for (char& ch : dos) {
+    ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  return dos;
 }
 
 std::string Fixture(const std::string& name) {

@@ -1,6 +1,9 @@
 #pragma once
 // Running the built zephanor in a scratch directory: transcript mode, keys on
-// standard input, a fixed clock through libfaketime.
+// standard input, a fixed clock through libfaketime. With ZEPHANOR_E2E_WINE
+// set to the path of zephanor.exe, the Windows build is run under wine
+// instead (tests/run-windows); the clock is fixed the same way, since wine
+// reads the time through the C library of the program's own process.
 
 #include <functional>
 #include <map>
@@ -69,6 +72,16 @@ class Scratch {
  private:
   std::string path_;
 };
+
+// True when the program under test is the Windows build, run under wine.
+bool UnderWine();
+// The command that starts the program, before its arguments.
+std::vector<std::string> ProgramCommand();
+// What that command needs of the tests' own environment (wine's prefix).
+std::map<std::string, std::string> ProgramEnvironment();
+// A host path as the program names it: drive C: (under wine Z:, where wine
+// puts "/"), upper case, "\\" between the names.
+std::string DosPath(const std::string& hostPath);
 
 // The bytes of a fixture file under tests/fixtures.
 std::string Fixture(const std::string& name);

@@ -151,24 +151,24 @@ TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
 // pseudo-terminal, or with keys from a pipe), kept alive for execve.
 struct DebugExec {
   DebugExec(const std::string& screen, const std::string& term)
-      : env{"PATH=/usr/bin:/bin",
-            "TZ=UTC",
-            "TERM=" + term,
-            "LANG=C.UTF-8",
-            "ZEPHANOR=.",
-            "ZEPHANOR_SCREEN=" + screen,
-            "ASAN_OPTIONS=verify_asan_link_order=0"} {
+      : env{"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=" + term, "LANG=C.UTF-8", "ZEPHANOR=.",
+            "ZEPHANOR_SCREEN=" + screen, "ASAN_OPTIONS=verify_asan_link_order=0"},
+        args(ProgramCommand()) {
+    for (const auto& [k, v] : ProgramEnvironment()) env.push_back(k + "=" + v);
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    args.push_back("/DEBUG");
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
   }
   [[noreturn]] void Exec() {
-    char* argv[] = {bin.data(), debug.data(), nullptr};
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   std::vector<std::string> env;
   std::vector<char*> envp;
-  std::string bin = ZEPHANOR_BIN, debug = "/DEBUG";
+  std::vector<std::string> args;
+  std::vector<char*> argv;
 };
 
 // Runs zephanor /DEBUG on a pseudo-terminal of 80 x 25 in terminal mode,

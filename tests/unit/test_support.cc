@@ -1,10 +1,9 @@
 #include "test_support.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -15,9 +14,16 @@ namespace zephanor::testing {
 void ResetScreen() { platform::TheScreen().Reset(); }
 
 ScratchDir::ScratchDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "zephanor-test-XXXXXX").string();
-  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = tmpl;
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::mt19937_64 random{std::random_device{}()};
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    if (attempt == 100) throw std::runtime_error("no scratch directory in " + base.string());
+    std::string name = "zephanor-test-";
+    for (int i = 0; i < 6; ++i) name += kDigits[random() % 36];
+    // Made only when absent, so that no two tests share one.
+    if (std::filesystem::create_directory(base / name)) path_ = (base / name).string();
+  }
   oldCwd_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
@@ -42,23 +48,6 @@ std::string ScratchDir::Read(const std::string& name) const {
 
 bool ScratchDir::Exists(const std::string& name) const {
   return std::filesystem::exists(File(name));
-}
-
-PipedInput::PipedInput(const std::string& bytes) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
-  if (::write(fds[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    throw std::runtime_error("writing the keys failed");
-  }
-  ::close(fds[1]);
-  saved_ = ::dup(STDIN_FILENO);
-  ::dup2(fds[0], STDIN_FILENO);
-  ::close(fds[0]);
-}
-
-PipedInput::~PipedInput() {
-  ::dup2(saved_, STDIN_FILENO);
-  ::close(saved_);
 }
 
 std::string ScreenRow(int row) {

@@ -11,7 +11,7 @@ namespace zephanor::testing {
 // test's own objects).
 void ResetScreen();
 
-// A scratch directory under /tmp, made the current directory for its
+// A scratch directory in the temporary folder, made the current directory for its
 // lifetime and removed afterwards.
 class ScratchDir {
  public:
@@ -29,19 +29,6 @@ class ScratchDir {
  private:
   std::string path_;
   std::string oldCwd_;
-};
-
-// Standard input replaced by a pipe holding the given bytes, closed after
-// them, for the life of the object.
-class PipedInput {
- public:
-  explicit PipedInput(const std::string& bytes);
-  ~PipedInput();
-  PipedInput(const PipedInput&) = delete;
-  PipedInput& operator=(const PipedInput&) = delete;
-
- private:
-  int saved_ = -1;
 };
 
 // The text of one screen row (1-25), columns 1-80, as raw code page 437 bytes.
