@@ -92,15 +92,23 @@ void Run::CommitMessages(bool trap) {
     try {
       if (!Account(batch.Commit())) return;
     } catch (const platform::DosError& e) {
-      // Every message is as it was or done; the outcomes say which. What is
-      // left goes with the batch, its incoming files as they were.
-      Account(batch.outcomes());
+      // Every message is as it was or done; the outcomes say which. The
+      // disk's failure is none of theirs: a message it kept from its place is
+      // left as it was, not blamed. What is left goes with the batch.
+      std::vector<platform::Outcome> settled;
+      for (const platform::Outcome& o : batch.outcomes()) {
+        if (o.placement != platform::Placement::Failed) settled.push_back(o);
+      }
+      Account(settled);
       for (const Staged& s : staged_) {
         batch.Drop(s.id);
         --session.FormattedCount;
         log.QueueReportLine("{" + s.fileName + "} left as it was, for the next run");
       }
       staged_.clear();
+      // The log lines above named the report routine; the failure is the
+      // write routine's.
+      errors.SetRoutine(26);
       if (trap) errors.Trap(e);
       return;
     }
