@@ -12,6 +12,7 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "message/message_work.h"
+#include "platform/directory.h"
 #include "test_support.h"
 
 namespace zephanor::fuzz {
@@ -35,14 +36,22 @@ inline void FreshState() {
 }
 
 // Makes the named file the one message listed and the one being worked on,
-// with the scan window taken from the settings, as the session start does.
+// with the scan window taken from the settings and the mail directories of
+// the settings opened, as the session start does.
 inline message::MessageWork WorkOn(driver::Run& run, const std::string& name) {
   driver::Session& s = run.session;
   s.MsgFiles = {name};
   s.MsgTotal = 1;
   s.MsgIndex = 1;
   s.LinesToCheck = run.settings.LinesToCheck;
-  return {run.settings, run.io, run.msg, s.CurrentMsgFile(), s.LinesToCheck, run.NextMsgNumber};
+  run.dirs.netmail = platform::OpenDirectory(run.settings.NetmailPath);
+  if (run.settings.WriteToActive)
+    run.dirs.writeTo = platform::OpenDirectory(run.settings.WriteToPath);
+  return {run.settings,      run.io,
+          run.msg,           s.CurrentMsgFile(),
+          s.LinesToCheck,    run.NextMsgNumber,
+          *run.dirs.netmail, run.dirs.WriteTo(),
+          run.batch};
 }
 
 // Runs one step of the program; a request for the halt or the normal end is

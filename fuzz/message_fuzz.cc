@@ -76,7 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zephanor::driver::Run run;
   Configure(run.settings, data[0]);
   zephanor::message::MessageWork work = fuzz::WorkOn(run, "1.MSG");
-  fuzz::Outcome(run, [&] { zephanor::message::ScanMessage(work); });
+  fuzz::Outcome(run, [&] {
+    zephanor::message::ScanMessage(work);
+    run.batch.Commit();
+  });
   CheckNothingLost(run.msg, incoming, (data[0] & 0x01) != 0);
   return 0;
 }
