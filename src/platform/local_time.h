@@ -1,0 +1,16 @@
+#pragma once
+// The local time of day as the system gives it, one implementation per
+// system (clock-posix.cc, clock-win32.cc); clock.cc makes the program's
+// clock of it.
+
+namespace zephanor::platform {
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0;  // month and day from 1
+  int hour = 0, minute = 0, second = 0;
+  double fraction = 0;  // of the second
+};
+
+LocalTime LocalNow();
+
+}  // namespace zephanor::platform
