@@ -22,20 +22,8 @@ namespace zephanor::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-int CodeOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using testing::DosCodeOf;
+using testing::Sorted;
 
 std::vector<std::string> HostOrder(const std::string& dir, const std::vector<std::string>& keep) {
   std::vector<std::string> names;
@@ -131,17 +119,17 @@ TEST(DirectoryTest, ListingHoldsOnlyRegularFilesADosNameCanSpell) {
   spellable.insert(spellable.end(), {"c\x01.msg", "d\x7F.msg"});
   EXPECT_EQ(ListFiles("MAIL\\*.MSG"), HostOrder(scratch.File("mail"), spellable));
   // A listed name is one file name; a path is refused, not resolved.
-  EXPECT_EQ(CodeOf([&] { dir->Find("\\.\\..\\victim.msg"); }), dos::kBadFileName);
-  EXPECT_EQ(CodeOf([&] { dir->ReadMessage("..\\mail\\3.msg"); }), dos::kBadFileName);
-  EXPECT_EQ(CodeOf([&] { dir->CreateNew("sub/x.msg", ""); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { dir->Find("\\.\\..\\victim.msg"); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { dir->ReadMessage("..\\mail\\3.msg"); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { dir->CreateNew("sub/x.msg", ""); }), dos::kBadFileName);
 }
 
 TEST(DirectoryTest, OpeningAMissingDirectoryIs76) {
   testing::ScratchDir scratch;
   scratch.Write("file", "x");
-  EXPECT_EQ(CodeOf([] { OpenDirectory("NOWHERE"); }), dos::kPathNotFound);
-  EXPECT_EQ(CodeOf([] { OpenDirectory("NOWHERE\\DEEPER"); }), dos::kPathNotFound);
-  EXPECT_EQ(CodeOf([] { OpenDirectory("FILE"); }), dos::kPathNotFound);
+  EXPECT_EQ(DosCodeOf([] { OpenDirectory("NOWHERE"); }), dos::kPathNotFound);
+  EXPECT_EQ(DosCodeOf([] { OpenDirectory("NOWHERE\\DEEPER"); }), dos::kPathNotFound);
+  EXPECT_EQ(DosCodeOf([] { OpenDirectory("FILE"); }), dos::kPathNotFound);
 }
 
 // Objects in place of a message, a log or a probe: each gives the DOS error
@@ -202,7 +190,7 @@ TEST(DirectoryTest, HostileObjectsFailAtOnceWithTheirDosCode) {
       {"missing message", [&] { d.ReadMessage("NONE.MSG"); }, dos::kFileNotFound},
   };
   ::alarm(60);  // a hang ends the test binary instead of the whole test run
-  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.op), c.code) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), c.code) << c.what;
   ::alarm(0);
 
   EXPECT_EQ(d.ReadMessage("BIG.MSG", 11).bytes.size(), 11u);
@@ -219,12 +207,12 @@ TEST(DirectoryTest, TheSameDosErrorsAsThePathFunctions) {
   testing::ScratchDir scratch;
   scratch.Write("Mail/Sub/x", "x");
   auto dir = OpenDirectory("MAIL");
-  EXPECT_EQ(CodeOf([&] { dir->Delete("NONE.MSG"); }), dos::kFileNotFound);
-  EXPECT_EQ(CodeOf([&] { dir->MakeDirectory("SUB"); }), dos::kPathFileAccess);
-  EXPECT_EQ(CodeOf([&] { dir->CreateNew(std::string(300, 'n'), ""); }), dos::kBadFileName);
-  EXPECT_EQ(CodeOf([&] { dir->Append("*.MSG", ""); }), dos::kBadFileName);
-  EXPECT_EQ(CodeOf([&] { dir->Read(""); }), dos::kBadFileName);
-  EXPECT_EQ(CodeOf([&] { dir->Read(".."); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { dir->Delete("NONE.MSG"); }), dos::kFileNotFound);
+  EXPECT_EQ(DosCodeOf([&] { dir->MakeDirectory("SUB"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([&] { dir->CreateNew(std::string(300, 'n'), ""); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { dir->Append("*.MSG", ""); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { dir->Read(""); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { dir->Read(".."); }), dos::kBadFileName);
 }
 
 TEST(DirectoryTest, AMessageReadComesWithTheIdentityOfItsFile) {

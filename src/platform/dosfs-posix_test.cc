@@ -21,16 +21,8 @@ namespace zephanor::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DosCodeOf;
 using testing::EnvGuard;
-
-int CodeOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
 
 std::vector<std::string> DirectoryEntries(const std::string& dir) {
   std::vector<std::string> names;
@@ -109,7 +101,7 @@ TEST(DosFsTest, AccessDeniedIs75) {
   testing::ScratchDir dir;
   dir.Write("locked", "x");
   ::chmod(dir.File("locked").c_str(), 0);
-  EXPECT_EQ(CodeOf([] { ReadFile("LOCKED"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { ReadFile("LOCKED"); }), dos::kPathFileAccess);
 }
 
 TEST(DosFsTest, HostErrorsMapToDosCodes) {

@@ -24,15 +24,7 @@ namespace zephanor::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-int CodeOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::DosCodeOf;
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -106,7 +98,7 @@ TEST(DosFsWin32Test, DevicesAreNeverOpened) {
       {"a device path", [] { ReadFile("\\\\.\\NUL"); }},
   };
   fs::create_directory(dir.File("sub"));
-  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.op), dos::kPathFileAccess) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), dos::kPathFileAccess) << c.what;
   EXPECT_FALSE(FileExists("NUL"));
 }
 
@@ -126,8 +118,8 @@ TEST(DosFsWin32Test, LinksAreNotFollowed) {
   }
   dir.Write("mail/real.msg", "real");
   EXPECT_EQ(ListFiles("MAIL\\*.MSG"), std::vector<std::string>{"real.msg"});
-  EXPECT_EQ(CodeOf([] { ReadFile("MAIL\\LINK.MSG"); }), dos::kPathFileAccess);
-  EXPECT_EQ(CodeOf([] { AppendFile("MAIL\\LINK.MSG", "more"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { ReadFile("MAIL\\LINK.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { AppendFile("MAIL\\LINK.MSG", "more"); }), dos::kPathFileAccess);
   EXPECT_EQ(dir.Read("target.msg"), "target");
 }
 
@@ -137,8 +129,8 @@ TEST(DosFsWin32Test, ReadOnlyAndLockedFilesAreAccessDenied) {
   dir.Write("readonly.msg", "x");
   const std::wstring readonly = fs::path(dir.File("readonly.msg")).wstring();
   ASSERT_TRUE(::SetFileAttributesW(readonly.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(CodeOf([] { WriteFile("READONLY.MSG", "y"); }), dos::kPathFileAccess);
-  EXPECT_EQ(CodeOf([] { DeleteFile("READONLY.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { WriteFile("READONLY.MSG", "y"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { DeleteFile("READONLY.MSG"); }), dos::kPathFileAccess);
   EXPECT_EQ(ReadFile("READONLY.MSG"), "x");
   ::SetFileAttributesW(readonly.c_str(), FILE_ATTRIBUTE_NORMAL);
 
@@ -147,7 +139,7 @@ TEST(DosFsWin32Test, ReadOnlyAndLockedFilesAreAccessDenied) {
   const HANDLE held = ::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CodeOf([] { ReadFile("LOCKED.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { ReadFile("LOCKED.MSG"); }), dos::kPathFileAccess);
   ::CloseHandle(held);
 }
 
@@ -162,7 +154,7 @@ TEST(DosFsWin32Test, FilesOpenElsewhereWithSharingCanBeReadAndDeleted) {
                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   EXPECT_EQ(ReadFile("5.MSG"), "incoming");
-  EXPECT_EQ(CodeOf([] { DeleteFile("5.MSG"); }), 0);
+  EXPECT_EQ(DosCodeOf([] { DeleteFile("5.MSG"); }), 0);
   ::CloseHandle(other);
   EXPECT_FALSE(dir.Exists("5.msg"));
 }

@@ -15,15 +15,7 @@ namespace zephanor::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-int CodeOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
+using testing::DosCodeOf;
 
 TEST(DosFsTest, NewNamesAreLowerCaseAndExistingNamesKeepTheirSpelling) {
   testing::ScratchDir dir;
@@ -65,7 +57,7 @@ TEST(DosFsTest, FailuresCarryDosErrorCodes) {
       {"name too long", [] { WriteFile(std::string(300, 'n'), ""); }, dos::kBadFileName},
       {"NUL in name", [] { ReadFile(std::string("a.msg\0x", 7)); }, dos::kBadFileName},
   };
-  for (const Case& c : cases) EXPECT_EQ(CodeOf(c.op), c.code) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), c.code) << c.what;
   EXPECT_FALSE(FileExists("NOPE.MSG"));
   EXPECT_FALSE(FileExists("SUB"));
   EXPECT_TRUE(FileExists("A.MSG"));
@@ -77,7 +69,7 @@ TEST(DosFsTest, SafeWriteReplacesInOneStepOrRefusesToReplace) {
   WriteFileSafely("NET\\5.MSG", "formatted", true);
   EXPECT_EQ(dir.Read("Net/5.MSG"), "formatted");
 
-  EXPECT_EQ(CodeOf([] { WriteFileSafely("NET\\5.MSG", "other", false); }), dos::kFileExists);
+  EXPECT_EQ(DosCodeOf([] { WriteFileSafely("NET\\5.MSG", "other", false); }), dos::kFileExists);
   EXPECT_EQ(dir.Read("Net/5.MSG"), "formatted");
   WriteFileSafely("NET\\6.MSG", "copy", false);
   EXPECT_EQ(dir.Read("Net/6.msg"), "copy");

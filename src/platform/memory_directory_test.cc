@@ -16,21 +16,9 @@ namespace zephanor::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::DosCodeOf;
+using testing::Sorted;
 using Object = MemoryDirectory::Object;
-
-int CodeOf(const std::function<void()>& op) {
-  try {
-    op();
-  } catch (const DosError& e) {
-    return e.code();
-  }
-  return 0;
-}
-
-std::vector<std::string> Sorted(std::vector<std::string> names) {
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // The same directory made on the disk or in memory, so that one test shows
 // that the fake keeps the rules of the real thing.
@@ -115,13 +103,13 @@ TEST_P(SameRulesTest, NamesListingAndErrors) {
   d.Append("5.msg", "!");
   EXPECT_NE(d.Identity("5.msg"), before);
 
-  EXPECT_EQ(CodeOf([&] { d.ReadMessage("DIR.MSG"); }), dos::kPathFileAccess);
-  EXPECT_EQ(CodeOf([&] { d.ReadMessage("FIFO.MSG"); }), dos::kPathFileAccess);
-  EXPECT_EQ(CodeOf([&] { d.ReadMessage("LINK.MSG"); }), dos::kFileNotFound);
-  EXPECT_EQ(CodeOf([&] { d.ReadMessage("5.msg", 2); }), dos::kOutOfMemory);
-  EXPECT_EQ(CodeOf([&] { d.Delete("NONE"); }), dos::kFileNotFound);
-  EXPECT_EQ(CodeOf([&] { d.MakeDirectory("DIR.MSG"); }), dos::kPathFileAccess);
-  EXPECT_EQ(CodeOf([&] { d.Read("a\\b.msg"); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([&] { d.ReadMessage("DIR.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([&] { d.ReadMessage("FIFO.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([&] { d.ReadMessage("LINK.MSG"); }), dos::kFileNotFound);
+  EXPECT_EQ(DosCodeOf([&] { d.ReadMessage("5.msg", 2); }), dos::kOutOfMemory);
+  EXPECT_EQ(DosCodeOf([&] { d.Delete("NONE"); }), dos::kFileNotFound);
+  EXPECT_EQ(DosCodeOf([&] { d.MakeDirectory("DIR.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([&] { d.Read("a\\b.msg"); }), dos::kBadFileName);
   d.Delete("5.MSG");
   EXPECT_EQ(d.Find("5.msg"), std::nullopt);
 }
@@ -185,7 +173,7 @@ TEST(MemoryDirectoryTest, AMessageLockedElsewhereAndARunHeldElsewhere) {
   MemoryDirectory net;
   net.PutFile("1.msg", "x");
   net.SetLockedElsewhere("1.msg", true);
-  EXPECT_EQ(CodeOf([&] { net.ReadMessage("1.MSG"); }), dos::kPermissionDenied);
+  EXPECT_EQ(DosCodeOf([&] { net.ReadMessage("1.MSG"); }), dos::kPermissionDenied);
   net.SetHeldElsewhere(true);
   EXPECT_EQ(net.LockForRun(), RunLock::Held);
 }

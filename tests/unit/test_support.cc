@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/dos_error.h"
 #include "platform/screen.h"
 
 namespace zephanor::testing {
@@ -50,9 +52,24 @@ bool ScratchDir::Exists(const std::string& name) const {
   return std::filesystem::exists(File(name));
 }
 
+int DosCodeOf(const std::function<void()>& op) {
+  try {
+    op();
+  } catch (const platform::DosError& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string ScreenRow(int row) {
   std::string s;
-  for (int c = 1; c <= platform::kCols; ++c) s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
+  for (int c = 1; c <= platform::kCols; ++c)
+    s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
   return s;
 }
 

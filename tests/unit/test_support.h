@@ -3,7 +3,9 @@
 // directory that is the current directory while the test runs, and the rows
 // of the screen.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace zephanor::testing {
 
@@ -30,6 +32,11 @@ class ScratchDir {
   std::string path_;
   std::string oldCwd_;
 };
+
+// The DOS error code the operation fails with; 0 when it does not fail.
+int DosCodeOf(const std::function<void()>& op);
+// The names in sorted order, for comparing listings whatever the host's order.
+std::vector<std::string> Sorted(std::vector<std::string> names);
 
 // The text of one screen row (1-25), columns 1-80, as raw code page 437 bytes.
 std::string ScreenRow(int row);
