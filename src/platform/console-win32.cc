@@ -472,6 +472,8 @@ void EndConsole() {
 
 ConsoleMode Mode() { return console.mode; }
 
+void FlushOutput() { FlushScreen(); }
+
 std::optional<std::string> StopRequested() {
   switch (stopType.load()) {
     case -1:
