@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/report_log.h"
+#include "test_host.h"
 #include "test_io.h"
 #include "test_support.h"
 
@@ -78,7 +79,8 @@ TEST_F(ControlFileTest, StopsAtFiveHundredEntries) {
 TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
   // The main directory on a drive of its own, so that the reported name does
   // not grow with the scratch directory's path.
-  ::setenv("ZEPHANOR_DRIVE_G", dir_.path().c_str(), 1);
+  testing::DriveGuard drive('G', dir_.path());
+  if (!drive.mapped()) GTEST_SKIP() << "no drive letter can be given to a directory here";
   const std::string mainDir = "G:\\GATE";
   dir_.Write("gate/REMOVE.CTL", "A\r\nB\r\n");
   EXPECT_EQ(Load("REMOVE.CTL", mainDir), (List{"A", "B"}));
@@ -99,7 +101,6 @@ TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
     EXPECT_EQ(TrimmedRow(1), "") << main;
     EXPECT_TRUE(t_->log.Entries().empty()) << main;
   }
-  ::unsetenv("ZEPHANOR_DRIVE_G");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "core/run_requests.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
+#include "test_host.h"
 #include "test_io.h"
 #include "test_support.h"
 
@@ -136,7 +137,8 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
   ResetScreen();
   ScratchDir dir;
   dir.Write("netmail/keep.txt", "");
-  ::setenv("ZEPHANOR_DRIVE_Q", dir.path().c_str(), 1);
+  testing::DriveGuard drive('Q', dir.path());
+  if (!drive.mapped()) GTEST_SKIP() << "no drive letter can be given to a directory here";
   for (const char* path : {"Q:\\", "Q:\\NETMAIL"}) {
     Settings settings;
     TestIo t;
@@ -150,7 +152,6 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
     EXPECT_EQ(settings.WriteToDisplay, want) << path;
     EXPECT_TRUE(t.handlers.calls.empty()) << path;
   }
-  ::unsetenv("ZEPHANOR_DRIVE_Q");
   EXPECT_FALSE(dir.Exists("temp.$$$"));
 }
 

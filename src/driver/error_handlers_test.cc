@@ -340,7 +340,7 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
        "---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---"},
   };
   // No main directory: configuration, log and semaphore in the current one.
-  ::unsetenv("ZEPHANOR");
+  testing::EnvGuard noMainDirectory("ZEPHANOR", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ResetScreen();

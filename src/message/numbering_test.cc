@@ -138,7 +138,9 @@ TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
 TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
   // Names the study does not count, where the next copies would go.
   std::filesystem::create_directory(dir.File("out/1.msg"));
-  std::filesystem::create_symlink("elsewhere", dir.File("out/2.msg"));
+  std::error_code noLinks;  // wine makes none: a directory there too
+  std::filesystem::create_symlink("elsewhere", dir.File("out/2.msg"), noLinks);
+  if (noLinks) std::filesystem::create_directory(dir.File("out/2.msg"));
   ScanMessage(f.Work());
   f.Commit();
   EXPECT_EQ(f.msg.ResultCode, outcome::kFormatted);

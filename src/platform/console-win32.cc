@@ -404,6 +404,14 @@ void Bell() {
   }
 }
 
+// Unix line ends also on what is written before the console starts
+// (--version, an unknown option).
+[[maybe_unused]] const bool binaryOutput = [] {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  return true;
+}();
+
 }  // namespace
 
 void StartConsole() {
@@ -471,6 +479,8 @@ void EndConsole() {
 }
 
 ConsoleMode Mode() { return console.mode; }
+
+void FlushOutput() { FlushScreen(); }
 
 std::optional<std::string> StopRequested() {
   switch (stopType.load()) {

@@ -41,7 +41,9 @@ class DiskPlace : public Place {
     const std::string path = scratch_.File("d/" + name);
     if (object == Object::Directory) fs::create_directory(path);
     if (object == Object::Link) fs::create_symlink("nowhere", path);
+#ifndef _WIN32
     if (object == Object::Fifo) ::mkfifo(path.c_str(), 0600);
+#endif
   }
   Directory& Open() override {
     fs::create_directories(scratch_.File("d"));
@@ -79,6 +81,12 @@ class SameRulesTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(SameRulesTest, NamesListingAndErrors) {
+#ifdef _WIN32
+  if (!GetParam()) {
+    GTEST_SKIP() << "FIFOs and the links std::filesystem makes are Unix objects (under wine "
+                    "a link shows as its target): DirectoryWin32Test has the Windows ones";
+  }
+#endif
   place->File("5.msg", "five");
   place->File("AB.MSG", "upper");
   place->File(".hidden.msg", "h");

@@ -57,6 +57,8 @@ RunOptions Scratch::OnShortDrive(RunOptions options) const {
 }
 
 std::string Scratch::DosPath() const {
+  // wine has the drives of its prefix: the folder is where it is, on Z:.
+  if (UnderWine()) return e2e::DosPath(path_);
   std::string name = fs::path(path_).filename().string();
   for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   return "C:\\" + name;

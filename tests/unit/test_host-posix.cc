@@ -52,6 +52,12 @@ EnvGuard::EnvGuard(const std::string& name, const std::string& value) : name_(na
 
 EnvGuard::~EnvGuard() { ::unsetenv(name_.c_str()); }
 
+DriveGuard::DriveGuard(char letter, const std::string& path) : letter_(letter), path_(path) {
+  mapped_ = ::setenv((std::string("ZEPHANOR_DRIVE_") + letter).c_str(), path.c_str(), 1) == 0;
+}
+
+DriveGuard::~DriveGuard() { ::unsetenv((std::string("ZEPHANOR_DRIVE_") + letter_).c_str()); }
+
 // By the directory's permissions, or for root (whom they do not stop) by the
 // immutable flag where the file system has one.
 UndeletableDir::UndeletableDir(const std::string& path) : path_(path) {

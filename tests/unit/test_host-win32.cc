@@ -62,26 +62,26 @@ EnvGuard::EnvGuard(const std::string& name, const std::string& value) : name_(na
 
 EnvGuard::~EnvGuard() { ::_putenv_s(name_.c_str(), ""); }
 
-// Read-only files cannot be deleted on Windows.
-UndeletableDir::UndeletableDir(const std::string& path) : path_(path) {
-  locked_ = true;
-  for (const auto& entry : fs::directory_iterator(path_)) {
-    const std::wstring name = entry.path().wstring();
-    const DWORD attrs = ::GetFileAttributesW(name.c_str());
-    locked_ = locked_ && attrs != INVALID_FILE_ATTRIBUTES &&
-              ::SetFileAttributesW(name.c_str(), attrs | FILE_ATTRIBUTE_READONLY);
-  }
+// A drive of the process's own, as SUBST makes one.
+DriveGuard::DriveGuard(char letter, const std::string& path) : letter_(letter), path_(path) {
+  const std::wstring drive = {static_cast<wchar_t>(letter), L':'};
+  const std::wstring target = fs::path(path).wstring();
+  mapped_ = ::DefineDosDeviceW(0, drive.c_str(), target.c_str()) &&
+            ::GetFileAttributesW((drive + L"\\").c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-UndeletableDir::~UndeletableDir() {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(path_, ec)) {
-    const std::wstring name = entry.path().wstring();
-    const DWORD attrs = ::GetFileAttributesW(name.c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES) {
-      ::SetFileAttributesW(name.c_str(), attrs & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
-    }
-  }
+DriveGuard::~DriveGuard() {
+  const std::wstring drive = {static_cast<wchar_t>(letter_), L':'};
+  const std::wstring target = fs::path(path_).wstring();
+  ::DefineDosDeviceW(DDD_REMOVE_DEFINITION | DDD_EXACT_MATCH_ON_REMOVE, drive.c_str(),
+                     target.c_str());
 }
+
+// No directory here refuses its files to the one who made them: wine keeps
+// no access lists, and read-only files stop only their own deletion (the
+// fault of that one message), not new files or a journal beside them.
+UndeletableDir::UndeletableDir(const std::string& path) : path_(path) {}
+
+UndeletableDir::~UndeletableDir() = default;
 
 }  // namespace zephanor::testing

@@ -49,6 +49,23 @@ class EnvGuard {
   std::string name_;
 };
 
+// Gives a drive letter to a host directory for the life of the object, where
+// the host lets a test do that (the POSIX build's ZEPHANOR_DRIVE_X; on
+// Windows drive letters are the system's own); mapped() says whether it did.
+class DriveGuard {
+ public:
+  DriveGuard(char letter, const std::string& path);
+  ~DriveGuard();
+  DriveGuard(const DriveGuard&) = delete;
+  DriveGuard& operator=(const DriveGuard&) = delete;
+  bool mapped() const { return mapped_; }
+
+ private:
+  char letter_;
+  std::string path_;
+  bool mapped_ = false;
+};
+
 // Keeps the files in a directory from being deleted while it lives, where the
 // host offers a way; locked() says whether it did.
 class UndeletableDir {

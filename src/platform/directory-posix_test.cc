@@ -1,5 +1,3 @@
-#include "platform/directory.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory.h"
 #include "platform/dos_error.h"
 #include "platform/dosfs.h"
 #include "test_support.h"

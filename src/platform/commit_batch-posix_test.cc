@@ -1,5 +1,3 @@
-#include "platform/commit_batch.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/commit_batch.h"
 #include "platform/dos_error.h"
 #include "platform/memory_directory.h"
 #include "test_support.h"
