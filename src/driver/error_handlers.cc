@@ -30,7 +30,7 @@ std::string ErrNumText(const core::ErrorState& e) { return std::string(core::Err
 std::string OnDisk(std::string dosPath) {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
-    return platform::HostPath(dosPath);
+    return platform::DisplayPath(dosPath);
   } catch (const platform::DosError&) {
     return dosPath;
   }

@@ -60,8 +60,8 @@ void Run::CheckSemaphore() {
     Diagnose(onDisk + ": a run of zephanor is working on the netmail directory now");
   } else {
     Diagnose(onDisk +
-             ": left by a run that is gone (none holds the netmail directory); remove it: rm '" +
-             onDisk + "'");
+             ": left by a run that is gone (none holds the netmail directory); remove it: " +
+             platform::RemoveCommand(onDisk));
   }
   throw core::EndRequest{};
 }

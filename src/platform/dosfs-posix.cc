@@ -325,6 +325,10 @@ std::string CurrentDirectory() {
   return dos;
 }
 
+std::string DisplayPath(const std::string& dosPath) { return HostPath(dosPath); }
+
+std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }
+
 std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
 
 bool FileExists(const std::string& dosPath) {

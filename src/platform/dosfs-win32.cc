@@ -364,6 +364,15 @@ std::string CurrentDirectory() {
   return dos;
 }
 
+std::string DisplayPath(const std::string& dosPath) {
+  std::string path = HostPath(dosPath);
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+  if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+std::string RemoveCommand(const std::string& displayPath) { return "del \"" + displayPath + "\""; }
+
 std::string HostPath(const std::string& dosPath) {
   const Resolved r = Resolve(dosPath);
   // Every existing name on the way spelled as on the host, too: each prefix

@@ -19,6 +19,11 @@ std::string CurrentDirectory();
 // directory exactly or else without regard to case; a missing last component
 // in lower case. Throws DosError (76) when a directory on the way is missing.
 std::string HostPath(const std::string& dosPath);
+// The host path as the user would type it in a shell (on Windows without the
+// long-path prefix), for messages to the user.
+std::string DisplayPath(const std::string& dosPath);
+// The shell command that removes the file at a displayed path.
+std::string RemoveCommand(const std::string& displayPath);
 
 // True when the file is a regular file that can be opened for reading.
 bool FileExists(const std::string& dosPath);
