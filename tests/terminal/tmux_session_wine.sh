@@ -101,7 +101,8 @@ if formatted; then echo "s: the message was formatted"; exit 1; fi
 start_run
 tmux -L "$sock" send-keys -t zeph C-c
 wait_for "exit="
-if ! screen | grep -qE '^exit=[12]$'; then echo "Ctrl-C: not the run's own end"; screen; exit 1; fi
-grep -qE 'SESSION COMPLETED|HALTED' "$dir/zephanor.log" || { echo "Ctrl-C: the log was not ended"; exit 1; }
+if ! screen | grep -qE '^exit=2$'; then echo "Ctrl-C: not a halt with exit code 2"; screen; exit 1; fi
+grep -q 'Run INTERRUPTED by ' "$dir/zephanor.log" || { echo "Ctrl-C: the log does not say so"; exit 1; }
+grep -q 'Run HALTED' "$dir/zephanor.log" || { echo "Ctrl-C: the log was not ended"; exit 1; }
 [ ! -e "$dir/zephanor.sem" ] || { echo "Ctrl-C: the semaphore was left"; exit 1; }
 echo "ok"
