@@ -14,9 +14,9 @@
 #include <cstring>
 #include <new>
 #include <random>
-#include <unordered_map>
 
 #include "platform/directory.h"
+#include "platform/directory_index.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/dosfs.h"
@@ -31,17 +31,9 @@ using posix::Fail;
 using posix::FailErrno;
 using posix::Fd;
 
-constexpr std::string_view kTempPrefix = ".zephanor-";
-constexpr std::string_view kTempSuffix = ".tmp";
 // Where flock() cannot lock a directory (some network file systems), a
 // hidden file in it is locked instead.
 constexpr const char* kLockFileName = ".zephanor-lock";
-
-bool IsTemporaryName(std::string_view name) {
-  return name.size() > kTempPrefix.size() + kTempSuffix.size() &&
-         name.substr(0, kTempPrefix.size()) == kTempPrefix &&
-         name.substr(name.size() - kTempSuffix.size()) == kTempSuffix;
-}
 
 // A lock test that fails only when another holder conflicts.
 bool LockConflict(int err) { return err == EWOULDBLOCK || err == EAGAIN || err == EACCES; }
@@ -100,12 +92,7 @@ class PosixDirectory final : public Directory {
   }
 
   void List(std::string_view pattern, std::vector<std::string>& names) const override {
-    for (const Entry& e : entries_) {
-      if (e.present && e.kind == Kind::Regular && Listable(e.name) &&
-          WildcardMatch(pattern, e.name)) {
-        names.push_back(e.name);
-      }
-    }
+    index_.ListRegular(pattern, names);
     if (listingCode_ != 0) Fail(listingCode_, listingDetail_);
   }
 
@@ -225,7 +212,7 @@ class PosixDirectory final : public Directory {
     } catch (const std::bad_alloc&) {
       // Only the index keeps the name: a lookup of it finds nothing on disk.
     }
-    std::erase(unsynced_, temp);
+    unsynced_.Forget(temp);
   }
 
   void ReplaceWith(const std::string& temp, std::string_view name) override {
@@ -245,12 +232,8 @@ class PosixDirectory final : public Directory {
   std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
 
  private:
-  enum class Kind : unsigned char { Regular, Dir, Link, Other };
-  struct Entry {
-    std::string name;
-    Kind kind = Kind::Other;
-    bool present = true;
-  };
+  using Kind = DirectoryIndex::Kind;
+  using Entry = DirectoryIndex::Entry;
 
   std::string What(const std::string& host) const {
     return where_ == "/" ? "/" + host : where_ + "/" + host;
@@ -260,16 +243,7 @@ class PosixDirectory final : public Directory {
     if (!SingleFileName(name)) Fail(dos::kBadFileName, "not a file name: " + std::string(name));
   }
 
-  // The entry a DOS name means: the exact name, else the first listed that
-  // is equal without regard to case.
-  const Entry* Lookup(std::string_view name) const {
-    const auto it = byFolded_.find(FoldedName(name));
-    if (it == byFolded_.end()) return nullptr;
-    for (std::size_t i : it->second) {
-      if (entries_[i].name == name) return &entries_[i];
-    }
-    return &entries_[it->second.front()];
-  }
+  const Entry* Lookup(std::string_view name) const { return index_.Lookup(name); }
 
   // True when the index holds an entry of that name that is still on the
   // disk; one another program removed since the listing leaves the index.
@@ -315,17 +289,7 @@ class PosixDirectory final : public Directory {
     return Kind::Other;
   }
 
-  void Add(const std::string& host, Kind kind) {
-    std::vector<std::size_t>& slots = byFolded_[FoldedName(host)];
-    for (std::size_t i : slots) {
-      if (entries_[i].name == host) {
-        entries_[i].kind = kind;
-        return;
-      }
-    }
-    slots.push_back(entries_.size());
-    entries_.push_back(Entry{host, kind, true});
-  }
+  void Add(const std::string& host, Kind kind) { index_.Add(host, kind); }
 
   // Takes an entry found on the disk (not made by this handle) into the index.
   void Learn(const std::string& host) {
@@ -334,71 +298,28 @@ class PosixDirectory final : public Directory {
                                                                                 : Kind::Other);
   }
 
-  void Remove(const std::string& host) {
-    const auto it = byFolded_.find(FoldedName(host));
-    if (it == byFolded_.end()) return;
-    std::vector<std::size_t>& slots = it->second;
-    for (auto s = slots.begin(); s != slots.end(); ++s) {
-      if (entries_[*s].name == host) {
-        entries_[*s].present = false;
-        slots.erase(s);
-        break;
-      }
-    }
-    if (slots.empty()) byFolded_.erase(it);
-    // The temporaries of a long run leave many removed entries: drop them.
-    if (++removed_ > 1024 && removed_ * 2 > entries_.size()) Compact();
-  }
-
-  // Built aside first, so that a failure leaves the index as it was.
-  void Compact() {
-    std::vector<Entry> kept;
-    kept.reserve(entries_.size() - removed_);
-    std::unordered_map<std::string, std::vector<std::size_t>> index;
-    for (const Entry& e : entries_) {
-      if (!e.present) continue;
-      index[FoldedName(e.name)].push_back(kept.size());
-      kept.push_back(e);
-    }
-    entries_.swap(kept);
-    byFolded_.swap(index);
-    removed_ = 0;
-  }
+  void Remove(const std::string& host) { index_.Remove(host); }
 
   // A file whose contents the next SyncFiles() makes durable.
-  void Written(const std::string& host) {
-    if (std::find(unsynced_.begin(), unsynced_.end(), host) == unsynced_.end()) {
-      unsynced_.push_back(host);
-    }
-  }
-
-  void Renamed(const std::string& from, const std::string& to) {
-    auto it = std::find(unsynced_.begin(), unsynced_.end(), from);
-    if (it == unsynced_.end()) return;
-    unsynced_.erase(it);
-    Written(to);
-  }
+  void Written(const std::string& host) { unsynced_.Written(host); }
+  void Renamed(const std::string& from, const std::string& to) { unsynced_.Renamed(from, to); }
 
   std::string where_;
   Fd fd_;
   SyncMethod method_;
   std::mt19937_64 random_;
 
-  std::vector<Entry> entries_;  // in the order listed; removed ones stay, marked
-  std::unordered_map<std::string, std::vector<std::size_t>> byFolded_;
-  std::size_t removed_ = 0;  // entries marked removed
-  int listingCode_ = 0;      // a listing that failed part-way
+  DirectoryIndex index_;
+  int listingCode_ = 0;  // a listing that failed part-way
   std::string listingDetail_;
 
-  std::vector<std::string> unsynced_;
+  UnsyncedFiles unsynced_;
   bool locked_ = false;
   Fd lockFile_;
 };
 
 void PosixDirectory::Rescan() {
-  entries_.clear();
-  byFolded_.clear();
-  removed_ = 0;
+  index_.Clear();
   listingCode_ = 0;
   const int dup = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
   if (dup < 0) FailErrno(where_);
@@ -498,10 +419,7 @@ RunLock PosixDirectory::LockForRun() {
 }
 
 std::size_t PosixDirectory::RemoveTemporaries() {
-  std::vector<std::string> stale;
-  for (const Entry& e : entries_) {
-    if (e.present && e.kind != Kind::Dir && IsTemporaryName(e.name)) stale.push_back(e.name);
-  }
+  const std::vector<std::string> stale = index_.Temporaries();
   std::size_t removed = 0;
   for (const std::string& name : stale) {
     if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) {
@@ -604,7 +522,7 @@ void PosixDirectory::SyncFiles() {
     return;
   }
 #endif
-  for (const std::string& host : unsynced_) {
+  for (const std::string& host : unsynced_.Names()) {
     const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
       if (errno == ENOENT) continue;  // dropped since

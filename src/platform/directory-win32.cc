@@ -19,11 +19,11 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "platform/directory.h"
+#include "platform/directory_index.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 #include "platform/dosfs.h"
@@ -33,19 +33,11 @@ namespace zephanor::platform {
 
 namespace {
 
-constexpr std::string_view kTempPrefix = ".zephanor-";
-constexpr std::string_view kTempSuffix = ".tmp";
 // Held open without sharing for the run: a second run cannot open it.
 constexpr const char* kLockFileName = ".zephanor-lock";
 
 // Others may read, write and delete or replace what the run has open.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-bool IsTemporaryName(std::string_view name) {
-  return name.size() > kTempPrefix.size() + kTempSuffix.size() &&
-         name.substr(0, kTempPrefix.size()) == kTempPrefix &&
-         name.substr(name.size() - kTempSuffix.size()) == kTempSuffix;
-}
 
 [[noreturn]] void Fail(int code, const std::string& what) { throw DosError(code, what); }
 
@@ -182,12 +174,7 @@ class Win32Directory final : public Directory {
   }
 
   void List(std::string_view pattern, std::vector<std::string>& names) const override {
-    for (const Entry& e : entries_) {
-      if (e.present && e.kind == Kind::Regular && Listable(e.name) &&
-          WildcardMatch(pattern, e.name)) {
-        names.push_back(e.name);
-      }
-    }
+    index_.ListRegular(pattern, names);
     if (listingCode_ != 0) Fail(listingCode_, listingDetail_);
   }
 
@@ -301,7 +288,7 @@ class Win32Directory final : public Directory {
     } catch (const std::bad_alloc&) {
       // Only the index keeps the name: a lookup of it finds nothing on disk.
     }
-    std::erase(unsynced_, temp);
+    unsynced_.Forget(temp);
   }
 
   void ReplaceWith(const std::string& temp, std::string_view name) override {
@@ -345,12 +332,8 @@ class Win32Directory final : public Directory {
   std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
 
  private:
-  enum class Kind : unsigned char { Regular, Dir, Link, Other };
-  struct Entry {
-    std::string name;
-    Kind kind = Kind::Other;
-    bool present = true;
-  };
+  using Kind = DirectoryIndex::Kind;
+  using Entry = DirectoryIndex::Entry;
 
   std::string What(const std::string& host) const {
     return !where_.empty() && where_.back() == '\\' ? where_ + host : where_ + "\\" + host;
@@ -371,16 +354,7 @@ class Win32Directory final : public Directory {
     return Kind::Regular;
   }
 
-  // The entry a DOS name means: the exact name, else the first listed that
-  // is equal without regard to case.
-  const Entry* Lookup(std::string_view name) const {
-    const auto it = byFolded_.find(FoldedName(name));
-    if (it == byFolded_.end()) return nullptr;
-    for (std::size_t i : it->second) {
-      if (entries_[i].name == name) return &entries_[i];
-    }
-    return &entries_[it->second.front()];
-  }
+  const Entry* Lookup(std::string_view name) const { return index_.Lookup(name); }
 
   // True when the index holds an entry of that name that is still on the
   // disk; one another program removed since the listing leaves the index.
@@ -486,17 +460,7 @@ class Win32Directory final : public Directory {
     }
   }
 
-  void Add(const std::string& host, Kind kind) {
-    std::vector<std::size_t>& slots = byFolded_[FoldedName(host)];
-    for (std::size_t i : slots) {
-      if (entries_[i].name == host) {
-        entries_[i].kind = kind;
-        return;
-      }
-    }
-    slots.push_back(entries_.size());
-    entries_.push_back(Entry{host, kind, true});
-  }
+  void Add(const std::string& host, Kind kind) { index_.Add(host, kind); }
 
   // Takes an entry found on the disk (not made by this handle) into the index.
   void Learn(const std::string& host) {
@@ -504,50 +468,11 @@ class Win32Directory final : public Directory {
     Add(host, attrs == INVALID_FILE_ATTRIBUTES ? Kind::Other : KindOf(attrs));
   }
 
-  void Remove(const std::string& host) {
-    const auto it = byFolded_.find(FoldedName(host));
-    if (it == byFolded_.end()) return;
-    std::vector<std::size_t>& slots = it->second;
-    for (auto s = slots.begin(); s != slots.end(); ++s) {
-      if (entries_[*s].name == host) {
-        entries_[*s].present = false;
-        slots.erase(s);
-        break;
-      }
-    }
-    if (slots.empty()) byFolded_.erase(it);
-    // The temporaries of a long run leave many removed entries: drop them.
-    if (++removed_ > 1024 && removed_ * 2 > entries_.size()) Compact();
-  }
-
-  // Built aside first, so that a failure leaves the index as it was.
-  void Compact() {
-    std::vector<Entry> kept;
-    kept.reserve(entries_.size() - removed_);
-    std::unordered_map<std::string, std::vector<std::size_t>> index;
-    for (const Entry& e : entries_) {
-      if (!e.present) continue;
-      index[FoldedName(e.name)].push_back(kept.size());
-      kept.push_back(e);
-    }
-    entries_.swap(kept);
-    byFolded_.swap(index);
-    removed_ = 0;
-  }
+  void Remove(const std::string& host) { index_.Remove(host); }
 
   // A file whose contents the next SyncFiles() makes durable.
-  void Written(const std::string& host) {
-    if (std::find(unsynced_.begin(), unsynced_.end(), host) == unsynced_.end()) {
-      unsynced_.push_back(host);
-    }
-  }
-
-  void Renamed(const std::string& from, const std::string& to) {
-    auto it = std::find(unsynced_.begin(), unsynced_.end(), from);
-    if (it == unsynced_.end()) return;
-    unsynced_.erase(it);
-    Written(to);
-  }
+  void Written(const std::string& host) { unsynced_.Written(host); }
+  void Renamed(const std::string& from, const std::string& to) { unsynced_.Renamed(from, to); }
 
   std::string where_;
   std::wstring path_;  // verbatim, without a closing "\"
@@ -555,20 +480,16 @@ class Win32Directory final : public Directory {
   SyncMethod method_;
   std::mt19937_64 random_;
 
-  std::vector<Entry> entries_;  // in the order listed; removed ones stay, marked
-  std::unordered_map<std::string, std::vector<std::size_t>> byFolded_;
-  std::size_t removed_ = 0;
+  DirectoryIndex index_;
   int listingCode_ = 0;  // a listing that failed part-way
   std::string listingDetail_;
 
-  std::vector<std::string> unsynced_;
+  UnsyncedFiles unsynced_;
   Handle lockFile_;
 };
 
 void Win32Directory::Rescan() {
-  entries_.clear();
-  byFolded_.clear();
-  removed_ = 0;
+  index_.Clear();
   listingCode_ = 0;
   // The host's own matching would also match short 8.3 names, so every
   // name is listed.
@@ -659,10 +580,7 @@ RunLock Win32Directory::LockForRun() {
 }
 
 std::size_t Win32Directory::RemoveTemporaries() {
-  std::vector<std::string> stale;
-  for (const Entry& e : entries_) {
-    if (e.present && e.kind != Kind::Dir && IsTemporaryName(e.name)) stale.push_back(e.name);
-  }
+  const std::vector<std::string> stale = index_.Temporaries();
   std::size_t removed = 0;
   for (const std::string& name : stale) {
     if (::DeleteFileW(PathOf(name).c_str())) {
@@ -721,7 +639,7 @@ Temporary Win32Directory::WriteTemporary(std::string_view bytes, const FileIdent
 void Win32Directory::SyncFiles() {
   // Temporaries were flushed as they were written; what is left are files
   // created or appended to (the log, the journal, the probe).
-  for (const std::string& host : unsynced_) {
+  for (const std::string& host : unsynced_.Names()) {
     Handle h(::CreateFileW(PathOf(host).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!h.valid()) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/dos_error.h"
+#include "platform/dos_names.h"
 #include "platform/dosfs.h"
 #include "platform/wide_text.h"
 
@@ -191,8 +192,6 @@ std::string ReadAll(const Handle& h, const std::wstring& path) {
 // Paths
 
 wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The form of a full path that passes it to the file system as it is: no
@@ -291,28 +290,6 @@ Resolved ResolveFile(const std::string& dosPath) {
     Fail(dos::kBadFileName, "no file name in " + dosPath);
   }
   return Resolve(dosPath);
-}
-
-bool WildcardMatch(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0;
-  std::size_t starP = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() &&
-        (pattern[p] == '?' || AsciiUpper(pattern[p]) == AsciiUpper(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      starP = p++;
-      starN = n;
-    } else if (starP != std::string_view::npos) {
-      p = starP + 1;
-      n = ++starN;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
 }
 
 // A listed name the program can use: holding nothing a DOS path would read

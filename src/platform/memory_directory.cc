@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/directory_index.h"
+#include "platform/directory_index.h"
 #include "platform/dos_error.h"
 #include "platform/dos_names.h"
 
@@ -14,11 +16,6 @@ void CheckName(std::string_view name) {
   if (!SingleFileName(name)) {
     throw DosError(dos::kBadFileName, "not a file name: " + std::string(name));
   }
-}
-
-bool IsTemporaryName(std::string_view name) {
-  return name.size() > 14 && name.substr(0, 10) == ".zephanor-" &&
-         name.substr(name.size() - 4) == ".tmp";
 }
 
 }  // namespace
@@ -199,7 +196,8 @@ std::size_t MemoryDirectory::RemoveTemporaries() {
 
 Temporary MemoryDirectory::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
   std::string name = std::to_string(++nextTemp_);
-  name = ".zephanor-" + std::string(6 - std::min<std::size_t>(6, name.size()), '0') + name + ".tmp";
+  name = std::string(kTempPrefix) + std::string(6 - std::min<std::size_t>(6, name.size()), '0') +
+         name + std::string(kTempSuffix);
   PutFile(name, bytes);
   Entry& e = *Lookup(name);
   if (like != nullptr) {

@@ -1,0 +1,67 @@
+#pragma once
+// The index of a directory's entries that a directory handle keeps: built
+// from one listing, found by name without regard to case, kept current with
+// the handle's own creates, renames and deletes. The same on every system.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace zephanor::platform {
+
+// The hidden temporary files a run writes: ".zephanor-XXXXXX.tmp", never a
+// name a message listing takes.
+inline constexpr std::string_view kTempPrefix = ".zephanor-";
+inline constexpr std::string_view kTempSuffix = ".tmp";
+bool IsTemporaryName(std::string_view name);
+
+class DirectoryIndex {
+ public:
+  enum class Kind : unsigned char { Regular, Dir, Link, Other };
+  struct Entry {
+    std::string name;
+    Kind kind = Kind::Other;
+    bool present = true;  // false once removed
+  };
+
+  // The entry a DOS name means: the exact name, else the first listed that
+  // is equal without regard to case; nullptr for none.
+  const Entry* Lookup(std::string_view name) const;
+  // Takes a host name into the index, or gives a known one its kind.
+  void Add(const std::string& host, Kind kind);
+  void Remove(const std::string& host);
+  void Clear();
+
+  // Appends the regular files a DOS name can spell that match the pattern,
+  // in the order listed.
+  void ListRegular(std::string_view pattern, std::vector<std::string>& names) const;
+  // The hidden temporaries a killed run left.
+  std::vector<std::string> Temporaries() const;
+  // Every entry, removed ones marked, in the order listed.
+  const std::vector<Entry>& Entries() const { return entries_; }
+
+ private:
+  void Compact();
+
+  std::vector<Entry> entries_;  // in the order listed; removed ones stay, marked
+  std::unordered_map<std::string, std::vector<std::size_t>> byFolded_;
+  std::size_t removed_ = 0;
+};
+
+// The files written through a handle since its last flush.
+class UnsyncedFiles {
+ public:
+  void Written(const std::string& host);
+  void Renamed(const std::string& from, const std::string& to);
+  void Forget(const std::string& host);
+  const std::vector<std::string>& Names() const { return names_; }
+  bool empty() const { return names_.empty(); }
+  void clear() { names_.clear(); }
+
+ private:
+  std::vector<std::string> names_;
+};
+
+}  // namespace zephanor::platform
