@@ -158,7 +158,7 @@ void ScanMessage(MessageWork& w) {
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
     CloseMessage(msg);
-    w.io.errors.Trap(platform::dos::kOutOfMemory);
+    w.io.errors.Trap(core::dos::kOutOfMemory);
   }
   if (!read) {
     // The message-read handler let the run go on: the message is skipped.

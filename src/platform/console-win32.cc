@@ -31,6 +31,16 @@
 
 namespace zephanor::platform {
 
+using screen::Cell;
+using screen::Cp437Glyph;
+using screen::kCols;
+using screen::kRows;
+using screen::Screen;
+using screen::ScreenOutput;
+using screen::Terminal;
+using screen::TheScreen;
+using screen::Transcript;
+
 namespace {
 
 constexpr auto kUpdateInterval = std::chrono::milliseconds(30);

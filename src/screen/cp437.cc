@@ -7,7 +7,7 @@
 
 #include "screen/screen.h"
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string ShowBytes(std::string_view bytes, Charset charset) {
   return text;
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

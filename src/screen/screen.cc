@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 namespace {
 
@@ -138,4 +138,4 @@ Screen& TheScreen() {
   return screen;
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

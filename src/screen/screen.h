@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
@@ -141,4 +141,4 @@ std::string ToUtf8(std::string_view bytes);
 // A byte string shown as glyphs in the character set.
 std::string ShowBytes(std::string_view bytes, Charset charset);
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 namespace {
 
 // Records what the model reports, as "P(row,col,text)" and "E".
@@ -160,9 +160,9 @@ TEST(Cp437Test, EveryByteHasAPrintableGlyph) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 namespace {
 
 TEST(GlyphTest, AsciiStandInsAreOneVisibleCharacterEach) {
@@ -180,4 +180,4 @@ TEST(GlyphTest, AsciiStandInsAreOneVisibleCharacterEach) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen
