@@ -27,7 +27,7 @@
 #include "screen/screen.h"
 #include "screen/terminal.h"
 #include "screen/transcript.h"
-#include "platform/wide_text.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/file_io-posix.h"
+#include "platform/posix/host.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -24,7 +24,7 @@
 #include "core/dos_names.h"
 #include "platform/dosfs.h"
 #include "platform/host_error.h"
-#include "platform/wide_text.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform {
 

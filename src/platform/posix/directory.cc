@@ -20,7 +20,7 @@
 #include "platform/directory.h"
 #include "platform/directory_index.h"
 #include "platform/dosfs.h"
-#include "platform/file_io-posix.h"
+#include "platform/posix/host.h"
 #include "platform/host_error.h"
 
 namespace zephanor::platform {

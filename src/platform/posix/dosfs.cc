@@ -22,7 +22,7 @@
 #include "core/dos_names.h"
 #include "platform/directory.h"
 #include "platform/dosfs.h"
-#include "platform/file_io-posix.h"
+#include "platform/posix/host.h"
 #include "platform/host_error.h"
 
 namespace zephanor::platform {

@@ -28,7 +28,7 @@
 #include "platform/directory_index.h"
 #include "platform/dosfs.h"
 #include "platform/host_error.h"
-#include "platform/wide_text.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform {
 
