@@ -23,7 +23,7 @@
 #include "platform/directory.h"
 #include "platform/dosfs.h"
 #include "platform/posix/host.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 
 namespace zephanor::platform {
 

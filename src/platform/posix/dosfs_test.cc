@@ -11,7 +11,7 @@
 
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 #include "test_host.h"
 #include "test_support.h"
 

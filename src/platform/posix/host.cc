@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/dos_error.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 
 namespace zephanor::platform::posix {
 
@@ -111,7 +111,7 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.inode = static_cast<std::uint64_t>(st.st_ino);
   id.size = static_cast<std::int64_t>(st.st_size);
-  id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.modified = ModifiedNanos(st);
   id.owner = static_cast<std::uint32_t>(st.st_uid);
   id.group = static_cast<std::uint32_t>(st.st_gid);
   id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);

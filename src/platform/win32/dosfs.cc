@@ -5,12 +5,6 @@
 // devices never followed or opened, files shared for deletion, a replace that
 // is durable before it takes effect, and failures as DOS error codes.
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-// Its macro would rename the platform's own DeleteFile.
-#undef DeleteFile
-
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -23,7 +17,7 @@
 #include "core/dos_error.h"
 #include "core/dos_names.h"
 #include "platform/dosfs.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 #include "platform/win32/host.h"
 
 namespace zephanor::platform {
@@ -96,51 +90,16 @@ std::string Shown(const std::wstring& path) {
 
 [[noreturn]] void FailLast(const std::wstring& path) { FailWith(::GetLastError(), path); }
 
-// ---------------------------------------------------------------------------
-// Handles
+using win32::FindHandle;
+using win32::Handle;
+using win32::Verbatim;
 
-class Handle {
- public:
-  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  ~Handle() {
-    if (valid()) ::CloseHandle(h_);
-  }
-  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
-  Handle& operator=(Handle&& other) noexcept {
-    std::swap(h_, other.h_);
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  // Closes now, so that a failure of the last write-back is reported.
-  void Close(const std::wstring& path) {
-    const HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(h)) FailLast(path);
-  }
+// Closes now, so that a failure of the last write-back is reported.
+void CloseOrFail(Handle& h, const std::wstring& path) {
+  if (!h.Close()) FailLast(path);
+}
 
- private:
-  HANDLE h_;
-};
-
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) ::FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-// Others may read, write and delete or replace what the run has open.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using win32::kShareAll;
 
 // Refuses what is not a plain file on a disk: a device, a pipe, a directory
 // or a link (opened as itself with FILE_FLAG_OPEN_REPARSE_POINT).
@@ -201,26 +160,10 @@ std::string ReadAll(const Handle& h, const std::wstring& path) {
 wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The form of a full path that passes it to the file system as it is: no
-// limit of 260 characters, and no device behind names such as NUL or CON.
-std::wstring Verbatim(const std::wstring& full) {
-  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
 std::wstring FullPath(const std::wstring& path) {
-  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  for (;;) {
-    if (size == 0) FailLast(path);
-    std::wstring full(size, L'\0');
-    const DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (n < size) {
-      full.resize(n);
-      return full;
-    }
-    size = n;
-  }
+  const std::optional<std::wstring> full = win32::FullPath(path);
+  if (!full) FailLast(path);
+  return *full;
 }
 
 struct Resolved {
@@ -406,7 +349,7 @@ void WriteFile(const std::string& dosPath, const std::string& bytes) {
   Handle h = OpenRegular(r.path, GENERIC_WRITE, OPEN_ALWAYS);
   if (!::SetEndOfFile(h.get())) FailLast(r.path);
   WriteAll(h, bytes, r.path);
-  h.Close(r.path);
+  CloseOrFail(h, r.path);
 }
 
 bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
@@ -420,7 +363,7 @@ bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
   }
   try {
     WriteAll(h, bytes, r.path);
-    h.Close(r.path);
+    CloseOrFail(h, r.path);
   } catch (const DosError&) {
     // A half-written file of ours would block every later run.
     ::DeleteFileW(r.path.c_str());
@@ -443,7 +386,7 @@ void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool 
   try {
     WriteAll(h, bytes, r.path);
     if (!::FlushFileBuffers(h.get())) FailLast(r.path);
-    h.Close(r.path);
+    CloseOrFail(h, r.path);
     // The rename itself is made durable before the call returns.
     const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
     if (!::MoveFileExW(temp.c_str(), r.path.c_str(), flags)) {
@@ -464,7 +407,7 @@ void AppendFile(const std::string& dosPath, const std::string& bytes) {
   // Append access only: every write lands at the end, also beside others.
   Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
   WriteAll(h, bytes, r.path);
-  h.Close(r.path);
+  CloseOrFail(h, r.path);
 }
 
 std::int64_t AppendLength(const std::string& dosPath) {
@@ -472,7 +415,7 @@ std::int64_t AppendLength(const std::string& dosPath) {
   Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(h.get(), &size)) FailLast(r.path);
-  h.Close(r.path);
+  CloseOrFail(h, r.path);
   return size.QuadPart;
 }
 

@@ -14,7 +14,7 @@
 
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 #include "test_support.h"
 
 // What the file layer does on Windows alone: the host's own drives and names,

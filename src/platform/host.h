@@ -1,0 +1,21 @@
+#pragma once
+// What each system's half (posix/, win32/) gives the portable files of the
+// platform layer: the few calls that differ, declared once.
+
+#include <string>
+#include <string_view>
+
+namespace zephanor::platform {
+
+// The DOS error code for an error number of the host system (errno; on
+// Windows, GetLastError()).
+int DosCodeForHostError(int hostError);
+
+// The C library's environment ("NAME=value" entries, a null pointer last),
+// so that changes made through it are seen.
+char** EnvironmentEntries();
+// A text of the C library (an argument, an environment value) as the
+// program's bytes: as it is on POSIX, from the ANSI code page on Windows.
+std::string ProgramText(std::string_view text);
+
+}  // namespace zephanor::platform
