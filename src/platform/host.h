@@ -18,4 +18,14 @@ char** EnvironmentEntries();
 // program's bytes: as it is on POSIX, from the ANSI code page on Windows.
 std::string ProgramText(std::string_view text);
 
+// --- The console (console.cc) --------------------------------------------
+// Sounds the terminal's or console's bell now.
+void Bell();
+
+// True when the environment variable is set and not empty; its value then.
+bool EnvironmentSet(const char* name, std::string* value = nullptr);
+// Terminal mode unless ZEPHANOR_SCREEN or TERM say otherwise: on a terminal
+// or console whose window is at least 80 x 25.
+bool TerminalWanted(bool isTerminal, int rows, int cols);
+
 }  // namespace zephanor::platform
