@@ -7,10 +7,11 @@
 
 #include "config/text_lines.h"
 #include "console/print.h"
+#include "core/dos_error.h"
 #include "core/program.h"
+#include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {
@@ -135,7 +136,7 @@ std::optional<std::string> OpenConfiguration(const Settings& settings, core::Err
 void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
                        console::Io& io) {
   core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(6);
+  errors.SetRoutine(core::Routine::ConfigPath);
   const core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
   errors.Guard(
       [&] { settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName; });
@@ -144,7 +145,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
     settings.CfgSwitchGiven = true;
   }
 
-  errors.SetRoutine(7);
+  errors.SetRoutine(core::Routine::ConfigSwitch);
   if (settings.CfgPath.empty() && settings.CfgSwitchGiven) {
     Bullet(console::kBlinkingLightRed);
     Print(console::kLightGrey,
@@ -160,7 +161,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
 
   if (!bytes) {
     // The second place always takes the default name.
-    errors.SetRoutine(8);
+    errors.SetRoutine(core::Routine::ConfigSecondPlace);
     settings.CfgPath =
         mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
     ShowAttempt(settings);
@@ -172,7 +173,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
 
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {
   core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(9);
+  errors.SetRoutine(core::Routine::ConfigRead);
   errors.Install(core::Handler::ConfigReading);
   io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
   settings.CfgLineCount = 0;
@@ -181,7 +182,7 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
   settings.AkaNode.clear();
   settings.AkaWarned = false;
 
-  errors.SetRoutine(10);
+  errors.SetRoutine(core::Routine::ConfigKeywords);
   Reading reading{settings, std::nullopt};
   TextLines lines(bytes);
   // A file with nothing in it fails on its very first line.
@@ -203,7 +204,7 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
     io.log.SetFileName(name + std::string(core::kProgName) + ".LOG");
   }
 
-  errors.SetRoutine(11);
+  errors.SetRoutine(core::Routine::ConfigCheck);
   if (settings.CfgLineCount < 4 || settings.CfgLineCount > kMaxCfgLines ||
       settings.CheckFor.empty()) {
     errors.Reject();

@@ -2,6 +2,7 @@
 
 #include "console/print.h"
 #include "core/dos_error.h"
+#include "core/routines.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::console {
@@ -34,7 +35,7 @@ void LogQueue::SwitchOff() {
 }
 
 void LogQueue::QueueReportLine(const std::string& text) {
-  errors_.SetRoutine(30);
+  errors_.SetRoutine(core::Routine::QueueReportLine);
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !dumped_ && queue_.empty();
@@ -61,7 +62,7 @@ void LogQueue::QueueReportLine(const std::string& text) {
 }
 
 void LogQueue::WriteLogQueue() {
-  errors_.SetRoutine(31);
+  errors_.SetRoutine(core::Routine::WriteLogQueue);
   if (!loggingOn_ || queue_.empty()) return;
   if (!FileKept()) {
     queue_.clear();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/dos_error.h"
+#include "core/routines.h"
 
 namespace zephanor::core {
 
@@ -47,7 +48,7 @@ class ErrorModel {
  public:
   const ErrorState& State() const { return state_; }
 
-  void SetRoutine(int n) { state_.RoutineNumber = n; }
+  void SetRoutine(Routine r) { state_.RoutineNumber = RoutineNumber(r); }
   void Install(Handler h) { state_.Installed = h; }
   void SetHandlers(HandlerTable* table) { table_ = table; }
   // Counts a reported error (the handlers log it).

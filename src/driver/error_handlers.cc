@@ -5,13 +5,14 @@
 #include <string>
 
 #include "console/print.h"
+#include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/program.h"
+#include "core/routines.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -43,8 +44,7 @@ std::string Run::FailureText() const {
   }
   if (text.empty()) {
     const core::ErrorState& e = errors.State();
-    text = "ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) + "} in routine #" +
-           core::Bare(e.ErrRoutine);
+    text = core::ErrorLine(e.ErrNum) + " in routine #" + core::Bare(e.ErrRoutine);
   }
   return text;
 }
@@ -53,8 +53,7 @@ void Run::ReportError() {
   errors.CountError();
   const core::ErrorState& e = errors.State();
   if (log.LoggingOn()) {
-    log.QueueReportLine("ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) + "} IN ROUTINE #" +
-                        core::Bare(e.ErrRoutine));
+    log.QueueReportLine(core::ErrorInRoutine(e.ErrNum, e.ErrRoutine));
   }
 }
 
@@ -212,7 +211,7 @@ void Run::WriteToCreatePrompt() {
       throw core::EndRequest{};
     }
   }
-  errors.SetRoutine(32);
+  errors.SetRoutine(core::Routine::CreateWriteToPath);
   errors.Install(core::Handler::Generic);
   if (!settings.DryRun) errors.Guard([&] { platform::MakeDirectory(display); });
   log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));

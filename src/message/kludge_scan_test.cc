@@ -34,7 +34,7 @@ class ScanMessageTest : public ::testing::Test {
     f->settings.NetmailPath = "NETMAIL\\";
     f->settings.CheckFor = {"REPLY-TO:"};
     f->fileName = "5.msg";
-    f->io.errors.SetRoutine(20);
+    f->io.errors.SetRoutine(core::Routine::MessageLoop);
     screen::TheScreen().SetWindow(1, 1, 25, 70);
   }
   void Run(const std::string& bytes) {

@@ -116,7 +116,7 @@ class WriteToTest : public ::testing::Test {
     f.settings.WriteToPath = "OUT\\";
     f.settings.WriteToActive = true;
     f.fileName = "5.msg";
-    f.io.errors.SetRoutine(20);
+    f.io.errors.SetRoutine(core::Routine::MessageLoop);
   }
   zephanor::testing::ScratchDir dir;
   MessageFixture f;

@@ -86,7 +86,7 @@ void StageFormatted(MessageWork& w) {
 
 void JudgeKludges(MessageWork& w) {
   MessageRecord& msg = w.msg;
-  w.io.errors.SetRoutine(21);
+  w.io.errors.SetRoutine(core::Routine::JudgeKludges);
   msg.ResultCode = outcome::kNothingMatched;
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
   for (int i = 1; i < end; ++i) {
@@ -111,7 +111,7 @@ bool IsNoFormat(MessageWork& w, std::string_view line) {
 }
 
 bool CheckOwnAddress(MessageWork& w, std::string_view originId) {
-  w.io.errors.SetRoutine(24);
+  w.io.errors.SetRoutine(core::Routine::OwnAddress);
   const std::string upper = core::UpperCase(originId);
   if (ContainsFollowed(upper, w.settings.Origin)) {
     w.msg.ResultCode = outcome::kOwnAddress;
@@ -139,7 +139,7 @@ std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
 void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
   MessageRecord& msg = w.msg;
   core::ErrorModel& errors = w.io.errors;
-  errors.SetRoutine(25);
+  errors.SetRoutine(core::Routine::FormatMessage);
   if (msg.WrittenFlag) return;
   errors.Install(core::Handler::KludgeCalc);
   msg.ReplyAddress = TakeReplyAddress(msg.MsgLines[lineIndex], marker);
@@ -148,7 +148,7 @@ void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
     return;
   }
 
-  errors.SetRoutine(26);
+  errors.SetRoutine(core::Routine::WriteMessage);
   errors.Install(core::Handler::MessageRead);
   msg.WriteLast = msg.ScanCount;
   if (!msg.MsgFullyRead) ReadRest(msg);
