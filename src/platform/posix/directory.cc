@@ -170,6 +170,11 @@ class PosixDirectory final : public DirectoryBase {
   void FlushFiles(const std::vector<std::string>& hosts) override;
 
  private:
+  // Gives a new file the owner, group and mode of `like` where they differ
+  // from `st`, its status now; true when anything changed.
+  bool TakeOn(int fd, const FileIdentity& like, const struct stat& st,
+              const std::string& what) const;
+
   Fd fd_;
   SyncMethod method_;
   Fd lockFile_;
@@ -251,32 +256,25 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
 
 bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view bytes,
                                   const FileIdentity* like, FileIdentity* identity) {
-  const int raw =
-      posix::OpenAt(fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    like != nullptr ? 0600 : 0666);
+  // A copy is made with the permissions of the file it stands for, so that
+  // mostly nothing is left to change once it is written.
+  const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & 0777) : 0666;
+  const int raw = posix::OpenAt(
+      fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (raw < 0) {
     if (errno == EEXIST) return false;
     FailErrno(What(host));
   }
   Fd file(raw);
   try {
-    if (like != nullptr) {
-      struct stat st {};
-      if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
-      // Owner first: a change of owner clears set-id bits of the mode.
-      if (st.st_uid != like->owner || st.st_gid != like->group) {
-        if (::fchown(file.get(), like->owner, like->group) != 0) {
-          // Not allowed to give the file away: keep at least the group.
-          ::fchown(file.get(), static_cast<uid_t>(-1), like->group);
-        }
-      }
-      if (::fchmod(file.get(), static_cast<mode_t>(like->mode)) != 0) FailErrno(What(host));
-    }
     posix::WriteAll(file.get(), bytes, What(host));
-    if (identity != nullptr) {
+    if (like != nullptr || identity != nullptr) {
       struct stat st {};
       if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
-      *identity = posix::IdentityOf(st);
+      if (like != nullptr && TakeOn(file.get(), *like, st, What(host)) && ::fstat(file.get(), &st) != 0) {
+        FailErrno(What(host));
+      }
+      if (identity != nullptr) *identity = posix::IdentityOf(st);
     }
     file.Close(What(host));
   } catch (const DosError&) {
@@ -285,6 +283,25 @@ bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view byte
     throw;
   }
   return true;
+}
+
+bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, const struct stat& st,
+                            const std::string& what) const {
+  const mode_t mode = static_cast<mode_t>(like.mode);
+  bool changed = false;
+  // Owner first: a change of owner clears set-id bits of the mode.
+  if (st.st_uid != like.owner || st.st_gid != like.group) {
+    if (::fchown(fd, like.owner, like.group) != 0) {
+      // Not allowed to give the file away: keep at least the group.
+      ::fchown(fd, static_cast<uid_t>(-1), like.group);
+    }
+    changed = true;
+  }
+  if (changed || (st.st_mode & 07777) != mode) {
+    if (::fchmod(fd, mode) != 0) FailErrno(what);
+    changed = true;
+  }
+  return changed;
 }
 
 RunLock PosixDirectory::LockForRun() {

@@ -89,7 +89,8 @@ std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const 
       FailErrno(what);
     }
     bytes.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) return bytes;
+    // A read of a regular file stops short only at its end.
+    if (n == 0 || static_cast<std::size_t>(n) < want) return bytes;
     if (bytes.size() > limit) {
       Fail(core::dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
     }
