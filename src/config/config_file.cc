@@ -1,6 +1,7 @@
 #include "config/config_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,7 +128,13 @@ void ShowAttempt(const Settings& settings) {
 // it failed and the handler let the run go on.
 std::optional<std::string> OpenConfiguration(const Settings& settings, core::ErrorModel& errors) {
   std::string bytes;
-  if (!errors.Guard([&] { bytes = platform::ReadFile(settings.CfgPath); })) return std::nullopt;
+  // No limit: what the program reads whole this way is its to judge.
+  if (!errors.Guard([&] {
+        const platform::FileInDirectory file = platform::OpenFileDirectory(settings.CfgPath);
+        bytes = file.directory->Read(file.name, SIZE_MAX);
+      })) {
+    return std::nullopt;
+  }
   return bytes;
 }
 

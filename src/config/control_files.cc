@@ -1,13 +1,14 @@
 #include "config/control_files.h"
 
+#include <cstdint>
 #include <optional>
 
 #include "config/settings.h"
 #include "config/text_lines.h"
 #include "console/print.h"
+#include "core/dos_error.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {
@@ -17,7 +18,8 @@ namespace {
 // Both files are optional: a file that cannot be read counts as absent.
 std::optional<std::string> ReadIfThere(const std::string& path) {
   try {
-    return platform::ReadFile(path);
+    const platform::FileInDirectory file = platform::OpenFileDirectory(path);
+    return file.directory->Read(file.name, SIZE_MAX);
   } catch (const core::DosError&) {
     return std::nullopt;
   }

@@ -85,7 +85,7 @@ void LogQueue::WriteLogQueue() {
   const core::Handler previous = errors_.State().Installed;
   errors_.Install(core::Handler::LogFile);
   try {
-    if (!dryRun_) platform::AppendFile(fileName_, batch);
+    if (!dryRun_) LogDirectory().Append(logName_, batch);
   } catch (const core::DosError& e) {
     loggingOn_ = false;
     errors_.Trap(e);
@@ -97,15 +97,25 @@ void LogQueue::WriteLogQueue() {
   queue_.clear();
 }
 
+platform::Directory& LogQueue::LogDirectory() {
+  if (!logDir_) {
+    platform::FileInDirectory file = platform::OpenFileDirectory(fileName_);
+    logDir_ = std::move(file.directory);
+    logName_ = std::move(file.name);
+  }
+  return *logDir_;
+}
+
 void LogQueue::PurgeLogFile() {
   if (!loggingOn_ || !FileKept() || dryRun_) return;
   errors_.Install(core::Handler::Generic);
   std::int64_t length = 0;
   bool purge = false;
   errors_.Guard([&] {
-    length = platform::AppendLength(fileName_);
+    platform::Directory& dir = LogDirectory();
+    length = dir.AppendLength(logName_);
     purge = length > logSizeBytes_ && length != 0;
-    if (purge) platform::DeleteFile(fileName_);
+    if (purge) dir.Delete(logName_);
   });
   if (!purge) return;
   Bullet(kLightBlue);

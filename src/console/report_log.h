@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/error_model.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 
 namespace zephanor::console {
 
@@ -30,7 +32,10 @@ class LogQueue {
   bool LoggingOn() const { return loggingOn_; }
 
   const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string name) { fileName_ = std::move(name); }
+  void SetFileName(std::string name) {
+    if (name != fileName_) logDir_.reset();
+    fileName_ = std::move(name);
+  }
   // True when a log file is kept: the name is not "(Deactivated)".
   bool FileKept() const { return fileName_ != kNoLogFile; }
   // The length above which PurgeLogFile deletes the log file.
@@ -66,6 +71,11 @@ class LogQueue {
   std::int64_t logSizeBytes_ = 0;
   std::function<void()> beforeWrite_;
   bool dryRun_ = false;
+  // The log file's directory, opened at the first write or purge and held
+  // for the run, and the file's name in it.
+  platform::Directory& LogDirectory();
+  std::unique_ptr<platform::Directory> logDir_;
+  std::string logName_;
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,

@@ -213,7 +213,12 @@ void Run::WriteToCreatePrompt() {
   }
   errors.SetRoutine(core::Routine::CreateWriteToPath);
   errors.Install(core::Handler::Generic);
-  if (!settings.DryRun) errors.Guard([&] { platform::MakeDirectory(display); });
+  if (!settings.DryRun) {
+    errors.Guard([&] {
+      const platform::FileInDirectory made = platform::OpenFileDirectory(display);
+      made.directory->MakeDirectory(made.name);
+    });
+  }
   log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));
   console::ShowCursor(false);
   Bullet(console::kLightBlue);

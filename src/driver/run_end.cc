@@ -30,7 +30,7 @@ void Run::DeleteOwnSemaphore() {
   if (!semaphore.SemaphoreOwned) return;
   semaphore.SemaphoreOwned = false;
   try {
-    platform::DeleteFile(semaphore.SemFile);
+    if (semaphore.dir) semaphore.dir->Delete(semaphore.name);
   } catch (const core::DosError&) {
     // A semaphore that cannot be removed is left for the operator.
   }

@@ -21,6 +21,21 @@ std::string SemaphoreText(const std::string& semFile, const platform::Clock& clo
          "This file should be deleted!  It's existence will HALT session runs..." + crlf + crlf;
 }
 
+namespace {
+
+// True when a regular file stands under the path and can be read.
+bool SemaphoreThere(const std::string& semFile) {
+  try {
+    const platform::FileInDirectory file = platform::OpenFileDirectory(semFile);
+    file.directory->Read(file.name);
+    return true;
+  } catch (const core::DosError&) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void Run::CheckSemaphore() {
   const std::string name = std::string(core::kProgName) + ".SEM";
   std::string prefix;
@@ -35,9 +50,14 @@ void Run::CheckSemaphore() {
   bool created = false;
   errors.Guard([&] {
     // A dry run only looks: another run's semaphore stops it all the same.
-    created = settings.DryRun ? !platform::FileExists(semaphore.SemFile)
-                              : platform::CreateNewFile(semaphore.SemFile,
-                                                        SemaphoreText(semaphore.SemFile, clock));
+    if (settings.DryRun) {
+      created = !SemaphoreThere(semaphore.SemFile);
+      return;
+    }
+    platform::FileInDirectory file = platform::OpenFileDirectory(semaphore.SemFile);
+    semaphore.dir = std::move(file.directory);
+    semaphore.name = std::move(file.name);
+    created = semaphore.dir->CreateNew(semaphore.name, SemaphoreText(semaphore.SemFile, clock));
   });
   if (created) {
     semaphore.SemaphoreOwned = !settings.DryRun;

@@ -1,14 +1,14 @@
 #pragma once
 // The DOS view of the host file system. Paths are DOS paths: an optional
 // drive letter, "\" or "/" as separators, names matched without regard to
-// case. Every failure throws DosError with the DOS error code. No operation
-// waits on a file that is not a regular file (it fails with 75), and files
-// are written and appended to without following a symbolic link. The run
-// works in its directories through Directory handles (directory.h).
+// case. A path is resolved once, to a directory handle (directory.h) and a
+// name in it; every operation on a file goes through the handle. Failures
+// throw DosError with the DOS error code.
 
-#include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
+
+#include "platform/directory.h"
 
 namespace zephanor::platform {
 
@@ -25,35 +25,15 @@ std::string DisplayPath(const std::string& dosPath);
 // The shell command that removes the file at a displayed path.
 std::string RemoveCommand(const std::string& displayPath);
 
-// True when the file is a regular file that can be opened for reading.
-bool FileExists(const std::string& dosPath);
-// The whole contents of a file opened for reading (shared); a file larger
-// than kReadLimit fails with 7.
-std::string ReadFile(const std::string& dosPath);
-// Creates or replaces a file with the given contents.
-void WriteFile(const std::string& dosPath, const std::string& bytes);
-// Creates the file with the given contents only when no file of that name
-// exists, in one operation. Returns false when it exists.
-bool CreateNewFile(const std::string& dosPath, const std::string& bytes);
-// Writes the file completely and flushed to a temporary file in its
-// directory, then renames it into place. With replace false an existing file
-// of that name is never replaced (DosError 58).
-void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace);
-// Appends to a file (shared), creating it when missing.
-void AppendFile(const std::string& dosPath, const std::string& bytes);
-// Opens a file for appending (creating it when missing) and returns its
-// length in bytes.
-std::int64_t AppendLength(const std::string& dosPath);
-void DeleteFile(const std::string& dosPath);
-// Creates one directory level (its parent must exist).
-void MakeDirectory(const std::string& dosPath);
-// The regular files matching a pattern such as "C:\MAIL\*.MSG", in the order
-// the host lists them, spelled as on the host. Hidden names (".x"), names no
-// DOS name can spell, directories, symbolic links and other objects are left
-// out. A missing directory gives an empty list.
-std::vector<std::string> ListFiles(const std::string& dosPattern);
-// The same, appending to names as they are found, so that a listing that
-// fails part-way keeps what it had found.
-void ListFiles(const std::string& dosPattern, std::vector<std::string>& names);
+// A file named by a DOS path: the directory it stands in, opened, and its
+// name there as the host spells it (a missing one in lower case).
+struct FileInDirectory {
+  std::unique_ptr<Directory> directory;
+  std::string name;
+};
+// Opens the directory of the file a DOS path names ("C:\FIDO\ZEPHANOR.LOG",
+// "ZEPHANOR.SEM", "X:NAME"). A path without a file name or with a wildcard
+// fails with 64, a missing directory on the way with 76.
+FileInDirectory OpenFileDirectory(const std::string& dosPath);
 
 }  // namespace zephanor::platform

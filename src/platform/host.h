@@ -18,6 +18,10 @@ char** EnvironmentEntries();
 // program's bytes: as it is on POSIX, from the ANSI code page on Windows.
 std::string ProgramText(std::string_view text);
 
+// True when a path or name leads to a device rather than a file (on
+// Windows: NUL, CON, COM1 and the like, and "\\.\" paths); never on POSIX.
+bool NamesDevice(std::string_view dosPath);
+
 // --- The console (console.cc) --------------------------------------------
 // Sounds the terminal's or console's bell now.
 void Bell();

@@ -5,10 +5,11 @@
 // devices never followed or opened, files shared for deletion, a replace that
 // is durable before it takes effect, and failures as DOS error codes.
 
+#include "platform/dosfs.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,7 +17,6 @@
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
-#include "platform/dosfs.h"
 #include "platform/host.h"
 #include "platform/win32/host.h"
 
@@ -91,68 +91,7 @@ std::string Shown(const std::wstring& path) {
 [[noreturn]] void FailLast(const std::wstring& path) { FailWith(::GetLastError(), path); }
 
 using win32::FindHandle;
-using win32::Handle;
 using win32::Verbatim;
-
-// Closes now, so that a failure of the last write-back is reported.
-void CloseOrFail(Handle& h, const std::wstring& path) {
-  if (!h.Close()) FailLast(path);
-}
-
-using win32::kShareAll;
-
-// Refuses what is not a plain file on a disk: a device, a pipe, a directory
-// or a link (opened as itself with FILE_FLAG_OPEN_REPARSE_POINT).
-// Returns the file's attributes.
-DWORD CheckRegular(const Handle& h, const std::wstring& path) {
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
-    Fail(dos::kPathFileAccess, Shown(path) + ": not a file on a disk");
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(h.get(), &info)) FailLast(path);
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-    Fail(dos::kPathFileAccess, Shown(path) + ": a directory or a link");
-  }
-  return info.dwFileAttributes;
-}
-
-// Opens a file that must be a regular one. Nothing blocks: a device path
-// never gets this far (see Resolve). A read-only file is not written to,
-// whoever runs the program (wine lets root write it).
-Handle OpenRegular(const std::wstring& path, DWORD access, DWORD disposition) {
-  Handle h(::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) FailLast(path);
-  const DWORD attrs = CheckRegular(h, path);
-  if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && (attrs & FILE_ATTRIBUTE_READONLY)) {
-    Fail(dos::kPathFileAccess, Shown(path) + ": a read-only file");
-  }
-  return h;
-}
-
-void WriteAll(const Handle& h, std::string_view bytes, const std::wstring& path) {
-  constexpr std::size_t kChunk = 1 << 20;
-  while (!bytes.empty()) {
-    const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kChunk));
-    DWORD written = 0;
-    if (!::WriteFile(h.get(), bytes.data(), want, &written, nullptr)) FailLast(path);
-    if (written == 0) Fail(dos::kDiskFull, Shown(path) + ": nothing written");
-    bytes.remove_prefix(written);
-  }
-}
-
-std::string ReadAll(const Handle& h, const std::wstring& path) {
-  std::string bytes;
-  std::string chunk(65536, '\0');
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(h.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-      FailLast(path);
-    }
-    if (got == 0) return bytes;
-    bytes.append(chunk.data(), got);
-  }
-}
 
 // ---------------------------------------------------------------------------
 // Paths
@@ -230,41 +169,6 @@ Resolved Resolve(const std::string& dosPath) {
   return r;
 }
 
-// A name to open or create must not hold wildcards.
-Resolved ResolveFile(const std::string& dosPath) {
-  if (dosPath.find_first_of("*?") != std::string::npos) {
-    Fail(dos::kBadFileName, "wildcard in " + dosPath);
-  }
-  const std::size_t cut = dosPath.find_last_of("\\/:");
-  if (cut != std::string::npos && cut + 1 == dosPath.size()) {
-    Fail(dos::kBadFileName, "no file name in " + dosPath);
-  }
-  return Resolve(dosPath);
-}
-
-// A listed name the program can use: holding nothing a DOS path would read
-// as a separator, and no control code.
-std::optional<std::string> DosName(const wchar_t* hostName) {
-  std::optional<std::string> name = win32::NameFromWide(hostName);
-  if (!name) return std::nullopt;
-  for (char c : *name) {
-    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) {
-      return std::nullopt;
-    }
-  }
-  return name;
-}
-
-// A hidden temporary name in the directory, not named *.msg, so that no
-// listing takes it for a message.
-std::wstring TemporaryName(const std::wstring& dir) {
-  static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::wstring name = dir + L"\\.zephanor-";
-  for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
-  return name + L".tmp";
-}
-
 }  // namespace
 
 std::string CurrentDirectory() {
@@ -326,163 +230,19 @@ std::string HostPath(const std::string& dosPath) {
   return *host;
 }
 
-bool FileExists(const std::string& dosPath) {
-  try {
-    const Resolved r = ResolveFile(dosPath);
-    if (!r.exists) return false;
-    OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
-    return true;
-  } catch (const DosError&) {
-    return false;
+bool NamesDevice(std::string_view dosPath) {
+  if (dosPath.rfind("\\\\.\\", 0) == 0 || dosPath.rfind("//./", 0) == 0) return true;
+  const std::size_t cut = dosPath.find_last_of("\\/:");
+  std::string_view name = cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1);
+  // The extension does not matter: "NUL.TXT" is the device too.
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  const std::string upper = core::FoldedName(name);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (upper == device) return true;
   }
-}
-
-std::string ReadFile(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
-  return ReadAll(h, r.path);
-}
-
-void WriteFile(const std::string& dosPath, const std::string& bytes) {
-  const Resolved r = ResolveFile(dosPath);
-  // Opened before it is emptied, so that a link or device is refused intact.
-  Handle h = OpenRegular(r.path, GENERIC_WRITE, OPEN_ALWAYS);
-  if (!::SetEndOfFile(h.get())) FailLast(r.path);
-  WriteAll(h, bytes, r.path);
-  CloseOrFail(h, r.path);
-}
-
-bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
-  const Resolved r = ResolveFile(dosPath);
-  Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
-    FailWith(error, r.path);
-  }
-  try {
-    WriteAll(h, bytes, r.path);
-    CloseOrFail(h, r.path);
-  } catch (const DosError&) {
-    // A half-written file of ours would block every later run.
-    ::DeleteFileW(r.path.c_str());
-    throw;
-  }
-  return true;
-}
-
-void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace) {
-  const Resolved r = ResolveFile(dosPath);
-  std::wstring temp;
-  Handle h;
-  for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
-    temp = TemporaryName(r.parent);
-    h = Handle(::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) FailLast(temp);
-  }
-  if (!h.valid()) Fail(dos::kIoError, Shown(r.parent) + ": no free temporary name");
-  try {
-    WriteAll(h, bytes, r.path);
-    if (!::FlushFileBuffers(h.get())) FailLast(r.path);
-    CloseOrFail(h, r.path);
-    // The rename itself is made durable before the call returns.
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!::MoveFileExW(temp.c_str(), r.path.c_str(), flags)) {
-      const DWORD error = ::GetLastError();
-      if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-        Fail(dos::kFileExists, Shown(r.path) + " exists");
-      }
-      FailWith(error, r.path);
-    }
-  } catch (const DosError&) {
-    ::DeleteFileW(temp.c_str());
-    throw;
-  }
-}
-
-void AppendFile(const std::string& dosPath, const std::string& bytes) {
-  const Resolved r = ResolveFile(dosPath);
-  // Append access only: every write lands at the end, also beside others.
-  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-  WriteAll(h, bytes, r.path);
-  CloseOrFail(h, r.path);
-}
-
-std::int64_t AppendLength(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.get(), &size)) FailLast(r.path);
-  CloseOrFail(h, r.path);
-  return size.QuadPart;
-}
-
-void DeleteFile(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  if (!::DeleteFileW(r.path.c_str())) FailLast(r.path);
-}
-
-void MakeDirectory(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  if (!::CreateDirectoryW(r.path.c_str(), nullptr)) {
-    // As on DOS: making a directory that exists is an access error.
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-      Fail(dos::kPathFileAccess, Shown(r.path) + " exists");
-    }
-    FailLast(r.path);
-  }
-}
-
-std::vector<std::string> ListFiles(const std::string& dosPattern) {
-  std::vector<std::string> names;
-  ListFiles(dosPattern, names);
-  return names;
-}
-
-void ListFiles(const std::string& dosPattern, std::vector<std::string>& names) {
-  const std::size_t cut = dosPattern.find_last_of("\\/:");
-  const std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
-  std::string dirPart = cut == std::string::npos ? "." : dosPattern.substr(0, cut + 1);
-  if (dirPart.back() == ':') dirPart += ".";
-
-  std::wstring dir;
-  try {
-    const Resolved r = Resolve(dirPart);
-    if (!r.exists) return;
-    dir = r.path;
-  } catch (const DosError& e) {
-    if (e.code() == dos::kPathNotFound) return;
-    throw;
-  }
-  // The host's own matching would also match short 8.3 names ("1.msgx" is
-  // 1~1.MSG), so every name is listed and matched here.
-  WIN32_FIND_DATAW entry{};
-  const std::wstring all = (dir.back() == L'\\' ? dir : dir + L"\\") + L"*";
-  FindHandle find(::FindFirstFileExW(all.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (find.get() == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-        error == ERROR_DIRECTORY) {
-      return;
-    }
-    FailWith(error, dir);
-  }
-  for (;;) {
-    constexpr DWORD kNotAFile =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    if (entry.cFileName[0] != L'.' && !(entry.dwFileAttributes & kNotAFile)) {
-      const std::optional<std::string> name = DosName(entry.cFileName);
-      if (name && WildcardMatch(pattern, *name)) names.push_back(*name);
-    }
-    if (!::FindNextFileW(find.get(), &entry)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_NO_MORE_FILES) return;
-      FailWith(error, dir);
-    }
-  }
+  return upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
+         upper[3] >= '1' && upper[3] <= '9';
 }
 
 }  // namespace zephanor::platform
