@@ -38,5 +38,6 @@ int main(int argc, char** argv) {
   } else if (!run.Diagnostic().empty()) {
     std::cerr << "zephanor: " << run.Diagnostic() << "\n";
   }
+  for (const std::string& line : run.Warnings()) std::cerr << "zephanor: " << line << "\n";
   return exitCode;
 }

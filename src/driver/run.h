@@ -41,6 +41,9 @@ class Run final : public core::HandlerTable {
   // the one line for standard error, "<path as on disk>: <cause>" (without
   // the program's name); empty otherwise.
   const std::string& Diagnostic() const { return diagnostic_; }
+  // Lines for standard error besides that one cause, in the same form:
+  // what the sysop must mend though the run went on (a semaphore left).
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
   // --- The records of the run ---------------------------------------------
   const platform::Clock& clock;
@@ -95,7 +98,6 @@ class Run final : public core::HandlerTable {
   void CheckStop();
   void DebugPause();
   void DeleteOwnSemaphore();
-  bool NetmailHeld() const;
   bool CloseSessionWindow();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
@@ -107,6 +109,7 @@ class Run final : public core::HandlerTable {
   void Diagnose(const std::string& text) {
     if (diagnostic_.empty()) diagnostic_ = text;
   }
+  void Warn(const std::string& text) { warnings_.push_back(text); }
   // What the last trapped platform failure named and why: "path: cause".
   std::string FailureText() const;
 
@@ -123,6 +126,7 @@ class Run final : public core::HandlerTable {
 
   std::string untrapped_;
   std::string diagnostic_;
+  std::vector<std::string> warnings_;
   std::vector<Staged> staged_;
   bool committing_ = false;
 };

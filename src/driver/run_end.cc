@@ -22,6 +22,15 @@ using console::EmptyLine;
 using console::EndLine;
 using console::Print;
 
+namespace {
+
+// The system's words for a failure, else the DOS error text.
+std::string CauseOf(const platform::DosError& e) {
+  return e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
+}
+
+}  // namespace
+
 std::string Run::ElapsedText() const {
   return core::SecondsText(std::fabs(clock.SecondsSinceMidnight() - session.StartTimer));
 }
@@ -30,10 +39,15 @@ void Run::DeleteOwnSemaphore() {
   if (!semaphore.SemaphoreOwned) return;
   semaphore.SemaphoreOwned = false;
   try {
-    platform::DeleteFile(semaphore.SemFile);
-  } catch (const platform::DosError&) {
-    // A semaphore that cannot be removed is left for the operator.
+    semaphore.held->Delete();
+  } catch (const platform::DosError& e) {
+    // Left behind, it would stop every later run: the sysop hears of it now.
+    const std::string onDisk = OnDisk(semaphore.SemFile);
+    log.QueueReportLine("Semaphore {" + semaphore.SemFile + "} NOT deleted: " + CauseOf(e));
+    Warn(onDisk + ": the semaphore cannot be deleted (" + CauseOf(e) +
+         "); remove it: " + platform::RemoveCommand(onDisk));
   }
+  semaphore.held.reset();
 }
 
 // The saved screen goes back once: a halt after the normal end (the log
@@ -55,6 +69,8 @@ void Run::Halt() {
   const bool found = semaphore.SemaphoreFound;
   if (found) log.QueueReportLine("Dropping system errorlevel: 3");
   log.QueueReportLine("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---");
+  // Deleted before the log is written, so that a failure is logged.
+  DeleteOwnSemaphore();
   // A failing write halts again through the log-file handler, with logging
   // switched off.
   if (log.LoggingOn()) log.WriteLogQueue();

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -310,7 +312,108 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+int FlockNow(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+class PosixHeldFile final : public HeldFile {
+ public:
+  PosixHeldFile(std::string host, Fd fd) : host_(std::move(host)), fd_(std::move(fd)) {}
+  void Delete() override {
+    // Removed while still locked, so nobody finds it unheld in between.
+    const Fd held = std::move(fd_);
+    if (::unlink(host_.c_str()) != 0) FailErrno(host_);
+  }
+
+ private:
+  std::string host_;
+  Fd fd_;
+};
+
+// Who holds the file at the path; nothing when it went (or was replaced)
+// while it was looked at.
+std::optional<Claim> Holder(const std::string& host) {
+  const int raw = posix::OpenAt(AT_FDCWD, host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    // A link or some other object is nobody's lock; a file this user may
+    // not read may well be a live run's.
+    return errno == ELOOP ? Claim::Left : Claim::Live;
+  }
+  const Fd fd(raw);
+  struct stat held {};
+  if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return Claim::Left;
+  // A shared lock: it fails while the holder lives and never stands in
+  // the way of anyone.
+  if (FlockNow(fd.get(), LOCK_SH) != 0) return Claim::Live;
+  struct stat now {};
+  if (::lstat(host.c_str(), &now) != 0 || now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
+    return std::nullopt;
+  }
+  return Claim::Left;
+}
+
+// A locked hidden file with the contents, beside the path.
+Fd LockedTemporary(const std::string& host, const std::string& bytes, std::string& temp) {
+  const std::string dir = DirectoryOf(host);
+  // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
+  // (which may be this one) must not take it.
+  temp = (dir == "/" ? "" : dir) + "/.zephanor.sem.XXXXXX";
+  int raw;
+  do {
+    raw = ::mkostemps(temp.data(), 0, O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) {
+    temp.clear();
+    FailErrno(dir);
+  }
+  Fd fd(raw);
+  ::fchmod(fd.get(), NewFileMode());
+  posix::WriteAll(fd.get(), bytes, host);
+  // Where the file system has no locks, the file still works by its
+  // existence; others then cannot tell and take it as a live run's.
+  FlockNow(fd.get(), LOCK_EX);
+  return fd;
+}
+
 }  // namespace
+
+ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create) {
+  const std::string host = ResolveFile(dosPath);
+  std::string temp;
+  Fd fd;
+  struct Cleanup {
+    std::string& temp;
+    ~Cleanup() {
+      if (!temp.empty()) ::unlink(temp.c_str());
+    }
+  } cleanup{temp};
+  if (create) fd = LockedTemporary(host, bytes, temp);
+  // A holder that ends while it is looked at is looked at again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (create) {
+      try {
+        PlaceWithoutReplacing(temp, host);
+        temp.clear();
+        return {Claim::Taken, std::make_unique<PosixHeldFile>(host, std::move(fd))};
+      } catch (const DosError& e) {
+        if (e.code() != dos::kFileExists) throw;
+      }
+    } else {
+      struct stat st {};
+      if (::lstat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {Claim::Taken, nullptr};
+        FailErrno(host);
+      }
+    }
+    if (const std::optional<Claim> claim = Holder(host)) return {*claim, nullptr};
+  }
+  return {Claim::Live, nullptr};
+}
 
 std::string CurrentDirectory() {
   const CurrentPlace here = Current();

@@ -7,6 +7,7 @@
 // works in its directories through Directory handles (directory.h).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,30 @@ void WriteFile(const std::string& dosPath, const std::string& bytes);
 // Creates the file with the given contents only when no file of that name
 // exists, in one operation. Returns false when it exists.
 bool CreateNewFile(const std::string& dosPath, const std::string& bytes);
+// A file this process holds locked until it deletes it or ends (killed
+// too), so that others can tell a live holder from a file left behind.
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
+  // Removes the file, then lets go of the lock. Throws DosError when the
+  // file cannot be removed (the lock goes all the same).
+  virtual void Delete() = 0;
+};
+enum class Claim {
+  Taken,  // the file is now this process's (or, only looking, there is none)
+  Live,   // a live process holds the file
+  Left,   // the file is there, and nobody holds it
+};
+struct ClaimResult {
+  Claim claim = Claim::Taken;
+  std::unique_ptr<HeldFile> held;  // with Taken when creating
+};
+// Creates the file with the given contents only when none of that name
+// exists, already locked when it appears (written under a temporary name,
+// locked, then linked into place). With create false it only looks. An
+// existing file is tested with a lock attempt that never waits and never
+// hinders its holder.
+ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create);
 // Writes the file completely and flushed to a temporary file in its
 // directory, then renames it into place. With replace false an existing file
 // of that name is never replaced (DosError 58).

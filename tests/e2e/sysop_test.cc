@@ -130,8 +130,7 @@ TEST(DryRunTest, TheDemoPassLeavesEveryByteAsItWas) {
 
 // Two copies on one netmail directory: while one works (paused), a second
 // with another main directory (so another semaphore) ends as one that found
-// a semaphore, touching nothing; a semaphore found beside a live run is said
-// to be that run's.
+// a semaphore, touching nothing.
 TEST(SecondCopyTest, AnotherMainDirectoryDoesNotLetASecondCopyIn) {
   Scratch s;
   Populate(s);
@@ -162,8 +161,8 @@ TEST(SecondCopyTest, AnotherMainDirectoryDoesNotLetASecondCopyIn) {
   EXPECT_THAT(s.Read("other/zephanor.log"), HasSubstr("held by another copy"));
   EXPECT_FALSE(s.Exists("other/zephanor.sem"));
   EXPECT_EQ(blocked.exitCode, 3);
-  EXPECT_THAT(blocked.errors,
-              HasSubstr("a run of zephanor is working on the netmail directory now"));
+  // Nobody holds a file written by hand, whoever works beside it.
+  EXPECT_THAT(blocked.errors, HasSubstr("left by a run that is gone (nobody holds it)"));
   // The first run, once its pause ended, did the work.
   EXPECT_EQ(r.exitCode, 1) << r.transcript;
   EXPECT_NE(s.Read("netmail/1.msg"), before);
@@ -238,7 +237,7 @@ TEST(DiagnosticTest, OneLineOnStandardErrorForEachWayOfStoppingShort) {
        [](const Scratch& s) { s.Write("zephanor.sem", "x"); },
        {},
        3,
-       "@/zephanor.sem: left by a run that is gone (none holds the netmail directory); remove it: "
+       "@/zephanor.sem: left by a run that is gone (nobody holds it); remove it: "
        "rm '@/zephanor.sem'"},
       {"a WriteTo directory not created",
        nothing,
