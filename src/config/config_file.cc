@@ -136,7 +136,8 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
                        console::Io& io) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(6);
-  const core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
+  core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
+  if (!settings.CfgOption.empty()) sw = {true, settings.CfgOption};
   errors.Guard(
       [&] { settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName; });
   if (sw.found) {

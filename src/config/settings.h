@@ -50,6 +50,9 @@ struct Settings {
   bool CheckInTransit = false;
   bool DebugMode = false;  // /DEBUG
   bool DryRun = false;     // --dry-run: the whole pass, nothing written
+  // --config=, --netmail=, --writeto=: DOS paths of the host paths given,
+  // overriding /C=, /N=, /W=; empty when not given.
+  std::string CfgOption, NetmailOption, WriteToOption;
 
   // Control files: upper-cased line beginnings
   std::vector<std::string> NoFormatList;

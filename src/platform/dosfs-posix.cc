@@ -428,6 +428,45 @@ std::string CurrentDirectory() {
   return dos;
 }
 
+std::string DosPathOf(const std::string& hostPath) {
+  if (hostPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
+  std::vector<std::string> names;
+  const std::string full = !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
+  for (std::string& name : SplitHost(full)) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    // A name holding "\" would read as two in a DOS path.
+    if (name.find('\\') != std::string::npos) Fail(dos::kBadFileName, hostPath + ": holds \"\\\"");
+    names.push_back(std::move(name));
+  }
+  // The mapped drive that holds it most closely; else one that is not
+  // mapped, and so is the host root.
+  char drive = 0;
+  std::size_t below = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!IsMapped(letter)) continue;
+    const std::vector<std::string> root = DriveRoot(letter);
+    if (Below(names, root) && (drive == 0 || root.size() > below)) {
+      drive = letter;
+      below = root.size();
+    }
+  }
+  for (char letter = 'C'; drive == 0 && letter <= 'Z'; ++letter) {
+    if (!IsMapped(letter)) drive = letter;
+  }
+  if (drive == 0) Fail(dos::kPathNotFound, hostPath + ": on no drive");
+  std::string dos = std::string(1, drive) + ":";
+  for (std::size_t i = below; i < names.size(); ++i) {
+    dos += "\\";
+    for (char c : names[i]) dos += AsciiUpper(c);
+  }
+  if (dos.size() == 2) dos += "\\";
+  return dos;
+}
+
 std::string DisplayPath(const std::string& dosPath) { return HostPath(dosPath); }
 
 std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }

@@ -342,6 +342,15 @@ std::string CurrentDirectory() {
   return dos;
 }
 
+std::string DosPathOf(const std::string& hostPath) {
+  // A host path is a DOS path here: only made full, as the DOS view shows it.
+  const std::wstring wide = win32::WideFromName(hostPath);
+  if (wide.empty()) Fail(dos::kBadFileName, hostPath + ": not a path");
+  std::string dos = Shown(FullPath(wide));
+  for (char& c : dos) c = AsciiUpper(c);
+  return dos;
+}
+
 std::string DisplayPath(const std::string& dosPath) {
   std::string path = HostPath(dosPath);
   if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);

@@ -16,6 +16,11 @@ namespace zephanor::platform {
 // The current directory the DOS way: "C:\HOME\FIDO" (upper case).
 std::string CurrentDirectory();
 
+// The DOS path that names a host path given by the sysop ("/var/spool/ftn",
+// "../out", "C:\\Fido" on Windows), the DOS way: drive letter, colon and
+// the names below the drive's host directory, "\"-separated, upper case.
+// Nothing needs to exist. Throws DosError (76) when no drive reaches it.
+std::string DosPathOf(const std::string& hostPath);
 // The host path a DOS path names: every existing component found in its
 // directory exactly or else without regard to case; a missing last component
 // in lower case. Throws DosError (76) when a directory on the way is missing.
