@@ -42,21 +42,65 @@ void Populate(const Scratch& s, const std::string& eol = "\r\n") {
   s.Write("netmail/1.msg", Fixture("messages/replyaddr_kludge.msg"));
 }
 
+// "@" in a text stands for the scratch directory's host path, "%" for its
+// DOS path.
+std::string Placed(std::string text, const Scratch& s) {
+  for (const auto& [mark, with] : {std::pair<char, std::string>{'@', s.path()},
+                                   std::pair<char, std::string>{'%', DosPath(s.path())}}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + with.size())) {
+      text.replace(at, 1, with);
+    }
+  }
+  return text;
+}
+
 TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    std::string out;  // what standard output starts with, after a blank line for screens
+    std::string out;  // a line standard output holds ("" for none at all)
     std::string err;  // what standard error holds
     bool formatted;   // the message was formatted
   };
   const std::string help = "\nZEPHANOR.EXE - V4.00";
+  const std::string cut = "\"/\" ends a switch value, so ";
   const std::vector<Case> cases = {
-      {{"--help"}, 0, help, "", false},
+      {{"--help"}, 0, "Usage: zephanor [OPTION]...", "", false},
       {{"--version"}, 0, "ZEPHANOR V4.00\n", "", false},
       {{"--dry-run=yes"}, 2, "", "zephanor: unrecognized option '--dry-run=yes'", false},
-      {{"--config=/tmp/other.cfg"}, 2, "", "zephanor: unrecognized option '--config", false},
       {{"/N=NETMAIL", "--frob"}, 2, "", "zephanor: unrecognized option '--frob'", false},
+      {{"--netmail"}, 2, "", "zephanor: option '--netmail' requires an argument", false},
+      {{"--config="}, 2, "", "zephanor: option '--config' requires an argument", false},
+      // Host paths with "/" and blanks, both forms.
+      {{"--config=@/gate way/gate.cfg", "--netmail", "@/in box"},
+       1,
+       "\n\u25A0 Netmail Directory       : {%\\IN BOX\\}\n",
+       "",
+       false},
+      {{"--writeto", "@/out box", "/N=NETMAIL"},
+       1,
+       "\n\u25A0 WriteTo Directory       : {%\\OUT BOX\\}\n",
+       "",
+       true},
+      // The long option goes first.
+      {{"/N=ELSEWHERE", "--netmail=netmail"}, 1, "{%\\NETMAIL\\}", "", true},
+      // After "--" every word is the DOS command line's.
+      {{"--", "--frob"}, 2, "You typed: ", "invalid parameter \"--FROB\"", false},
+      // DOS switches cut short by a Unix path do nothing: refused.
+      {{"/N=/var/spool/ftn/netmail"},
+       2,
+       "",
+       "zephanor: /N=/var/spool/ftn/netmail: " + cut +
+           "/N= has none; write the path with backslashes or use --netmail=PATH\n",
+       false},
+      {{"/DEBUG", "/c=/etc/ftn/Qorm.cfg"},
+       2,
+       "",
+       "zephanor: /c=/etc/ftn/Qorm.cfg: " + cut + "/C= has none; write the path with "
+                                                   "backslashes or use --config=PATH\n",
+       false},
+      {{"x/W=/var/tmp/out"}, 2, "", "zephanor: /W=/var/tmp/out: " + cut + "/W= has none", false},
       // DOS command lines behave as before.
       {{"/?"}, 0, help, "", false},
       {{"-h"}, 2, help, "zephanor: invalid parameter \"-H\"; try 'zephanor --help'\n", false},
@@ -66,21 +110,42 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Scratch s;
     Populate(s);
+    s.MakeDir("out box");
+    s.Write("gate way/gate.cfg", Config("\r\n"));
+    s.Write("in box/1.msg", Fixture("messages/replyaddr_kludge.msg"));
     const std::string before = s.Read("netmail/1.msg");
     RunOptions o;
-    o.args = c.args;
+    for (const std::string& arg : c.args) o.args.push_back(Placed(arg, s));
     const RunResult r = s.Run(o);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.transcript << r.errors;
-    EXPECT_THAT(r.transcript, StartsWith(c.out));
-    if (c.out.empty()) EXPECT_EQ(r.transcript, "");
+    if (c.out.empty()) {
+      EXPECT_EQ(r.transcript, "");
+    } else {
+      EXPECT_THAT(r.transcript, HasSubstr(Placed(c.out, s)));
+    }
     if (c.err.empty()) {
       EXPECT_EQ(r.errors, "");
     } else {
       EXPECT_THAT(r.errors, HasSubstr(c.err));
     }
     EXPECT_EQ(s.Read("netmail/1.msg") != before, c.formatted);
-    if (!c.formatted) EXPECT_FALSE(s.Exists("zephanor.log"));
+    if (c.exitCode != 1) EXPECT_FALSE(s.Exists("zephanor.log"));
     EXPECT_FALSE(s.Exists("zephanor.sem"));
+  }
+}
+
+// --help is a usage summary in the GNU way: every long option, the DOS
+// switches, the environment and the exit codes.
+TEST(LongOptionsTest, HelpNamesEveryOptionVariableAndExitCode) {
+  Scratch s;
+  RunOptions o;
+  o.args = {"--help"};
+  const std::string usage = s.Run(o).transcript;
+  for (const char* word : {"--config=PATH", "--netmail=PATH", "--writeto=PATH", "--dry-run",
+                           "--help", "--version", "  --  ", "/C=FILE", "/N=DIR", "/W=DIR",
+                           "/DEBUG", "/V", "/?", "ZEPHANOR ", "ZEPHANOR_DRIVE_X",
+                           "ZEPHANOR_SCREEN", "NO_COLOR", "  0  ", "  1  ", "  2  ", "  3  "}) {
+    EXPECT_THAT(usage, HasSubstr(word));
   }
 }
 
