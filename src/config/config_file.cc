@@ -168,7 +168,8 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
     errors.Install(core::Handler::ConfigSecond);
     bytes = OpenConfiguration(settings, errors);
   }
-  ReadConfiguration(settings, bytes.value_or(std::string()), io);
+  settings.CfgText = bytes.value_or(std::string());
+  ReadConfiguration(settings, settings.CfgText, io);
 }
 
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {

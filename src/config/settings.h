@@ -21,6 +21,7 @@ struct Settings {
   // Configuration file
   std::string CfgFileName = "QORM.CFG";
   std::string CfgPath;
+  std::string CfgText;  // the file as read, for names as the sysop wrote them
   bool CfgSwitchGiven = false;
   int CfgLineCount = 0;  // lines read, at most kMaxCfgLines + 1
   int CfgFileLines = 0;  // lines the file has, counted on past the limit

@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
       !TakeHostPath(options.WriteTo, run.settings.WriteToOption)) {
     return 2;
   }
+  for (const std::string* path : {&options.Config, &options.Netmail, &options.WriteTo}) {
+    run.session.SysopText += *path + "\n";
+  }
   platform::StartConsole();
   if (options.DryRun) {
     run.settings.DryRun = true;

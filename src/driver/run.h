@@ -19,10 +19,6 @@
 
 namespace zephanor::driver {
 
-// The path a DOS path names on disk, for the sysop's line on standard error;
-// the DOS path itself when nothing on disk answers to it.
-std::string OnDisk(std::string dosPath);
-
 class Run final : public core::HandlerTable {
  public:
   explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {
@@ -103,6 +99,7 @@ class Run final : public core::HandlerTable {
   void ReportError();
   [[noreturn]] void ConfigReadingFailed();
   [[noreturn]] void WriteToCreatePrompt();
+  [[noreturn]] void VerifyWriteToAndEnd();
 
   // Keeps the first cause of a run's end: a later failure (the log of a
   // halting run, say) does not hide it.
@@ -110,6 +107,13 @@ class Run final : public core::HandlerTable {
     if (diagnostic_.empty()) diagnostic_ = text;
   }
   void Warn(const std::string& text) { warnings_.push_back(text); }
+  // The path a DOS path names on disk, for the sysop's line on standard
+  // error; where a directory on the way is missing, the path up to it, its
+  // name spelled as the sysop wrote it.
+  std::string OnDisk(std::string dosPath) const;
+  // A host path whose last name does not exist, that name spelled as the
+  // sysop wrote it (command line, environment, configuration file).
+  std::string AsWritten(std::string path) const;
   // What the last trapped platform failure named and why: "path: cause".
   std::string FailureText() const;
 
@@ -127,6 +131,7 @@ class Run final : public core::HandlerTable {
   std::string untrapped_;
   std::string diagnostic_;
   std::vector<std::string> warnings_;
+  std::string cfgAskedFailure_;
   std::vector<Staged> staged_;
   bool committing_ = false;
 };

@@ -211,7 +211,20 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) FailErrno(dir);
   l = Listing{st.st_dev, st.st_ino, st.st_mtim, {}};
-  while (const dirent* e = ::readdir(d)) l.names.emplace_back(e->d_name);
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    l.names.emplace_back(e->d_name);
+  }
+  // A listing cut short by an I/O error is that error, not a missing name.
+  if (errno != 0) {
+    const int err = errno;
+    ::closedir(d);
+    l.names.clear();
+    errno = err;
+    FailErrno(dir);
+  }
   ::closedir(d);
   return l.names;
 }
@@ -259,12 +272,14 @@ std::string Resolve(const std::string& dosPath) {
     } catch (const DosError& e) {
       // ENOTDIR: a file stands where a directory should be.
       if (e.code() == dos::kFileNotFound || e.code() == dos::kPathNotFound) {
-        Fail(dos::kPathNotFound, e.what());
+        throw DosError(dos::kPathNotFound, e.Detail(), e.Cause());
       }
       throw;
     }
     if (entry.empty()) {
-      if (!last) Fail(dos::kPathNotFound, JoinHost(host) + "/" + name);
+      if (!last) {
+        throw DosError(dos::kPathNotFound, JoinHost(host) + "/" + name, std::strerror(ENOENT));
+      }
       entry = LowerCaseName(name);
     }
     host.push_back(std::move(entry));
