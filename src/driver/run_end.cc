@@ -43,7 +43,7 @@ void Run::DeleteOwnSemaphore() {
   } catch (const platform::DosError& e) {
     // Left behind, it would stop every later run: the sysop hears of it now.
     const std::string onDisk = OnDisk(semaphore.SemFile);
-    log.QueueReportLine("Semaphore {" + semaphore.SemFile + "} NOT deleted: " + CauseOf(e));
+    log.QueueReportLine("Semaphore file NOT deleted (" + CauseOf(e) + "): delete it manually!");
     Warn(onDisk + ": the semaphore cannot be deleted (" + CauseOf(e) +
          "); remove it: " + platform::RemoveCommand(onDisk));
   }
