@@ -54,6 +54,10 @@ void Run::StartSessionLog() {
   log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
   errors.SetRoutine(27);
   console::ShowBanner();
+  if (settings.DryRun) {
+    console::EmptyLine();
+    DryRunMark(kDryRunStart);
+  }
 }
 
 void Run::CheckCommandLine() {

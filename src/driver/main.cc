@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
   if (options.DryRun) {
     run.settings.DryRun = true;
     run.log.SetDryRun(true);
+    std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
   }
   const std::string tail =
       platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
@@ -69,5 +70,6 @@ int main(int argc, char** argv) {
     std::cerr << "zephanor: " << run.Diagnostic() << "\n";
   }
   for (const std::string& line : run.Warnings()) std::cerr << "zephanor: " << line << "\n";
+  if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunEnd << "\n";
   return exitCode;
 }

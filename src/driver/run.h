@@ -74,6 +74,11 @@ class Run final : public core::HandlerTable {
   // Both end by throwing core::RunEnded with the exit code.
   [[noreturn]] void EndRun();
   [[noreturn]] void Halt();
+  // The lines that tell a dry run from a real one, on the screen at its
+  // start and end (main says the same on standard error).
+  static constexpr const char* kDryRunStart = "DRY RUN: nothing will be written";
+  static constexpr const char* kDryRunEnd = "DRY RUN: nothing was written";
+  void DryRunMark(const char* text);
   // Elapsed seconds since the start, as shown at the end (" 3.28").
   std::string ElapsedText() const;
 

@@ -35,6 +35,12 @@ std::string Run::ElapsedText() const {
   return core::SecondsText(std::fabs(clock.SecondsSinceMidnight() - session.StartTimer));
 }
 
+void Run::DryRunMark(const char* text) {
+  Bullet(console::kYellow);
+  Print(console::kYellow, " " + std::string(text) + "...");
+  EndLine();
+}
+
 void Run::DeleteOwnSemaphore() {
   if (!semaphore.SemaphoreOwned) return;
   semaphore.SemaphoreOwned = false;
@@ -103,6 +109,7 @@ void Run::Halt() {
   DeleteOwnSemaphore();
   Print(found ? "3..." : "2...");
   EndLine();
+  if (settings.DryRun) DryRunMark(kDryRunEnd);
   EmptyLine();
   console::SetColours(session.SavedFg, session.SavedBg);
   throw core::RunEnded{found ? 3 : 2};
@@ -135,6 +142,7 @@ void Run::EndRun() {
                                  ", exiting with system errorlevel ");
   Print(core::Bare(code) + "...");
   EndLine();
+  if (settings.DryRun) DryRunMark(kDryRunEnd);
   EmptyLine();
   console::SetColours(session.SavedFg, session.SavedBg);
   throw core::RunEnded{code};

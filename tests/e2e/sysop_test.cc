@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -181,16 +182,35 @@ TEST(DryRunTest, TheDemoPassLeavesEveryByteAsItWas) {
   const RunResult real = s.Run(o);
   EXPECT_EQ(dry.exitCode, 1);
   EXPECT_EQ(dry.exitCode, real.exitCode);
-  EXPECT_EQ(dry.transcript, real.transcript);
-  EXPECT_EQ(dry.errors, "");
+  // The same lines, marked at the start (behind the banner) and at the end.
+  std::vector<std::string> marked = Lines(real.transcript);
+  const auto banner = std::find(marked.begin(), marked.end(), "");
+  ASSERT_NE(banner, marked.end());
+  const auto afterBanner = std::find(banner + 1, marked.end(), "");
+  ASSERT_NE(afterBanner, marked.end());
+  marked.insert(afterBanner + 1, {"\u25A0 DRY RUN: nothing will be written...", ""});
+  ASSERT_EQ(marked.back(), "");
+  marked.insert(marked.end() - 1, "\u25A0 DRY RUN: nothing was written...");
+  EXPECT_EQ(Lines(dry.transcript), marked);
+  EXPECT_EQ(dry.errors,
+            "zephanor: DRY RUN: nothing will be written\nzephanor: DRY RUN: nothing was written\n");
   EXPECT_NE(Files(s), before) << "the real run formats the demo";
 
   // Another run's semaphore still stops a dry run.
   s.Write("zephanor.sem", "x");
   o.args = {"--dry-run"};
   const auto blocked = Files(s);
-  EXPECT_EQ(s.Run(o).exitCode, 3);
+  const RunResult stopped = s.Run(o);
+  EXPECT_EQ(stopped.exitCode, 3);
   EXPECT_EQ(Files(s), blocked);
+  EXPECT_EQ(Lines(stopped.errors),
+            (std::vector<std::string>{"zephanor: DRY RUN: nothing will be written",
+                                      "zephanor: " + s.path() +
+                                          "/zephanor.sem: left by a run that is gone (nobody "
+                                          "holds it); remove it: rm '" +
+                                          s.path() + "/zephanor.sem'",
+                                      "zephanor: DRY RUN: nothing was written"}));
+  EXPECT_THAT(stopped.transcript, HasSubstr("\n\u25A0 DRY RUN: nothing was written...\n\n"));
 }
 
 // Two copies on one netmail directory: while one works (paused), a second
