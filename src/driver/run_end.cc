@@ -32,7 +32,7 @@ std::string CauseOf(const platform::DosError& e) {
 }  // namespace
 
 std::string Run::ElapsedText() const {
-  return core::SecondsText(std::fabs(clock.SecondsSinceMidnight() - session.StartTimer));
+  return core::SecondsText(clock.ElapsedSeconds() - session.StartTimer);
 }
 
 void Run::DryRunMark(const char* text) {

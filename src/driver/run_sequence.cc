@@ -48,7 +48,7 @@ void Run::StartUp() {
   session.SavedBg = attr >> 4;
   screen.Clear();
   console::SetColour(console::kYellow);
-  session.StartTimer = clock.SecondsSinceMidnight();
+  session.StartTimer = clock.ElapsedSeconds();
   errors.Install(core::Handler::Generic);
 }
 

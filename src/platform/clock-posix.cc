@@ -17,4 +17,10 @@ LocalTime LocalNow() {
                    parts.tm_min,         parts.tm_sec,     ts.tv_nsec / 1e9};
 }
 
+double MonotonicSeconds() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 }  // namespace zephanor::platform

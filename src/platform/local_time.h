@@ -12,5 +12,7 @@ struct LocalTime {
 };
 
 LocalTime LocalNow();
+// Seconds since some fixed moment, on the system's monotonic clock.
+double MonotonicSeconds();
 
 }  // namespace zephanor::platform

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -353,6 +355,41 @@ TEST(DiagnosticTest, OneLineOnStandardErrorForEachWayOfStoppingShort) {
   const RunResult r = s.Run();
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.errors, "");
+}
+
+}  // namespace
+}  // namespace zephanor::e2e
+
+namespace zephanor::e2e {
+namespace {
+
+// Elapsed time comes from a clock that midnight does not turn back: a run
+// that starts before midnight and ends after it took seconds, not a day.
+TEST(ElapsedTimeTest, ARunAcrossMidnightTakesSecondsNotADay) {
+  Scratch s;
+  Populate(s);
+  RunOptions o;
+  o.fixedClock = false;
+  o.env["LD_PRELOAD"] = FakeTimeLibrary();
+  // Two seconds before midnight, and the clock running a hundred times fast.
+  o.env["FAKETIME"] = "@2026-12-22 23:59:58 x100";
+  o.env["FAKETIME_NO_CACHE"] = "1";
+  o.args = {"/DEBUG"};
+  o.whileRunning = [](int pid, const std::string& out) {
+    // Held at the first pause until midnight has passed.
+    ASSERT_TRUE(WaitForText(pid, out, "ENTER=Continue"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  const RunResult r = s.Run(o);
+  ASSERT_EQ(r.exitCode, 1) << r.transcript;
+  ASSERT_THAT(r.transcript, HasSubstr(" RUN completed at 00:00:")) << "midnight passed";
+  const std::string log = s.Read("zephanor.log");
+  const std::size_t end = log.find(" SEC. SESSION COMPLETED WITH CLEAN EXIT");
+  ASSERT_NE(end, std::string::npos) << log;
+  const std::size_t start = log.rfind("--- ", end) + 4;
+  const double seconds = std::stod(log.substr(start, end - start));
+  EXPECT_GT(seconds, 0);
+  EXPECT_LT(seconds, 3600) << log.substr(start, end - start);
 }
 
 }  // namespace
