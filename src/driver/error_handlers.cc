@@ -12,7 +12,7 @@
 #include "core/text.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -32,8 +32,8 @@ std::string Run::OnDisk(std::string dosPath) const {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
     return platform::DisplayPath(dosPath);
-  } catch (const platform::DosError& e) {
-    return e.code() == platform::dos::kPathNotFound && !e.Detail().empty() ? AsWritten(e.Detail())
+  } catch (const core::DosError& e) {
+    return e.code() == core::dos::kPathNotFound && !e.Detail().empty() ? AsWritten(e.Detail())
                                                                            : dosPath;
   }
 }
@@ -61,7 +61,7 @@ std::string Run::FailureText() const {
   std::string text = errors.FailedDetail();
   // A name that is not there is named as the sysop wrote it.
   const int code = errors.FailedCode();
-  if (code == platform::dos::kFileNotFound || code == platform::dos::kPathNotFound) {
+  if (code == core::dos::kFileNotFound || code == core::dos::kPathNotFound) {
     text = AsWritten(text);
   }
   if (!errors.FailedCause().empty()) {
@@ -217,7 +217,7 @@ void Run::WriteToCreatePrompt() {
   const std::string cause =
       errors.FailedCause().empty() ? ErrNumText(errors.State()) : errors.FailedCause();
   const int code = errors.FailedCode();
-  if (code != platform::dos::kFileNotFound && code != platform::dos::kPathNotFound) {
+  if (code != core::dos::kFileNotFound && code != core::dos::kPathNotFound) {
     // It is there: creating it would not help.
     console::ShowAndLog(log, console::kBlinkingLightRed,
                         "Oops!  WriteTo path {" + display + "} cannot be written!");

@@ -4,7 +4,7 @@
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
 
@@ -20,7 +20,7 @@ bool TakeHostPath(const std::string& hostPath, std::string& dosPath) {
   try {
     dosPath = platform::DosPathOf(hostPath);
     return true;
-  } catch (const platform::DosError&) {
+  } catch (const zephanor::core::DosError&) {
     std::cerr << "zephanor: " << hostPath << ": no DOS path names it\n";
     return false;
   }

@@ -12,7 +12,7 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -25,7 +25,7 @@ using console::Print;
 namespace {
 
 // The system's words for a failure, else the DOS error text.
-std::string CauseOf(const platform::DosError& e) {
+std::string CauseOf(const core::DosError& e) {
   return e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
 }
 
@@ -46,7 +46,7 @@ void Run::DeleteOwnSemaphore() {
   semaphore.SemaphoreOwned = false;
   try {
     semaphore.held->Delete();
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     // Left behind, it would stop every later run: the sysop hears of it now.
     const std::string onDisk = OnDisk(semaphore.SemFile);
     log.QueueReportLine("Semaphore file NOT deleted (" + CauseOf(e) + "): delete it manually!");

@@ -7,7 +7,7 @@
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "driver/run.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
