@@ -111,13 +111,12 @@ TEST(SingleInstanceTest, ALiveRunIsLiveAndAKilledOneIsGone) {
     ASSERT_TRUE(WaitForText(pid, out, "ENTER=Continue"));
     beside = s.Run(second);
   };
-  first.keys = std::string(kMessages + 2, '\r');
+  // With no keys, the run waits at its first pause until the input ends.
   const RunResult worked = s.Run(first);
   EXPECT_EQ(beside.exitCode, 3);
   EXPECT_THAT(beside.errors, HasSubstr(kLive));
   EXPECT_EQ(worked.exitCode, 1) << worked.transcript;
 
-  first.keys = "";
   first.whileRunning = [&](int pid, const std::string& out) {
     ASSERT_TRUE(WaitForText(pid, out, "ENTER=Continue"));
     kill(pid, SIGKILL);

@@ -441,23 +441,28 @@ bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
 
 namespace {
 
-// The run's own handle keeps others from opening the file for deletion: the
-// share mode is set in the same call that creates the file, so it is never
-// there unheld, and it goes when the process ends, killed or not.
-constexpr DWORD kShareHeld = FILE_SHARE_READ;
+// The run's own handle lets others read the file and delete it, but not
+// open it for writing: that is how another run tells it is held. The share
+// mode is set in the same call that creates the file, so it is never there
+// unheld, and it goes when the process ends, killed or not.
+constexpr DWORD kShareHeld = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 class Win32HeldFile final : public HeldFile {
  public:
   Win32HeldFile(std::wstring path, Handle h) : path_(std::move(path)), h_(std::move(h)) {}
   const Handle& handle() const { return h_; }
   void Delete() override {
-    // Marked for deletion through the handle: it goes when the handle does.
-    Handle held = std::move(h_);
+    // Marked for deletion while still held: it goes when both handles do,
+    // and nobody can open it in between.
+    const Handle held = std::move(h_);
+    Handle h(::CreateFileW(path_.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) FailLast(path_);
     // FILE_DISPOSITION_INFO, whose one member the DeleteFile macro renames.
     struct {
       BOOLEAN remove;
     } info{TRUE};
-    if (!::SetFileInformationByHandle(held.get(), FileDispositionInfo, &info, sizeof info)) {
+    if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &info, sizeof info)) {
       FailLast(path_);
     }
   }
@@ -470,7 +475,7 @@ class Win32HeldFile final : public HeldFile {
 // Who holds the file at the path; nothing when it is going or went while
 // looked at.
 std::optional<Claim> Holder(const std::wstring& path) {
-  Handle h(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+  Handle h(::CreateFileW(path.c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!h.valid()) {
     const DWORD error = ::GetLastError();
@@ -494,7 +499,7 @@ ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool
   // A holder that ends while it is looked at is looked at again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (create) {
-      Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE | DELETE, kShareHeld, nullptr,
+      Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareHeld, nullptr,
                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                              nullptr));
       if (h.valid()) {
