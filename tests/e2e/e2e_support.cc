@@ -240,6 +240,17 @@ std::string DosPath(const std::string& hostPath) {
   return dos;
 }
 
+std::string SysopPath(const std::string& hostPath) {
+  if (!UnderWine()) return hostPath;
+  std::string path = "Z:" + hostPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::string RemoveCommand(const std::string& hostPath) {
+  return UnderWine() ? "del \"" + SysopPath(hostPath) + "\"" : "rm '" + hostPath + "'";
+}
+
 std::string Fixture(const std::string& name) {
   const std::string path = std::string(ZEPHANOR_FIXTURES) + "/" + name;
   if (!fs::exists(path)) throw std::runtime_error("missing fixture " + path);

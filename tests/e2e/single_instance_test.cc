@@ -126,9 +126,9 @@ TEST(SingleInstanceTest, ALiveRunIsLiveAndAKilledOneIsGone) {
   ASSERT_TRUE(s.Exists("zephanor.sem"));
   const RunResult after = s.Run(second);
   EXPECT_EQ(after.exitCode, 3);
-  EXPECT_EQ(after.errors, "zephanor: " + s.path() + "/zephanor.sem: " + kGone +
-                              " (nobody holds it); remove it: rm '" + s.path() +
-                              "/zephanor.sem'\n");
+  const std::string sem = s.path() + "/zephanor.sem";
+  EXPECT_EQ(after.errors, "zephanor: " + SysopPath(sem) + ": " + kGone +
+                              " (nobody holds it); remove it: " + RemoveCommand(sem) + "\n");
 }
 
 }  // namespace

@@ -207,10 +207,10 @@ TEST(DryRunTest, TheDemoPassLeavesEveryByteAsItWas) {
   EXPECT_EQ(Files(s), blocked);
   EXPECT_EQ(Lines(stopped.errors),
             (std::vector<std::string>{"zephanor: DRY RUN: nothing will be written",
-                                      "zephanor: " + s.path() +
-                                          "/zephanor.sem: left by a run that is gone (nobody "
-                                          "holds it); remove it: rm '" +
-                                          s.path() + "/zephanor.sem'",
+                                      "zephanor: " + SysopPath(s.File("zephanor.sem")) +
+                                          ": left by a run that is gone (nobody holds it); "
+                                          "remove it: " +
+                                          RemoveCommand(s.File("zephanor.sem")),
                                       "zephanor: DRY RUN: nothing was written"}));
   EXPECT_THAT(stopped.transcript, HasSubstr("\n\u25A0 DRY RUN: nothing was written...\n\n"));
 }
