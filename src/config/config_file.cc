@@ -10,7 +10,7 @@
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {
@@ -199,7 +199,7 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   errors.SetRoutine(10);
   Reading reading{settings, std::nullopt};
   // A file with nothing in it fails on its very first line.
-  if (lines.Count() == 0) errors.Trap(platform::dos::kInputPastEnd);
+  if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
   for (const std::string& line : lines.Kept()) {
     ++settings.CfgLineCount;
     if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));

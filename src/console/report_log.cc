@@ -2,7 +2,7 @@
 
 #include "console/print.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::console {
@@ -98,7 +98,7 @@ void LogQueue::WriteLogQueue() {
       platform::AppendFile(fileName_, batch);
       appended_ = true;
     }
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     loggingOn_ = false;
     errors_.Trap(e);
   }

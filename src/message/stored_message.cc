@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/program.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 
@@ -88,7 +88,7 @@ bool StillInWriting(const platform::MessageFile& file, std::int64_t now) {
 
 void LoadMessage(MessageRecord& msg, std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
-    throw platform::DosError(platform::dos::kInputPastEnd, "shorter than a message header");
+    throw core::DosError(core::dos::kInputPastEnd, "shorter than a message header");
   }
   bytes.resize(TextEnd(bytes));
   msg.FileBytes = std::move(bytes);
@@ -104,8 +104,7 @@ void LoadMessage(MessageRecord& msg, std::string bytes) {
 }
 
 void ReadScanWindow(MessageRecord& msg, int linesToCheck) {
-  if (AtEnd(msg))
-    throw platform::DosError(platform::dos::kInputPastEnd, "nothing after the first line");
+  if (AtEnd(msg)) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
   for (;;) {
     TextLine line = ReadLine(msg);
     Store(msg, std::move(line.text));
