@@ -28,6 +28,7 @@ class FixedClock final : public platform::Clock {
   double ElapsedSeconds() const override { return 7; }
   std::string DateText() const override { return "12-22-2026"; }
   std::string TimeText() const override { return "14:02:31"; }
+  std::int64_t WallTime() const override { return 1797948151LL * 1000000000; }
 };
 
 const FixedClock kClock;

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "core/program.h"
+#include "core/text.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
@@ -21,7 +22,8 @@ bool TakeHostPath(const std::string& hostPath, std::string& dosPath) {
     dosPath = platform::DosPathOf(hostPath);
     return true;
   } catch (const zephanor::core::DosError&) {
-    std::cerr << "zephanor: " << hostPath << ": no DOS path names it\n";
+    std::cerr << "zephanor: " << zephanor::core::CaretNotation(hostPath)
+              << ": no DOS path names it\n";
     return false;
   }
 }
@@ -29,6 +31,9 @@ bool TakeHostPath(const std::string& hostPath, std::string& dosPath) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // What a line on standard error names (an argument, a path, a setting) has
+  // its control bytes in caret notation: one line, no sequence to a terminal.
+  using zephanor::core::CaretNotation;
   const driver::LongOptions options = driver::TakeLongOptions(argc, argv);
   // A command line that would do nothing, or something else than asked, is
   // refused before anything is done.
@@ -64,12 +69,14 @@ int main(int argc, char** argv) {
   int exitCode = run.Execute(tail);
   platform::EndConsole();
   if (!run.UntrappedText().empty()) {
-    std::cerr << zephanor::core::kProgName << ": " << run.UntrappedText() << "\n";
+    std::cerr << zephanor::core::kProgName << ": " << CaretNotation(run.UntrappedText()) << "\n";
     exitCode = 2;
   } else if (!run.Diagnostic().empty()) {
-    std::cerr << "zephanor: " << run.Diagnostic() << "\n";
+    std::cerr << "zephanor: " << CaretNotation(run.Diagnostic()) << "\n";
   }
-  for (const std::string& line : run.Warnings()) std::cerr << "zephanor: " << line << "\n";
+  for (const std::string& line : run.Warnings()) {
+    std::cerr << "zephanor: " << CaretNotation(line) << "\n";
+  }
   if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunEnd << "\n";
   return exitCode;
 }

@@ -132,7 +132,9 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
       EXPECT_THAT(r.errors, HasSubstr(c.err));
     }
     EXPECT_EQ(s.Read("netmail/1.msg") != before, c.formatted);
-    if (c.exitCode != 1) EXPECT_FALSE(s.Exists("zephanor.log"));
+    if (c.exitCode != 1) {
+      EXPECT_FALSE(s.Exists("zephanor.log"));
+    }
     EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
 }

@@ -102,7 +102,9 @@ TEST(SysopLineTest, EachHaltSaysWhatAndWhy) {
     }
     const RunResult r = RunZephanor(s, o);
     const std::string fired = s.Exists(".fault") ? s.Read(".fault") : "";
-    if (!o.preload.empty()) EXPECT_NE(fired, "") << "the fault never fired";
+    if (!o.preload.empty()) {
+      EXPECT_NE(fired, "") << "the fault never fired";
+    }
     EXPECT_EQ(r.exitCode, c.exitCode) << r.transcript << fired;
     EXPECT_EQ(r.errors, Placed(c.errors, s)) << r.transcript << fired;
   }

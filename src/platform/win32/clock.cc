@@ -27,4 +27,11 @@ double MonotonicSeconds() {
   return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
+std::int64_t WallNow() {
+  struct __timeb64 stamp {};
+  _ftime64_s(&stamp);
+  return static_cast<std::int64_t>(stamp.time) * 1000000000 +
+         static_cast<std::int64_t>(stamp.millitm) * 1000000;
+}
+
 }  // namespace zephanor::platform
