@@ -1,7 +1,6 @@
 #include "config/config_file.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,7 +9,6 @@
 #include "console/print.h"
 #include "core/dos_error.h"
 #include "core/program.h"
-#include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "platform/dosfs.h"
@@ -124,18 +122,21 @@ void ShowAttempt(const Settings& settings) {
   Print(console::kLightGrey, " Attempting to Load: {" + settings.CfgPath + "}...");
 }
 
-// Opens the file named by CfgPath under the installed handler; nothing when
-// it failed and the handler let the run go on.
-std::optional<std::string> OpenConfiguration(const Settings& settings, core::ErrorModel& errors) {
-  std::string bytes;
-  // No limit: what the program reads whole this way is its to judge.
-  if (!errors.Guard([&] {
-        const platform::FileInDirectory file = platform::OpenFileDirectory(settings.CfgPath);
-        bytes = file.directory->Read(file.name, SIZE_MAX);
-      })) {
-    return std::nullopt;
-  }
-  return bytes;
+// The lines that count, and the first past them that refuses the file; each
+// long enough to tell a data line from a longer one.
+LineTally CfgTally() { return LineTally(kMaxCfgLines + 1, kMaxDataLineLength + 1); }
+
+// Reads the file named by CfgPath under the installed handler, keeping only
+// the lines that count however big it is; nothing when it failed and the
+// handler let the run go on.
+std::optional<LineTally> OpenConfiguration(const Settings& settings, core::ErrorModel& errors) {
+  LineTally lines = CfgTally();
+  const bool read = errors.Guard([&] {
+    platform::ReadFilePieces(settings.CfgPath,
+                             [&](std::string_view piece) { return lines.Feed(piece); });
+  });
+  if (!read) return std::nullopt;
+  return lines;
 }
 
 }  // namespace
@@ -144,7 +145,8 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
                        console::Io& io) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(core::Routine::ConfigPath);
-  const core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
+  core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
+  if (!settings.CfgOption.empty()) sw = {true, settings.CfgOption};
   errors.Guard(
       [&] { settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName; });
   if (sw.found) {
@@ -164,26 +166,33 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
   EmptyLine();
   ShowAttempt(settings);
   errors.Install(core::Handler::ConfigFirst);
-  std::optional<std::string> bytes = OpenConfiguration(settings, errors);
+  std::optional<LineTally> lines = OpenConfiguration(settings, errors);
 
-  if (!bytes) {
+  if (!lines) {
     // The second place always takes the default name.
     errors.SetRoutine(core::Routine::ConfigSecondPlace);
     settings.CfgPath =
         mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
     ShowAttempt(settings);
     errors.Install(core::Handler::ConfigSecond);
-    bytes = OpenConfiguration(settings, errors);
+    lines = OpenConfiguration(settings, errors);
   }
-  ReadConfiguration(settings, bytes.value_or(std::string()), io);
+  ReadConfiguration(settings, lines.value_or(CfgTally()), io);
 }
 
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {
+  LineTally lines = CfgTally();
+  lines.Feed(bytes);
+  ReadConfiguration(settings, lines, io);
+}
+
+void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(core::Routine::ConfigRead);
   errors.Install(core::Handler::ConfigReading);
   io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
   settings.CfgLineCount = 0;
+  settings.CfgText.clear();
   settings.CheckFor.clear();
   settings.CheckForWarned = false;
   settings.AkaNode.clear();
@@ -191,16 +200,14 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
 
   errors.SetRoutine(core::Routine::ConfigKeywords);
   Reading reading{settings, std::nullopt};
-  TextLines lines(bytes);
   // A file with nothing in it fails on its very first line.
-  if (!lines.More()) errors.Trap(core::dos::kInputPastEnd);
-  while (lines.More() && settings.CfgLineCount <= kMaxCfgLines) {
-    const std::string line = lines.Next();
+  if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
+  for (const std::string& line : lines.Kept()) {
     ++settings.CfgLineCount;
+    settings.CfgText += line + "\n";
     if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));
   }
-  settings.CfgFileLines = settings.CfgLineCount;
-  for (; lines.More(); lines.Next()) ++settings.CfgFileLines;
+  settings.CfgFileLines = static_cast<std::int64_t>(lines.Count());
   Print("Loaded!");
   EndLine();
   EmptyLine();

@@ -2,7 +2,7 @@
 
 #include "console/print.h"
 #include "core/dos_error.h"
-#include "core/routines.h"
+#include "core/text.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::console {
@@ -39,10 +39,13 @@ void LogQueue::QueueReportLine(const std::string& text) {
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !dumped_ && queue_.empty();
-  const std::string line = (first ? std::string() : clock_.TimeText() + "  ") + text;
+  // A control byte of a message or a setting never reaches the file raw: a
+  // CR or LF would start a forged entry. The cut counts the caret pairs.
+  const std::string shown = core::CaretNotation(text);
+  const std::string line = (first ? std::string() : clock_.TimeText() + "  ") + shown;
   queue_.push_back(line.substr(0, kEntryLength));
   if (line.size() > kEntryLength && queue_.size() > 2) {
-    queue_.push_back(line.substr(0, kPrefixLength) + text.substr(kContinueFrom));
+    queue_.push_back(line.substr(0, kPrefixLength) + shown.substr(kContinueFrom));
   }
 
   if (queue_.size() >= kQueueFull) {
@@ -85,7 +88,16 @@ void LogQueue::WriteLogQueue() {
   const core::Handler previous = errors_.State().Installed;
   errors_.Install(core::Handler::LogFile);
   try {
-    if (!dryRun_) LogDirectory().Append(logName_, batch);
+    if (!dryRun_) {
+      // A log that a killed run left cut mid-entry: this run's first entry
+      // starts on a line of its own.
+      if (!appended_) {
+        const std::optional<char> last = platform::LastByte(fileName_);
+        if (last && *last != '\n') batch.insert(0, *last == '\r' ? "\n" : "\r\n");
+      }
+      platform::AppendFile(fileName_, batch);
+      appended_ = true;
+    }
   } catch (const core::DosError& e) {
     loggingOn_ = false;
     errors_.Trap(e);
@@ -97,25 +109,15 @@ void LogQueue::WriteLogQueue() {
   queue_.clear();
 }
 
-platform::Directory& LogQueue::LogDirectory() {
-  if (!logDir_) {
-    platform::FileInDirectory file = platform::OpenFileDirectory(fileName_);
-    logDir_ = std::move(file.directory);
-    logName_ = std::move(file.name);
-  }
-  return *logDir_;
-}
-
 void LogQueue::PurgeLogFile() {
   if (!loggingOn_ || !FileKept() || dryRun_) return;
   errors_.Install(core::Handler::Generic);
   std::int64_t length = 0;
   bool purge = false;
   errors_.Guard([&] {
-    platform::Directory& dir = LogDirectory();
-    length = dir.AppendLength(logName_);
+    length = platform::AppendLength(fileName_);
     purge = length > logSizeBytes_ && length != 0;
-    if (purge) dir.Delete(logName_);
+    if (purge) platform::DeleteFile(fileName_);
   });
   if (!purge) return;
   Bullet(kLightBlue);

@@ -26,6 +26,7 @@ namespace {
 }  // namespace
 
 void Run::CheckHelpAndVersion(const std::string& commandTail) {
+  session.SysopText += commandTail + "\n";
   session.CmdLine = core::UpperCase(commandTail);
   session.CmdShown = session.CmdLine;
   bool help = false;
@@ -54,6 +55,10 @@ void Run::StartSessionLog() {
   log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
   errors.SetRoutine(core::Routine::Banner);
   console::ShowBanner();
+  if (settings.DryRun) {
+    console::EmptyLine();
+    DryRunMark(kDryRunStart);
+  }
 }
 
 void Run::CheckCommandLine() {
@@ -88,7 +93,9 @@ void Run::CheckCommandLine() {
 void Run::FindMainDirectory() {
   console::SetColour(console::kLightGrey);
   settings.CfgPath = settings.CfgFileName;
-  std::string dir = core::UpperCase(platform::EnvironmentValue(std::string(core::kProgName)));
+  const std::string written = platform::EnvironmentValue(std::string(core::kProgName));
+  session.SysopText += written + "\n";
+  std::string dir = core::UpperCase(written);
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   session.MainDir = dir;
   if (dir.empty()) return;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "platform/directory.h"
+#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 
@@ -15,10 +15,9 @@ struct Semaphore {
   std::string SemFile;          // DOS path of the semaphore file
   bool SemaphoreFound = false;  // another copy's file was there
   bool SemaphoreOwned = false;  // this run created the file
-  // The directory the file is in (the main one), held for the run, and the
-  // file's name there.
-  std::unique_ptr<platform::Directory> dir;
-  std::string name;
+  // The file, locked from before it appeared until it is deleted: another
+  // run tells by that lock whether its creator still lives.
+  std::unique_ptr<platform::HeldFile> held;
 };
 
 // The semaphore file's contents for the DOS path it is created under.

@@ -4,10 +4,12 @@
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -71,6 +73,15 @@ void Scratch::Write(const std::string& name, const std::string& bytes) const {
   if (!out) throw std::runtime_error("cannot write " + File(name));
 }
 
+void Scratch::SetModified(const std::string& name, int secondsBefore) const {
+  struct timespec times[2] = {};
+  times[0].tv_sec = kFixedTimeUtc - secondsBefore;
+  times[1] = times[0];
+  if (utimensat(AT_FDCWD, File(name).c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + File(name));
+  }
+}
+
 std::string Scratch::Read(const std::string& name) const { return ReadHostFile(File(name)); }
 
 bool Scratch::Exists(const std::string& name) const {
@@ -93,9 +104,12 @@ std::vector<std::string> Scratch::List(const std::string& dir) const {
 }
 
 RunResult Scratch::Run(const RunOptions& options) const {
-  const std::string outPath = path_ + "/.stdout";
-  const std::string errPath = path_ + "/.stderr";
-  const std::string inPath = path_ + "/.stdin";
+  // Runs may go on side by side (a race test): each has files of its own.
+  static std::atomic<int> runs{0};
+  const std::string tag = "-" + std::to_string(runs++);
+  const std::string outPath = path_ + "/.stdout" + tag;
+  const std::string errPath = path_ + "/.stderr" + tag;
+  const std::string inPath = path_ + "/.stdin" + tag;
   std::ofstream(inPath, std::ios::binary) << options.keys;
 
   std::map<std::string, std::string> env = {
@@ -113,6 +127,9 @@ RunResult Scratch::Run(const RunOptions& options) const {
     env["LD_PRELOAD"] = lib;
     env["FAKETIME"] = kFixedTime;
     env["FAKETIME_NO_CACHE"] = "1";
+    // File times stay the disk's: faked, every file would look changed at
+    // this very second, and so still in writing when it lacks its NUL.
+    env["NO_FAKE_STAT"] = "1";
   }
   for (const auto& [k, v] : ProgramEnvironment()) env[k] = v;
   for (const auto& [k, v] : options.env) env[k] = v;
@@ -234,6 +251,17 @@ std::string DosPath(const std::string& hostPath) {
     ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   }
   return dos;
+}
+
+std::string SysopPath(const std::string& hostPath) {
+  if (!UnderWine()) return hostPath;
+  std::string path = "Z:" + hostPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::string RemoveCommand(const std::string& hostPath) {
+  return UnderWine() ? "del \"" + SysopPath(hostPath) + "\"" : "rm '" + hostPath + "'";
 }
 
 std::string Fixture(const std::string& name) {

@@ -16,6 +16,8 @@ namespace zephanor::e2e {
 inline constexpr const char* kFixedTime = "2026-12-22 14:02:31";
 inline constexpr const char* kFixedDate = "12-22-2026";
 inline constexpr const char* kFixedClock = "14:02:31";
+// The same moment in seconds since 1970 (the runs' TZ is UTC).
+inline constexpr long long kFixedTimeUtc = 1797948151;
 
 struct RunOptions {
   std::vector<std::string> args;
@@ -58,6 +60,9 @@ class Scratch {
   std::string DosPath() const;
   // Makes the missing folders on the way; throws when the file cannot be written.
   void Write(const std::string& name, const std::string& bytes) const;
+  // Sets the file's modification time to that many seconds before the fixed
+  // clock of the runs.
+  void SetModified(const std::string& name, int secondsBefore) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
   void MakeDir(const std::string& name) const;
@@ -82,6 +87,12 @@ std::map<std::string, std::string> ProgramEnvironment();
 // A host path as the program names it: drive C: (under wine Z:, where wine
 // puts "/"), upper case, "\\" between the names.
 std::string DosPath(const std::string& hostPath);
+
+// A host path as the program shows it on standard error (under wine on Z:,
+// "\\" between the names, the case kept), and the command it gives there to
+// remove that file (rm '...', under wine del "...").
+std::string SysopPath(const std::string& hostPath);
+std::string RemoveCommand(const std::string& hostPath);
 
 // The bytes of a fixture file under tests/fixtures.
 std::string Fixture(const std::string& name);

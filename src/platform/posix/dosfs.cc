@@ -2,10 +2,13 @@
 // directories, "\" and "/" as separators, names found without regard to case
 // and new names created in lower case, failures as DOS error codes.
 
+#include "platform/dosfs.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +25,8 @@
 #include "core/dos_error.h"
 #include "core/dos_names.h"
 #include "platform/directory.h"
-#include "platform/dosfs.h"
-#include "platform/posix/host.h"
 #include "platform/host.h"
+#include "platform/posix/host.h"
 
 namespace zephanor::platform {
 
@@ -211,7 +214,20 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) FailErrno(dir);
   l = Listing{st.st_dev, st.st_ino, st.st_mtim, {}};
-  while (const dirent* e = ::readdir(d)) l.names.emplace_back(e->d_name);
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    l.names.emplace_back(e->d_name);
+  }
+  // A listing cut short by an I/O error is that error, not a missing name.
+  if (errno != 0) {
+    const int err = errno;
+    ::closedir(d);
+    l.names.clear();
+    errno = err;
+    FailErrno(dir);
+  }
   ::closedir(d);
   return l.names;
 }
@@ -259,12 +275,14 @@ std::string Resolve(const std::string& dosPath) {
     } catch (const DosError& e) {
       // ENOTDIR: a file stands where a directory should be.
       if (e.code() == dos::kFileNotFound || e.code() == dos::kPathNotFound) {
-        Fail(dos::kPathNotFound, e.what());
+        throw DosError(dos::kPathNotFound, e.Detail(), e.Cause());
       }
       throw;
     }
     if (entry.empty()) {
-      if (!last) Fail(dos::kPathNotFound, JoinHost(host) + "/" + name);
+      if (!last) {
+        throw DosError(dos::kPathNotFound, JoinHost(host) + "/" + name, std::strerror(ENOENT));
+      }
       entry = LowerCaseName(name);
     }
     host.push_back(std::move(entry));
@@ -272,7 +290,148 @@ std::string Resolve(const std::string& dosPath) {
   return JoinHost(host);
 }
 
+// A name to open or create must not hold wildcards.
+std::string ResolveFile(const std::string& dosPath) {
+  if (dosPath.find_first_of("*?") != std::string::npos) {
+    Fail(dos::kBadFileName, "wildcard in " + dosPath);
+  }
+  if (ParseDos(dosPath).names.empty()) Fail(dos::kBadFileName, "no file name in " + dosPath);
+  return Resolve(dosPath);
+}
+
+std::string DirectoryOf(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  return slash == 0 ? "/" : host.substr(0, slash);
+}
+
+// Gives a complete file its final name, never replacing a file of that name.
+void PlaceWithoutReplacing(const std::string& temp, const std::string& host) {
+  if (::link(temp.c_str(), host.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return;
+  }
+  int err = errno;
+#ifdef RENAME_NOREPLACE
+  // Some file systems have no hard links; a rename that refuses to replace
+  // does the same there.
+  if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return;
+    if (errno != EINVAL && errno != ENOSYS) err = errno;
+  }
+#endif
+  if (err == EEXIST) Fail(dos::kFileExists, host + " exists");
+  errno = err;
+  FailErrno(host);
+}
+
+mode_t NewFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+int FlockNow(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+class PosixHeldFile final : public HeldFile {
+ public:
+  PosixHeldFile(std::string host, Fd fd) : host_(std::move(host)), fd_(std::move(fd)) {}
+  void Delete() override {
+    // Removed while still locked, so nobody finds it unheld in between.
+    const Fd held = std::move(fd_);
+    if (::unlink(host_.c_str()) != 0) FailErrno(host_);
+  }
+
+ private:
+  std::string host_;
+  Fd fd_;
+};
+
+// Who holds the file at the path; nothing when it went (or was replaced)
+// while it was looked at.
+std::optional<Claim> Holder(const std::string& host) {
+  const int raw = posix::OpenAt(AT_FDCWD, host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    // A link or some other object is nobody's lock; a file this user may
+    // not read may well be a live run's.
+    return errno == ELOOP ? Claim::Left : Claim::Live;
+  }
+  const Fd fd(raw);
+  struct stat held {};
+  if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return Claim::Left;
+  // A shared lock: it fails while the holder lives and never stands in
+  // the way of anyone.
+  if (FlockNow(fd.get(), LOCK_SH) != 0) return Claim::Live;
+  struct stat now {};
+  if (::lstat(host.c_str(), &now) != 0 || now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
+    return std::nullopt;
+  }
+  return Claim::Left;
+}
+
+// A locked hidden file with the contents, beside the path.
+Fd LockedTemporary(const std::string& host, const std::string& bytes, std::string& temp) {
+  const std::string dir = DirectoryOf(host);
+  // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
+  // (which may be this one) must not take it.
+  temp = (dir == "/" ? "" : dir) + "/.zephanor.sem.XXXXXX";
+  int raw;
+  do {
+    raw = ::mkostemps(temp.data(), 0, O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) {
+    temp.clear();
+    FailErrno(dir);
+  }
+  Fd fd(raw);
+  ::fchmod(fd.get(), NewFileMode());
+  posix::WriteAll(fd.get(), bytes, host);
+  // Where the file system has no locks, the file still works by its
+  // existence; others then cannot tell and take it as a live run's.
+  FlockNow(fd.get(), LOCK_EX);
+  return fd;
+}
+
 }  // namespace
+
+ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create) {
+  const std::string host = ResolveFile(dosPath);
+  std::string temp;
+  Fd fd;
+  struct Cleanup {
+    std::string& temp;
+    ~Cleanup() {
+      if (!temp.empty()) ::unlink(temp.c_str());
+    }
+  } cleanup{temp};
+  if (create) fd = LockedTemporary(host, bytes, temp);
+  // A holder that ends while it is looked at is looked at again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (create) {
+      try {
+        PlaceWithoutReplacing(temp, host);
+        temp.clear();
+        return {Claim::Taken, std::make_unique<PosixHeldFile>(host, std::move(fd))};
+      } catch (const DosError& e) {
+        if (e.code() != dos::kFileExists) throw;
+      }
+    } else {
+      struct stat st {};
+      if (::lstat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {Claim::Taken, nullptr};
+        FailErrno(host);
+      }
+    }
+    if (const std::optional<Claim> claim = Holder(host)) return {*claim, nullptr};
+  }
+  return {Claim::Live, nullptr};
+}
 
 std::string CurrentDirectory() {
   const CurrentPlace here = Current();
@@ -287,11 +446,101 @@ std::string CurrentDirectory() {
   return dos;
 }
 
+std::string DosPathOf(const std::string& hostPath) {
+  if (hostPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
+  std::vector<std::string> names;
+  const std::string full =
+      !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
+  for (std::string& name : SplitHost(full)) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    // A name holding "\" would read as two in a DOS path.
+    if (name.find('\\') != std::string::npos) Fail(dos::kBadFileName, hostPath + ": holds \"\\\"");
+    names.push_back(std::move(name));
+  }
+  // The mapped drive that holds it most closely; else one that is not
+  // mapped, and so is the host root.
+  char drive = 0;
+  std::size_t below = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!IsMapped(letter)) continue;
+    const std::vector<std::string> root = DriveRoot(letter);
+    if (Below(names, root) && (drive == 0 || root.size() > below)) {
+      drive = letter;
+      below = root.size();
+    }
+  }
+  for (char letter = 'C'; drive == 0 && letter <= 'Z'; ++letter) {
+    if (!IsMapped(letter)) drive = letter;
+  }
+  if (drive == 0) Fail(dos::kPathNotFound, hostPath + ": on no drive");
+  std::string dos = std::string(1, drive) + ":";
+  for (std::size_t i = below; i < names.size(); ++i) {
+    dos += "\\";
+    for (char c : names[i]) dos += AsciiUpper(c);
+  }
+  if (dos.size() == 2) dos += "\\";
+  return dos;
+}
+
 std::string DisplayPath(const std::string& dosPath) { return HostPath(dosPath); }
 
 std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }
 
 std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
+
+void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take) {
+  const std::string host = ResolveFile(dosPath);
+  struct stat st {};
+  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
+  std::string piece(65536, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(host);
+    }
+    if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
+  }
+}
+
+void AppendFile(const std::string& dosPath, const std::string& bytes) {
+  const std::string host = ResolveFile(dosPath);
+  struct stat st {};
+  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                             Access::Write, host, &st);
+  posix::WriteAll(fd.get(), bytes, host);
+  fd.Close(host);
+}
+
+std::optional<char> LastByte(const std::string& dosPath) {
+  try {
+    const std::string host = ResolveFile(dosPath);
+    struct stat st {};
+    Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY | O_NOFOLLOW, Access::Read, host, &st);
+    char last = 0;
+    if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1) return last;
+  } catch (const DosError&) {
+  }
+  return std::nullopt;
+}
+
+std::int64_t AppendLength(const std::string& dosPath) {
+  const std::string host = ResolveFile(dosPath);
+  struct stat st {};
+  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                             Access::Write, host, &st);
+  fd.Close(host);
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+void DeleteFile(const std::string& dosPath) {
+  const std::string host = ResolveFile(dosPath);
+  if (::unlink(host.c_str()) != 0) FailErrno(host);
+}
 
 bool NamesDevice(std::string_view) { return false; }
 

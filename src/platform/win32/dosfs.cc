@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -90,8 +92,59 @@ std::string Shown(const std::wstring& path) {
 
 [[noreturn]] void FailLast(const std::wstring& path) { FailWith(::GetLastError(), path); }
 
+// ---------------------------------------------------------------------------
+// Handles
+
 using win32::FindHandle;
+using win32::Handle;
 using win32::Verbatim;
+
+// Closes now, so that a failure of the last write-back is reported.
+void CloseOrFail(Handle& h, const std::wstring& path) {
+  if (!h.Close()) FailLast(path);
+}
+
+using win32::kShareAll;
+
+// Refuses what is not a plain file on a disk: a device, a pipe, a directory
+// or a link (opened as itself with FILE_FLAG_OPEN_REPARSE_POINT).
+// Returns the file's attributes.
+DWORD CheckRegular(const Handle& h, const std::wstring& path) {
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
+    Fail(dos::kPathFileAccess, Shown(path) + ": not a file on a disk");
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h.get(), &info)) FailLast(path);
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+    Fail(dos::kPathFileAccess, Shown(path) + ": a directory or a link");
+  }
+  return info.dwFileAttributes;
+}
+
+// Opens a file that must be a regular one. Nothing blocks: a device path
+// never gets this far (see Resolve). A read-only file is not written to,
+// whoever runs the program (wine lets root write it).
+Handle OpenRegular(const std::wstring& path, DWORD access, DWORD disposition) {
+  Handle h(::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) FailLast(path);
+  const DWORD attrs = CheckRegular(h, path);
+  if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && (attrs & FILE_ATTRIBUTE_READONLY)) {
+    Fail(dos::kPathFileAccess, Shown(path) + ": a read-only file");
+  }
+  return h;
+}
+
+void WriteAll(const Handle& h, std::string_view bytes, const std::wstring& path) {
+  constexpr std::size_t kChunk = 1 << 20;
+  while (!bytes.empty()) {
+    const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kChunk));
+    DWORD written = 0;
+    if (!::WriteFile(h.get(), bytes.data(), want, &written, nullptr)) FailLast(path);
+    if (written == 0) Fail(dos::kDiskFull, Shown(path) + ": nothing written");
+    bytes.remove_prefix(written);
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Paths
@@ -169,6 +222,18 @@ Resolved Resolve(const std::string& dosPath) {
   return r;
 }
 
+// A name to open or create must not hold wildcards.
+Resolved ResolveFile(const std::string& dosPath) {
+  if (dosPath.find_first_of("*?") != std::string::npos) {
+    Fail(dos::kBadFileName, "wildcard in " + dosPath);
+  }
+  const std::size_t cut = dosPath.find_last_of("\\/:");
+  if (cut != std::string::npos && cut + 1 == dosPath.size()) {
+    Fail(dos::kBadFileName, "no file name in " + dosPath);
+  }
+  return Resolve(dosPath);
+}
+
 }  // namespace
 
 std::string CurrentDirectory() {
@@ -191,6 +256,15 @@ std::string CurrentDirectory() {
   }
   std::string dos = win32::NameFromWide(wide).value_or(std::string());
   if (dos.empty()) Fail(dos::kBadFileName, "the current directory has no name");
+  for (char& c : dos) c = AsciiUpper(c);
+  return dos;
+}
+
+std::string DosPathOf(const std::string& hostPath) {
+  // A host path is a DOS path here: only made full, as the DOS view shows it.
+  const std::wstring wide = win32::WideFromName(hostPath);
+  if (wide.empty()) Fail(dos::kBadFileName, hostPath + ": not a path");
+  std::string dos = Shown(FullPath(wide));
   for (char& c : dos) c = AsciiUpper(c);
   return dos;
 }
@@ -228,6 +302,150 @@ std::string HostPath(const std::string& dosPath) {
   const std::optional<std::string> host = win32::NameFromWide(path);
   if (!host) Fail(dos::kBadFileName, dosPath + ": not valid UTF-16");
   return *host;
+}
+
+void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take) {
+  const Resolved r = ResolveFile(dosPath);
+  const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
+  std::string piece(65536, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(h.get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+      FailLast(r.path);
+    }
+    if (got == 0 || !take(std::string_view(piece.data(), got))) return;
+  }
+}
+
+namespace {
+
+// The run's own handle lets others read the file and delete it, but not
+// open it for writing: that is how another run tells it is held. The share
+// mode is set in the same call that creates the file, so it is never there
+// unheld, and it goes when the process ends, killed or not.
+constexpr DWORD kShareHeld = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+class Win32HeldFile final : public HeldFile {
+ public:
+  Win32HeldFile(std::wstring path, Handle h) : path_(std::move(path)), h_(std::move(h)) {}
+  const Handle& handle() const { return h_; }
+  void Delete() override {
+    // Marked for deletion while still held: it goes when both handles do,
+    // and nobody can open it in between.
+    const Handle held = std::move(h_);
+    Handle h(::CreateFileW(path_.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) FailLast(path_);
+    // FILE_DISPOSITION_INFO, whose one member the DeleteFile macro renames.
+    struct {
+      BOOLEAN remove;
+    } info{TRUE};
+    if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &info, sizeof info)) {
+      FailLast(path_);
+    }
+  }
+
+ private:
+  std::wstring path_;
+  Handle h_;
+};
+
+// Who holds the file at the path; nothing when it is going or went while
+// looked at.
+std::optional<Claim> Holder(const std::wstring& path) {
+  Handle h(::CreateFileW(path.c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return Claim::Live;
+    // A file being deleted cannot be opened either: look again.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return std::nullopt;
+    return Claim::Live;
+  }
+  FILE_STANDARD_INFO info{};
+  if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &info, sizeof info) &&
+      info.DeletePending) {
+    return std::nullopt;
+  }
+  return Claim::Left;
+}
+
+}  // namespace
+
+ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create) {
+  const Resolved r = ResolveFile(dosPath);
+  // A holder that ends while it is looked at is looked at again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (create) {
+      Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareHeld, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+      if (h.valid()) {
+        auto held = std::make_unique<Win32HeldFile>(r.path, std::move(h));
+        try {
+          WriteAll(held->handle(), bytes, r.path);
+        } catch (const DosError&) {
+          // A half-written file of ours would block every later run.
+          held->Delete();
+          throw;
+        }
+        return {Claim::Taken, std::move(held)};
+      }
+      const DWORD error = ::GetLastError();
+      // Access denied is also what a file being deleted answers.
+      const bool there = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                         (error == ERROR_ACCESS_DENIED &&
+                          ::GetFileAttributesW(r.path.c_str()) != INVALID_FILE_ATTRIBUTES);
+      if (!there) FailWith(error, r.path);
+    } else if (::GetFileAttributesW(r.path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+        return {Claim::Taken, nullptr};
+      }
+      FailWith(error, r.path);
+    }
+    if (const std::optional<Claim> claim = Holder(r.path)) return {*claim, nullptr};
+  }
+  return {Claim::Live, nullptr};
+}
+
+void AppendFile(const std::string& dosPath, const std::string& bytes) {
+  const Resolved r = ResolveFile(dosPath);
+  // Append access only: every write lands at the end, also beside others.
+  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  WriteAll(h, bytes, r.path);
+  CloseOrFail(h, r.path);
+}
+
+std::optional<char> LastByte(const std::string& dosPath) {
+  try {
+    const Resolved r = ResolveFile(dosPath);
+    if (!r.exists) return std::nullopt;
+    const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
+    LARGE_INTEGER back{};
+    back.QuadPart = -1;
+    char last = 0;
+    DWORD got = 0;
+    if (::SetFilePointerEx(h.get(), back, nullptr, FILE_END) &&
+        ::ReadFile(h.get(), &last, 1, &got, nullptr) && got == 1) {
+      return last;
+    }
+  } catch (const DosError&) {
+  }
+  return std::nullopt;
+}
+
+std::int64_t AppendLength(const std::string& dosPath) {
+  const Resolved r = ResolveFile(dosPath);
+  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h.get(), &size)) FailLast(r.path);
+  CloseOrFail(h, r.path);
+  return size.QuadPart;
+}
+
+void DeleteFile(const std::string& dosPath) {
+  const Resolved r = ResolveFile(dosPath);
+  if (!::DeleteFileW(r.path.c_str())) FailLast(r.path);
 }
 
 bool NamesDevice(std::string_view dosPath) {
