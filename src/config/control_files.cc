@@ -1,6 +1,5 @@
 #include "config/control_files.h"
 
-#include <cstdint>
 #include <optional>
 
 #include "config/settings.h"
@@ -18,8 +17,14 @@ namespace {
 // Both files are optional: a file that cannot be read counts as absent.
 std::optional<std::string> ReadIfThere(const std::string& path) {
   try {
-    const platform::FileInDirectory file = platform::OpenFileDirectory(path);
-    return file.directory->Read(file.name, SIZE_MAX);
+    // By path, as the configuration: the main directory's listing is kept
+    // between the lookups, so neither file lists it again.
+    std::string bytes;
+    platform::ReadFilePieces(path, [&](std::string_view piece) {
+      bytes += piece;
+      return true;
+    });
+    return bytes;
   } catch (const core::DosError&) {
     return std::nullopt;
   }
