@@ -17,7 +17,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.Version) {
-    std::cout << driver::VersionLine() << "\n";
+    std::cout << driver::VersionLine() << "\n"
+              << "Copyright (c) the ZEPHANOR developers.\n"
+              << "Free software under the MIT licence: you may use, change and pass it on.\n";
     return 0;
   }
   platform::StartConsole();
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
           : platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
   int exitCode = run.Execute(tail);
   platform::EndConsole();
+  for (const std::string& notice : run.Notices()) std::cerr << "zephanor: " << notice << "\n";
   if (!run.UntrappedText().empty()) {
     std::cerr << zephanor::core::kProgName << ": " << run.UntrappedText() << "\n";
     exitCode = 2;

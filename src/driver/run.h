@@ -41,6 +41,9 @@ class Run final : public core::HandlerTable {
   // the one line for standard error, "<path as on disk>: <cause>" (without
   // the program's name); empty otherwise.
   const std::string& Diagnostic() const { return diagnostic_; }
+  // Lines for standard error about messages skipped for a cause the sysop
+  // must see, in the order they came.
+  const std::vector<std::string>& Notices() const { return notices_; }
 
   // --- The records of the run ---------------------------------------------
   const platform::Clock& clock;
@@ -107,6 +110,7 @@ class Run final : public core::HandlerTable {
   void Diagnose(const std::string& text) {
     if (diagnostic_.empty()) diagnostic_ = text;
   }
+  void Notice(const std::string& text) { notices_.push_back(text); }
   // What the last trapped platform failure named and why: "path: cause".
   std::string FailureText() const;
 
@@ -123,6 +127,7 @@ class Run final : public core::HandlerTable {
 
   std::string untrapped_;
   std::string diagnostic_;
+  std::vector<std::string> notices_;
   std::vector<Staged> staged_;
   bool committing_ = false;
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/directory.h"
 #include "platform/dos_error.h"
 
 namespace zephanor::platform::posix {
@@ -73,7 +74,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
 
 std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const std::string& what) {
   if (sizeHint > 0 && static_cast<std::uint64_t>(sizeHint) > limit) {
-    Fail(dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
+    throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
   }
   std::string bytes;
   // One read more than the size tells that the end was reached.
@@ -90,7 +91,7 @@ std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const 
     bytes.resize(have + static_cast<std::size_t>(n));
     if (n == 0) return bytes;
     if (bytes.size() > limit) {
-      Fail(dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
+      throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
     }
     // What follows the size told is rare (a file still growing): small reads.
     want = 16384;

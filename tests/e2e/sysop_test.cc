@@ -53,7 +53,10 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
   const std::string help = "\nZEPHANOR.EXE - V4.00";
   const std::vector<Case> cases = {
       {{"--help"}, 0, help, "", false},
-      {{"--version"}, 0, "ZEPHANOR V4.00\n", "", false},
+      {{"--version"}, 0,
+       "ZEPHANOR V4.00\nCopyright (c) the ZEPHANOR developers.\n"
+       "Free software under the MIT licence: you may use, change and pass it on.\n",
+       "", false},
       {{"--dry-run=yes"}, 2, "", "zephanor: unrecognized option '--dry-run=yes'", false},
       {{"--config=/tmp/other.cfg"}, 2, "", "zephanor: unrecognized option '--config", false},
       {{"/N=NETMAIL", "--frob"}, 2, "", "zephanor: unrecognized option '--frob'", false},
