@@ -11,8 +11,8 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
+#include "core/dos_error.h"
 #include "platform/directory.h"
-#include "platform/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -32,7 +32,7 @@ std::string OnDisk(std::string dosPath) {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
     return platform::DisplayPath(dosPath);
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return dosPath;
   }
 }
@@ -119,7 +119,7 @@ void Run::Handle(core::Handler handler) {
       ReportError();
       // Error 7 names memory, but a message over the read bound is refused
       // for its size whatever memory is free: say so.
-      if (e.ErrNum == platform::dos::kOutOfMemory &&
+      if (e.ErrNum == core::dos::kOutOfMemory &&
           errors.FailedCause() == platform::TooLargeCause(platform::kReadLimit)) {
         log.QueueReportLine("Message {" + session.CurrentMsgFile() + "} larger than " +
                             std::to_string(platform::kReadLimit >> 20) +

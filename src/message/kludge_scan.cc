@@ -11,7 +11,7 @@
 #include "message/disposition.h"
 #include "message/reply_address.h"
 #include "message/stored_message.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 
@@ -121,7 +121,12 @@ void ScanBody(MessageWork& w) {
   Print(console::kLightCyan, " Opening Netmail: {" + w.fileName + "} (" +
                                  core::Bare(w.linesToCheck) + " Lines to Check)...");
   msg.ResultCode = 0;
-  OpenMessage(msg, w.netmail, w.fileName);
+  // A tosser writes a message without a lock: one still growing is taken
+  // whole on a later run.
+  if (!OpenMessage(msg, w.netmail, w.fileName, w.clock.WallTime())) {
+    ReportInWriting(w);
+    return;
+  }
   EndLine();
   ShowHeader(settings, msg);
   if (w.linesToCheck < 2) {
@@ -158,7 +163,7 @@ void ScanMessage(MessageWork& w) {
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
     CloseMessage(msg);
-    w.io.errors.Trap(platform::dos::kOutOfMemory);
+    w.io.errors.Trap(core::dos::kOutOfMemory);
   }
   if (!read) {
     // The message-read handler let the run go on: the message is skipped.

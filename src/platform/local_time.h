@@ -1,7 +1,9 @@
 #pragma once
 // The local time of day as the system gives it, one implementation per
-// system (clock-posix.cc, clock-win32.cc); clock.cc makes the program's
+// system (posix/clock.cc, win32/clock.cc); clock.cc makes the program's
 // clock of it.
+
+#include <cstdint>
 
 namespace zephanor::platform {
 
@@ -12,5 +14,7 @@ struct LocalTime {
 };
 
 LocalTime LocalNow();
+// Nanoseconds since 1970 (UTC) from the same source.
+std::int64_t WallNow();
 
 }  // namespace zephanor::platform

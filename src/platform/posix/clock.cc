@@ -1,0 +1,26 @@
+// Local time from the C library (clock_gettime and localtime_r), so that TZ
+// and a faked clock both apply.
+
+#include <time.h>
+
+#include "platform/local_time.h"
+
+namespace zephanor::platform {
+
+LocalTime LocalNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  const time_t seconds = ts.tv_sec;
+  struct tm parts {};
+  localtime_r(&seconds, &parts);
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,   parts.tm_hour,
+                   parts.tm_min,         parts.tm_sec,     ts.tv_nsec / 1e9};
+}
+
+std::int64_t WallNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+}  // namespace zephanor::platform

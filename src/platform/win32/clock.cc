@@ -1,0 +1,27 @@
+// The clock on Windows: local time from the C library, so that TZ applies as
+// on the other systems.
+
+#include <sys/timeb.h>
+#include <time.h>
+
+#include "platform/local_time.h"
+
+namespace zephanor::platform {
+
+LocalTime LocalNow() {
+  struct __timeb64 stamp {};
+  _ftime64_s(&stamp);
+  struct tm parts {};
+  _localtime64_s(&parts, &stamp.time);
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,      parts.tm_hour,
+                   parts.tm_min,         parts.tm_sec,     stamp.millitm / 1e3};
+}
+
+std::int64_t WallNow() {
+  struct __timeb64 stamp {};
+  _ftime64_s(&stamp);
+  return static_cast<std::int64_t>(stamp.time) * 1000000000 +
+         static_cast<std::int64_t>(stamp.millitm) * 1000000;
+}
+
+}  // namespace zephanor::platform
