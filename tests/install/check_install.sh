@@ -155,13 +155,20 @@ fi
 # buffer needs a check at run time, so it has no __*_chk symbol to show it),
 # and the binary with full RELRO, BIND_NOW, as PIE and calling the stack
 # protector's handler. Used on the built program and the package's.
+# A build without them (the sanitizer build) has its package checked by the
+# plain build's run of this test.
+hardened=$(sed -n 's/^ZEPHANOR_HARDENING:BOOL=//p' "$build/CMakeCache.txt")
 commands=$build/compile_commands.json
 [ -f "$commands" ] || fail "no compile_commands.json in $build"
-grep -E '"command": .* -o src/[a-z]+/CMakeFiles/zephanor_[a-z]+\.dir/[^ ]*\.o ' "$commands" \
-  | grep -v '_test\.cc' >"$scratch/compiles" || true
-[ "$(wc -l <"$scratch/compiles")" -gt 10 ] || fail "the program's compile commands not found"
-if grep -v -- '-D_FORTIFY_SOURCE=2' "$scratch/compiles" | grep -q .; then fail "a source compiled without _FORTIFY_SOURCE=2"; fi
-if grep -v -- '-fstack-protector-strong' "$scratch/compiles" | grep -q .; then fail "a source compiled without the stack protector"; fi
+if [ "$hardened" = ON ]; then
+  grep -E '"command": .* -o src/[a-z]+/CMakeFiles/zephanor_[a-z]+\.dir/[^ ]*\.o ' "$commands" \
+    | grep -v '_test\.cc' >"$scratch/compiles" || true
+  [ "$(wc -l <"$scratch/compiles")" -gt 10 ] || fail "the program's compile commands not found"
+  if grep -v -- '-D_FORTIFY_SOURCE=2' "$scratch/compiles" | grep -q .; then fail "a source compiled without _FORTIFY_SOURCE=2"; fi
+  if grep -v -- '-fstack-protector-strong' "$scratch/compiles" | grep -q .; then fail "a source compiled without the stack protector"; fi
+else
+  echo "a build without the hardening flags (ZEPHANOR_HARDENING=${hardened:-unset}): hardening not checked"
+fi
 check_hardening() { # file
   local elf=$1
   readelf -lW "$elf" >"$scratch/elf" && grep -q 'GNU_RELRO' "$scratch/elf" || fail "$elf: no RELRO"
@@ -171,11 +178,11 @@ check_hardening() { # file
   readelf --dyn-syms -W "$elf" >"$scratch/elf" && grep -q ' __stack_chk_fail' "$scratch/elf" \
     || fail "$elf: no stack protector"
 }
-if command -v readelf >/dev/null; then
-  check_hardening "$build/zephanor"
-else
+if ! command -v readelf >/dev/null; then
   skip "readelf not found: hardening not checked"
+  hardened=OFF
 fi
+[ "$hardened" != ON ] || check_hardening "$build/zephanor"
 
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   if ! cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1; then
@@ -201,7 +208,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
   done
   dpkg-deb -x "$deb" "$scratch/unpacked"
   file -b "$scratch/unpacked/usr/bin/zephanor" | grep -q ', stripped' || fail "usr/bin/zephanor in the package is not stripped"
-  if command -v readelf >/dev/null; then check_hardening "$scratch/unpacked/usr/bin/zephanor"; fi
+  [ "$hardened" != ON ] || check_hardening "$scratch/unpacked/usr/bin/zephanor"
   if command -v lintian >/dev/null; then
     status=0
     # lintian leaves working files in TMPDIR: keep them in the scratch folder.
