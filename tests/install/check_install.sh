@@ -257,6 +257,8 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     skip "not root: the package not installed"
   elif dpkg-query -W -f='${Status}' zephanor 2>/dev/null | grep -q 'installed'; then
     skip "zephanor is installed on this machine already: the package not installed over it"
+  elif [ -e /etc/ftn ]; then
+    skip "this machine has an /etc/ftn: the package not installed, to leave it as it is"
   else
     exec 9>/run/lock/zephanor-install-test.lock
     flock -w 240 9 || fail "another install test holds the lock"
@@ -299,7 +301,26 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
       systemctl enable zephanor.timer >/dev/null 2>&1 || fail "systemctl enable zephanor.timer failed"
       [ -L /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "systemctl enable made no link"
     fi
-    printf 'a log line\r\n' >/var/log/ftn/zephanor.log
+    # The service's command as the service runs it (without its sandbox,
+    # which needs systemd running): as ftn, in its working directory, with
+    # its environment, on the sysop's QORM.CFG and a netmail directory of ftn.
+    chmod 755 "$scratch"
+    install -d -o ftn -g ftn "$scratch/netmail"
+    install -o ftn -g ftn -m 644 "$source/tests/fixtures/messages/replyaddr_kludge.msg" "$scratch/netmail/2.msg"
+    tr -d '\r' <"$ex/qorm-fragment.cfg" | sed "s|^OUTBOUND .*|OUTBOUND $scratch/netmail|" >/etc/ftn/QORM.CFG
+    service_env=$(sed -n 's/^Environment=//p' "$unit")
+    service_dir=$(sed -n 's/^WorkingDirectory=//p' "$unit")
+    read -ra service_cmd <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
+    status=0
+    (cd "$service_dir" && runuser -u "$(sed -n 's/^User=//p' "$unit")" -- env $service_env \
+       ZEPHANOR_SCREEN=transcript "${service_cmd[@]}" </dev/null >"$scratch/service.out" 2>&1) || status=$?
+    [ "$status" -eq 1 ] || { cat "$scratch/service.out" >&2; fail "the service's command: exit code $status, expected 1"; }
+    tail -c +191 "$scratch/netmail/2.msg" | grep -qa '^@QORMADDR ' || fail "the service's command formatted nothing"
+    tr -d '\r' </var/log/ftn/zephanor.log | grep -q 'Dropping system errorlevel: 1$' \
+      || fail "the service's command wrote no log in /var/log/ftn"
+    [ "$(stat -c %U /var/log/ftn/zephanor.log)" = ftn ] || fail "the log is not ftn's"
+    [ -z "$(ls -A /var/lib/zephanor)" ] || fail "the service's command left $(ls -A /var/lib/zephanor)"
+    cp /var/log/ftn/zephanor.log "$scratch/sysop.log"
     : >/var/lib/zephanor/zephanor.sem
     dpkg -r zephanor </dev/null >>"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r failed"; }
     for f in /usr/bin/zephanor /lib/systemd/system/zephanor.service /lib/systemd/system/zephanor.timer; do
@@ -311,12 +332,13 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
       [ ! -e "/$f" ] || fail "/$f left after purge"
     done <"$scratch/deb.list"
     [ ! -e /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "the timer's link left after purge"
-    [ ! -e /etc/ftn ] || [ -n "$(ls -A /etc/ftn)" ] || fail "an empty /etc/ftn left after purge"
-    [ "$(cat /var/log/ftn/zephanor.log)" = $'a log line\r' ] || fail "purge took the log"
+    [ "$(ls -A /etc/ftn)" = QORM.CFG ] || fail "purge took the sysop's QORM.CFG, or left more in /etc/ftn"
+    cmp -s /var/log/ftn/zephanor.log "$scratch/sysop.log" || fail "purge took the log"
     [ ! -e /var/lib/zephanor ] || [ "$before_lib" = yes ] || fail "/var/lib/zephanor left after purge"
     dpkg-query -W zephanor >/dev/null 2>&1 && fail "dpkg still knows zephanor after purge"
     # The machine as it was.
-    rm -f /var/log/ftn/zephanor.log
+    rm -f /var/log/ftn/zephanor.log /etc/ftn/QORM.CFG
+    rmdir /etc/ftn
     [ "$before_log" = yes ] || rmdir /var/log/ftn
     echo "the package installed, checked, removed and purged"
   fi
