@@ -255,7 +255,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
   # Once at a time, and never over a zephanor the machine already has.
   if [ "$(id -u)" -ne 0 ]; then
     skip "not root: the package not installed"
-  elif dpkg-query -W -f='${Status}' zephanor 2>/dev/null | grep -q 'installed'; then
+  elif dpkg-query -W -f='${Status}' zephanor 2>/dev/null | grep -q ' installed$'; then
     skip "zephanor is installed on this machine already: the package not installed over it"
   elif [ -e /etc/ftn ]; then
     skip "this machine has an /etc/ftn: the package not installed, to leave it as it is"
