@@ -291,9 +291,10 @@ bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, const struct stat&
   bool changed = false;
   // Owner first: a change of owner clears set-id bits of the mode.
   if (st.st_uid != like.owner || st.st_gid != like.group) {
-    if (::fchown(fd, like.owner, like.group) != 0) {
-      // Not allowed to give the file away: keep at least the group.
-      ::fchown(fd, static_cast<uid_t>(-1), like.group);
+    // Not allowed to give the file away: keep at least the group (and, where
+    // that is refused too, the run's own).
+    if (::fchown(fd, like.owner, like.group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), like.group) != 0) {
     }
     changed = true;
   }

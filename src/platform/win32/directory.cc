@@ -295,9 +295,7 @@ void Win32Directory::WriteAll(const Handle& h, std::string_view bytes,
 
 std::string Win32Directory::ReadBounded(const Handle& h, std::size_t limit,
                                         const std::string& host) const {
-  const auto tooLarge = [&] {
-    Fail(dos::kOutOfMemory, What(host) + ": larger than " + std::to_string(limit) + " bytes");
-  };
+  const auto tooLarge = [&] { throw DosError(dos::kOutOfMemory, What(host), TooLargeCause(limit)); };
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
   if (size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) > limit) tooLarge();
