@@ -336,7 +336,7 @@ void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
       FailErrno(What(host));
     }
     Fd file(raw);
-    while (::fdatasync(file.get()) != 0) {
+    while (posix::SyncData(file.get()) != 0) {
       if (errno == EINTR) continue;
       if (errno == EINVAL) break;
       FailErrno(What(host));

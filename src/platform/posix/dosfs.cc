@@ -200,7 +200,7 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
-    struct timespec modified {};
+    std::int64_t modified = 0;
     std::vector<std::string> names;
   };
   static std::map<std::string, Listing> listings;
@@ -208,12 +208,12 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   if (::stat(dir.c_str(), &st) != 0) FailErrno(dir);
   Listing& l = listings[dir];
   if (!l.names.empty() && l.device == st.st_dev && l.inode == st.st_ino &&
-      l.modified.tv_sec == st.st_mtim.tv_sec && l.modified.tv_nsec == st.st_mtim.tv_nsec) {
+      l.modified == posix::ModifiedNanos(st)) {
     return l.names;
   }
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) FailErrno(dir);
-  l = Listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+  l = Listing{st.st_dev, st.st_ino, posix::ModifiedNanos(st), {}};
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(d);

@@ -72,6 +72,9 @@ extern const SyncMethod kBatchSync;
 // Flushes the file system the descriptor is on; false when the system has
 // no such call (then each file is flushed by itself).
 bool SyncFileSystem(int fd, const std::string& what);
+// Flushes a file's contents (fdatasync where the system has it, else
+// fsync); 0, or -1 with errno.
+int SyncData(int fd);
 // The entry's status without following a link, taken through a descriptor
 // where the system can open any entry for that (O_PATH); false with errno.
 bool StatEntry(int dirFd, const std::string& name, struct stat& st);

@@ -31,6 +31,14 @@ bool SyncFileSystem([[maybe_unused]] int fd, [[maybe_unused]] const std::string&
 #endif
 }
 
+int SyncData(int fd) {
+#if defined(_POSIX_SYNCHRONIZED_IO) && _POSIX_SYNCHRONIZED_IO > 0
+  return ::fdatasync(fd);
+#else
+  return ::fsync(fd);
+#endif
+}
+
 bool StatEntry(int dirFd, const std::string& name, struct stat& st) {
 #ifdef O_PATH
   int raw = -1;
