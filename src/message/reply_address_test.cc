@@ -156,9 +156,7 @@ TEST(TakeReplyAddressTest, AfterTheMarkerAndOneCharacterTrimmed) {
       {"\x01REPLYADDR a@b\x08\x08\x08x@y", "REPLYADDR", "a@b"},
       {"\x01REPLYADDR \x1B[8mx@y", "REPLYADDR", ""},
       {"\x01REPLYADDR a@b\tc", "REPLYADDR", "a@b"},
-      {"\x01REPLYADDR a\x7F"
-       "b",
-       "REPLYADDR", "a"},
+      {"\x01REPLYADDR a\x7F" "b", "REPLYADDR", "a"},
       {"Reply-To: a@b\x01", "REPLY-TO:", "a@b"},
       // Code page letters are not control bytes.
       {"From: J\x94rg <j@b>", "FROM:", "J\x94rg <j@b>"},

@@ -57,18 +57,16 @@ TEST(StoredMessageTest, LineSplitting) {
       {"0x1A inside a line is a byte of it",
        "a\rb\x1A"
        "c\rd\r",
-       {"a",
-        "b\x1A"
-        "c",
+       {"a", "b\x1A"
+             "c",
         "d"}},
       {"0x1A starting a line", std::string("a\r\x1A\x18\rb\r\0", 8), {"a", "\x1A\x18", "b"}},
       {"0x1A at the end", "a\rb\r\x1A", {"a", "b"}},
       {"0x1A ends a last line without CR", std::string("a\rb\x1A\0\x1A", 6), {"a", "b"}},
       {"0x1A after the NUL", std::string("a\rb\r\0\x1A\x1A", 7), {"a", "b"}},
-      {"0x1A and text after the NUL",
-       std::string("a\rb\r\0\x1A"
-                   "c",
-                   7),
+      {"0x1A and text after the NUL", std::string("a\rb\r\0\x1A"
+                                                  "c",
+                                                  7),
        {"a", "b"}},
       {"0x1A before CR at the end", std::string("a\rb\x1A\r\0", 6), {"a", "b\x1A"}},
   };

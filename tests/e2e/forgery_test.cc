@@ -203,8 +203,7 @@ TEST(ForgeryTest, AMessageWrittenInTwoPartsIsLeftAndThenFormattedWhole) {
 
   RunResult r = s.Run(Here());
   EXPECT_EQ(r.exitCode, 1) << r.transcript;
-  EXPECT_THAT(r.transcript,
-              HasSubstr("Opening Netmail: {1.msg} (20 Lines to Check)... Still being"));
+  EXPECT_THAT(r.transcript, HasSubstr("Opening Netmail: {1.msg} (20 Lines to Check)... Still being"));
   EXPECT_THAT(s.Read("zephanor.log"),
               HasSubstr("14:02:31  {1.msg} still being written, left for next run\r\n"));
   EXPECT_THAT(s.Read("zephanor.log"), Not(HasSubstr("{2.msg} still being written")));

@@ -93,9 +93,9 @@ std::string HostileMessage() {
                               "\x9b"
                               "2J" +
                               kClear;
-  const std::string text =
-      std::string("\x01MSGID: 1:234/56 ") + kOsc + "\r\x01PID: " + ControlBytes() + "\r\x01" +
-      kClear + "\rREPLY-TO: ab@example.org" + kOsc + "\r" + ControlBytes() + "\rpwned\r";
+  const std::string text = std::string("\x01MSGID: 1:234/56 ") + kOsc +
+                           "\r\x01PID: " + ControlBytes() + "\r\x01" + kClear + "\rREPLY-TO: ab@example.org" +
+                           kOsc + "\r" + ControlBytes() + "\rpwned\r";
   return Message(text, from, to, subject);
 }
 

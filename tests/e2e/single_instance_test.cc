@@ -25,8 +25,8 @@ constexpr const char* kLive = "held by a run of zephanor that is working now";
 constexpr const char* kGone = "left by a run that is gone";
 
 void Populate(const Scratch& s) {
-  s.Write("QORM.CFG",
-          CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
+  s.Write("QORM.CFG", CfgText({"OUTBOUND NETMAIL", "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1",
+                               "LOGLEVEL 1"}));
   for (int i = 1; i <= kMessages; ++i) {
     s.Write("netmail/" + std::to_string(i) + ".msg", Fixture("messages/replyaddr_kludge.msg"));
   }

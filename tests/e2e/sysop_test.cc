@@ -103,9 +103,8 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
       {{"/DEBUG", "/c=/etc/ftn/Qorm.cfg"},
        2,
        "",
-       "zephanor: /c=/etc/ftn/Qorm.cfg: " + cut +
-           "/C= has none; write the path with "
-           "backslashes or use --config=PATH\n",
+       "zephanor: /c=/etc/ftn/Qorm.cfg: " + cut + "/C= has none; write the path with "
+                                                   "backslashes or use --config=PATH\n",
        false},
       {{"x/W=/var/tmp/out"}, 2, "", "zephanor: /W=/var/tmp/out: " + cut + "/W= has none", false},
       // DOS command lines behave as before.
@@ -150,27 +149,10 @@ TEST(LongOptionsTest, HelpNamesEveryOptionVariableAndExitCode) {
   RunOptions o;
   o.args = {"--help"};
   const std::string usage = s.Run(o).transcript;
-  for (const char* word : {"--config=PATH",
-                           "--netmail=PATH",
-                           "--writeto=PATH",
-                           "--dry-run",
-                           "--help",
-                           "--version",
-                           "  --  ",
-                           "/C=FILE",
-                           "/N=DIR",
-                           "/W=DIR",
-                           "/DEBUG",
-                           "/V",
-                           "/?",
-                           "ZEPHANOR ",
-                           "ZEPHANOR_DRIVE_X",
-                           "ZEPHANOR_SCREEN",
-                           "NO_COLOR",
-                           "  0  ",
-                           "  1  ",
-                           "  2  ",
-                           "  3  "}) {
+  for (const char* word : {"--config=PATH", "--netmail=PATH", "--writeto=PATH", "--dry-run",
+                           "--help", "--version", "  --  ", "/C=FILE", "/N=DIR", "/W=DIR",
+                           "/DEBUG", "/V", "/?", "ZEPHANOR ", "ZEPHANOR_DRIVE_X",
+                           "ZEPHANOR_SCREEN", "NO_COLOR", "  0  ", "  1  ", "  2  ", "  3  "}) {
     EXPECT_THAT(usage, HasSubstr(word));
   }
 }
