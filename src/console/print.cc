@@ -20,6 +20,13 @@ void Print(int colour, std::string_view text) {
   Print(text);
 }
 
+void PrintMessageText(int colour, std::string_view text, platform::CodePage charset) {
+  auto& screen = platform::TheScreen();
+  screen.SetTextPage(charset);
+  Print(colour, text);
+  screen.SetTextPage(platform::CodePage::Screen);
+}
+
 void EndLine() { platform::TheScreen().NewLine(); }
 
 void EmptyLine() { platform::TheScreen().NewLine(); }

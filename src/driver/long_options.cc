@@ -18,6 +18,8 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
       options.Version = true;
     } else if (word == "--dry-run") {
       options.DryRun = true;
+    } else if (word.starts_with("--codepage=")) {
+      options.CodePage = std::string(word.substr(word.find('=') + 1));
     } else if (options.Unknown.empty()) {
       options.Unknown = std::string(word);
     }

@@ -3,8 +3,30 @@
 #include "core/program.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
+#include "platform/code_page.h"
 #include "platform/console_io.h"
 #include "platform/process.h"
+#include "platform/screen.h"
+
+namespace {
+
+constexpr const char* kCodePageVariable = "ZEPHANOR_CODEPAGE";
+
+// The screen's code page: --codepage, else ZEPHANOR_CODEPAGE, else 437. A
+// variable naming none of them is passed over with a warning, as a setting
+// left over in a cron job's environment should not stop the run.
+zephanor::platform::CodePage ScreenCodePage(const std::optional<std::string>& option) {
+  namespace platform = zephanor::platform;
+  if (option) return *platform::ScreenCodePageNumbered(*option);
+  const std::string value = platform::EnvironmentValue(kCodePageVariable);
+  if (value.empty()) return platform::CodePage::Cp437;
+  if (const auto page = platform::ScreenCodePageNumbered(value)) return *page;
+  std::cerr << "zephanor: " << kCodePageVariable << ": unknown code page '" << value
+            << "', using 437\n";
+  return platform::CodePage::Cp437;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   namespace driver = zephanor::driver;
@@ -16,10 +38,17 @@ int main(int argc, char** argv) {
               << "Try 'zephanor --help' for more information.\n";
     return 2;
   }
+  if (options.CodePage && !platform::ScreenCodePageNumbered(*options.CodePage)) {
+    std::cerr << "zephanor: invalid argument '" << *options.CodePage << "' for '--codepage'\n"
+              << "Valid arguments are: 437, 850, 852, 865, 866\n"
+              << "Try 'zephanor --help' for more information.\n";
+    return 2;
+  }
   if (options.Version) {
     std::cout << driver::VersionLine() << "\n";
     return 0;
   }
+  platform::TheScreen().SetCodePage(ScreenCodePage(options.CodePage));
   platform::StartConsole();
   driver::Run run;
   if (options.DryRun) {
