@@ -57,6 +57,16 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
       {{"--dry-run=yes"}, 2, "", "zephanor: unrecognized option '--dry-run=yes'", false},
       {{"--config=/tmp/other.cfg"}, 2, "", "zephanor: unrecognized option '--config", false},
       {{"/N=NETMAIL", "--frob"}, 2, "", "zephanor: unrecognized option '--frob'", false},
+      {{"--codepage=866"}, 1, help, "", true},
+      {{"--codepage=1251", "--version"},
+       2,
+       "",
+       "zephanor: invalid argument '1251' for '--codepage'\n"
+       "Valid arguments are: 437, 850, 852, 865, 866\n"
+       "Try 'zephanor --help' for more information.\n",
+       false},
+      {{"--codepage=LATIN-1"}, 2, "", "zephanor: invalid argument 'LATIN-1' for '--codepage'", false},
+      {{"--codepage"}, 2, "", "zephanor: unrecognized option '--codepage'", false},
       // DOS command lines behave as before.
       {{"/?"}, 0, help, "", false},
       {{"-h"}, 2, help, "zephanor: invalid parameter \"-H\"; try 'zephanor --help'\n", false},
@@ -72,14 +82,18 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
     const RunResult r = s.Run(o);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.transcript << r.errors;
     EXPECT_THAT(r.transcript, StartsWith(c.out));
-    if (c.out.empty()) EXPECT_EQ(r.transcript, "");
+    if (c.out.empty()) {
+      EXPECT_EQ(r.transcript, "");
+    }
     if (c.err.empty()) {
       EXPECT_EQ(r.errors, "");
     } else {
       EXPECT_THAT(r.errors, HasSubstr(c.err));
     }
     EXPECT_EQ(s.Read("netmail/1.msg") != before, c.formatted);
-    if (!c.formatted) EXPECT_FALSE(s.Exists("zephanor.log"));
+    if (!c.formatted) {
+      EXPECT_FALSE(s.Exists("zephanor.log"));
+    }
     EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
 }
