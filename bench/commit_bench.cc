@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/commit_batch.h"
+#include "store/commit_batch.h"
 #include "platform/directory.h"
 
 namespace {

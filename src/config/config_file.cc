@@ -10,7 +10,7 @@
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {

@@ -10,9 +10,9 @@
 #include "core/error_model.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_io.h"
 #include "test_support.h"
 

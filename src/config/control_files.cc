@@ -7,7 +7,7 @@
 #include "console/print.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {

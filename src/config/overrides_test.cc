@@ -12,7 +12,7 @@
 #include "console/report_log.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "test_host.h"
 #include "test_io.h"

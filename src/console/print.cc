@@ -1,7 +1,7 @@
 #include "console/print.h"
 
 #include "core/number_text.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 

@@ -1,7 +1,7 @@
 #include "console/report_log.h"
 
 #include "console/print.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::console {

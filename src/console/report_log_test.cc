@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/run_requests.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_io.h"
 #include "test_support.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/console_io.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_support.h"
 
 namespace zephanor::console {

@@ -6,7 +6,7 @@
 #include "console/print.h"
 #include "core/program.h"
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/print.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_support.h"
 
 namespace zephanor::console {

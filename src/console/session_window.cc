@@ -6,7 +6,7 @@
 #include "console/screen_toolkit.h"
 #include "core/run_requests.h"
 #include "platform/console_io.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 

@@ -9,8 +9,8 @@
 #include "console/print.h"
 #include "console/screen_toolkit.h"
 #include "core/run_requests.h"
-#include "platform/screen.h"
-#include "platform/transcript.h"
+#include "screen/screen.h"
+#include "screen/transcript.h"
 #include "test_host.h"
 #include "test_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::core {
 

@@ -9,7 +9,7 @@
 #include "core/number_text.h"
 #include "driver/run.h"
 #include "message/numbering.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::driver {
 

@@ -11,7 +11,7 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {

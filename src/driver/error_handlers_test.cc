@@ -12,8 +12,8 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/clock.h"
-#include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "core/dos_error.h"
+#include "screen/screen.h"
 #include "test_host.h"
 #include "test_support.h"
 

@@ -3,10 +3,10 @@
 #include "core/program.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
-#include "platform/code_page.h"
 #include "platform/console_io.h"
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "screen/code_page.h"
+#include "screen/screen.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "driver/session_state.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
-#include "platform/commit_batch.h"
+#include "store/commit_batch.h"
 
 namespace zephanor::driver {
 

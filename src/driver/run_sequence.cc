@@ -20,9 +20,9 @@
 #include "message/kludge_scan.h"
 #include "message/numbering.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::driver {
 

@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "driver/run.h"
 #include "platform/directory.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/code_page.h"
+#include "screen/code_page.h"
 
 namespace zephanor::message {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "message/test_message.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::message {
 namespace {

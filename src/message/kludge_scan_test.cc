@@ -11,7 +11,7 @@
 #include "core/error_model.h"
 #include "message/disposition.h"
 #include "message/test_message.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_support.h"
 
 namespace zephanor::message {

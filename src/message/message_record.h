@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/code_page.h"
 #include "platform/directory.h"
+#include "screen/code_page.h"
 
 namespace zephanor::message {
 

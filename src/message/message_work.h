@@ -12,7 +12,7 @@
 #include "console/report_log.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
-#include "platform/commit_batch.h"
+#include "store/commit_batch.h"
 #include "platform/directory.h"
 
 namespace zephanor::message {

@@ -5,7 +5,7 @@
 
 #include "console/print.h"
 #include "core/number_text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 

@@ -6,7 +6,7 @@
 #include "message/disposition.h"
 #include "message/numbering.h"
 #include "message/stored_message.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 

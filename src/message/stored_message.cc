@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/program.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 

@@ -7,7 +7,7 @@
 
 #include "message/message_record.h"
 #include "message/test_message.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "test_support.h"
 
 namespace zephanor::message {

@@ -18,9 +18,9 @@
 #include <thread>
 
 #include "platform/console_io.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
-#include "platform/transcript.h"
+#include "screen/screen.h"
+#include "screen/terminal.h"
+#include "screen/transcript.h"
 
 namespace zephanor::platform {
 

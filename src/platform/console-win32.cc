@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "platform/console_io.h"
-#include "platform/screen.h"
-#include "platform/terminal.h"
-#include "platform/transcript.h"
+#include "screen/screen.h"
+#include "screen/terminal.h"
+#include "screen/transcript.h"
 #include "platform/wide_text.h"
 
 namespace zephanor::platform {

@@ -17,8 +17,8 @@
 
 #include "platform/directory.h"
 #include "platform/directory_index.h"
-#include "platform/dos_error.h"
-#include "platform/dos_names.h"
+#include "core/dos_error.h"
+#include "core/dos_names.h"
 #include "platform/dosfs.h"
 #include "platform/file_io-posix.h"
 

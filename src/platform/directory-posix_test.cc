@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/directory.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/dos_names.h"
+#include "core/dos_names.h"
 
 namespace zephanor::platform {
 

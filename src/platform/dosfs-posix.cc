@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/directory.h"
-#include "platform/dos_error.h"
-#include "platform/dos_names.h"
+#include "core/dos_error.h"
+#include "core/dos_names.h"
 #include "platform/dosfs.h"
 #include "platform/file_io-posix.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "test_host.h"
 #include "test_support.h"

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/dos_names.h"
+#include "core/dos_error.h"
+#include "core/dos_names.h"
 #include "platform/dosfs.h"
 #include "platform/wide_text.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "test_support.h"
 
 namespace zephanor::platform {

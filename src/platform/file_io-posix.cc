@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::platform::posix {
 

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "core/dos_error.h"
+#include "screen/screen.h"
 
 namespace zephanor::testing {
 

@@ -1,11 +1,11 @@
-#include "platform/commit_batch.h"
+#include "store/commit_batch.h"
 
 #include <algorithm>
 #include <charconv>
 #include <map>
 
-#include "platform/dos_error.h"
-#include "platform/dos_names.h"
+#include "core/dos_error.h"
+#include "core/dos_names.h"
 
 namespace zephanor::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "screen/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/terminal.h"
+#include "screen/terminal.h"
 
 namespace zephanor::platform {
 

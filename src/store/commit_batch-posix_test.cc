@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/commit_batch.h"
-#include "platform/dos_error.h"
-#include "platform/memory_directory.h"
+#include "store/commit_batch.h"
+#include "core/dos_error.h"
+#include "memory_directory.h"
 #include "test_support.h"
 
 namespace zephanor::platform {

@@ -1,12 +1,12 @@
-#include "platform/memory_directory.h"
+#include "memory_directory.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/directory_index.h"
 #include "platform/directory_index.h"
-#include "platform/dos_error.h"
-#include "platform/dos_names.h"
+#include "core/dos_error.h"
+#include "core/dos_names.h"
 
 namespace zephanor::platform {
 

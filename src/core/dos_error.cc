@@ -1,4 +1,4 @@
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::platform {
 

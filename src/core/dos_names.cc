@@ -1,4 +1,4 @@
-#include "platform/dos_names.h"
+#include "core/dos_names.h"
 
 namespace zephanor::platform {
 

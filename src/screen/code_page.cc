@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/code_page.h"
+#include "screen/code_page.h"
 
 namespace zephanor::platform {
 

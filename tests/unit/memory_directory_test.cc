@@ -1,4 +1,4 @@
-#include "platform/memory_directory.h"
+#include "memory_directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/commit_batch.h"
-#include "platform/dos_error.h"
+#include "store/commit_batch.h"
+#include "core/dos_error.h"
 #include "test_support.h"
 
 namespace zephanor::platform {
