@@ -12,7 +12,8 @@ struct LongOptions {
   bool Help = false;     // --help: the help screen, exit code 0
   bool Version = false;  // --version: one line, exit code 0
   bool DryRun = false;   // --dry-run: the whole pass, nothing written
-  std::optional<std::string> CodePage;  // --codepage=N: the screen's code page, as given
+  // --codepage=N: the screen's code page, as given (checked by main).
+  std::optional<std::string> CodePage;
   std::string Unknown;   // the first "--" word that is none of these
   // The arguments without the long options, the program name first.
   std::vector<const char*> DosArgs;

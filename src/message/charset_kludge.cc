@@ -16,8 +16,8 @@ struct Named {
 };
 
 constexpr Named kCharsets[] = {
-    {"CP437", CodePage::Cp437}, {"IBMPC", CodePage::Cp437},   {"CP850", CodePage::Cp850},
-    {"CP852", CodePage::Cp852}, {"CP865", CodePage::Cp865},   {"CP866", CodePage::Cp866},
+    {"CP437", CodePage::Cp437},   {"IBMPC", CodePage::Cp437},    {"CP850", CodePage::Cp850},
+    {"CP852", CodePage::Cp852},   {"CP865", CodePage::Cp865},    {"CP866", CodePage::Cp866},
     {"+7_FIDO", CodePage::Cp866}, {"LATIN-1", CodePage::Latin1},
 };
 

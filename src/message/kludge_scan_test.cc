@@ -91,7 +91,8 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   using platform::CodePage;
   const auto pageAt = [](int row, int col) { return platform::TheScreen().GetCell(row, col).page; };
   settings().RemoveList = {"\x01TID"};
-  Run(Message("\x01TID: \x88\r\x01" "CHRS: CP866 2\rAREA:\x8F\rReply-To: a@b\r",
+  const std::string soh = "\x01";
+  Run(Message("\x01TID: \x88\r" + soh + "CHRS: CP866 2\rAREA:\x8F\rReply-To: a@b\r",
               Header("\x88\xA2\xA0\xAD", "Sysop", "\x8F\xE0\xA8\xA2\xA5\xE2")));
   EXPECT_EQ(msg().MsgCharset, CodePage::Cp866);
   EXPECT_EQ(Row(3).substr(0, 10), "From: \x88\xA2\xA0\xAD");
@@ -115,12 +116,12 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   // is looked at as the ten it becomes.
   SetUp();
   f->linesToCheck = 3;
-  Run(Message("\x01PID: X\rHello\r\x01" "CHRS: CP866 2\r"));
+  Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP866 2\r"));
   EXPECT_EQ(msg().MsgCharset, CodePage::Screen);
   EXPECT_EQ(pageAt(3, 7), CodePage::Screen);
   SetUp();
   f->linesToCheck = 1;
-  Run(Message("\x01PID: X\rHello\r\x01" "CHRS: CP850 2\r"));
+  Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP850 2\r"));
   EXPECT_EQ(msg().MsgCharset, CodePage::Cp850);
 }
 

@@ -41,8 +41,8 @@ TextLine LineAt(std::string_view bytes, std::size_t& pos) {
 // (not empty); entries is the number of entries before them. True when the
 // file's last line was reached.
 template <typename Keep>
-bool WalkScanWindow(std::string_view bytes, std::size_t& pos, std::size_t entries,
-                    int linesToCheck, Keep keep) {
+bool WalkScanWindow(std::string_view bytes, std::size_t& pos, std::size_t entries, int linesToCheck,
+                    Keep keep) {
   for (;;) {
     const TextLine line = LineAt(bytes, pos);
     if (!line.text.empty()) {

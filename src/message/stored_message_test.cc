@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/dos_error.h"
 #include "message/message_record.h"
 #include "message/test_message.h"
-#include "core/dos_error.h"
 #include "test_support.h"
 
 namespace zephanor::message {
@@ -95,8 +95,14 @@ TEST(StoredMessageTest, ScanWindowAheadIsWhatTheScanWindowReads) {
     std::string text;
     int linesToCheck;
   } cases[] = {
-      {many, 20},  {many, 2},  {many, 0},  {many, 40}, {std::string("\ra\r\r\rb\r\0junk", 12), 3},
-      {"a\rb", 20}, {"a\r", 20}, {"a\r\r\r\rb\rc\r", 3},
+      {many, 20},
+      {many, 2},
+      {many, 0},
+      {many, 40},
+      {std::string("\ra\r\r\rb\r\0junk", 12), 3},
+      {"a\rb", 20},
+      {"a\r", 20},
+      {"a\r\r\r\rb\rc\r", 3},
   };
   for (const Case& c : cases) {
     MessageRecord msg;

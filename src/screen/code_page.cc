@@ -3,11 +3,11 @@
 // byte shows as the character a PC screen would have drawn for it, never as
 // a control code.
 
+#include "screen/code_page.h"
+
 #include <array>
 #include <string>
 #include <string_view>
-
-#include "screen/code_page.h"
 
 namespace zephanor::platform {
 
@@ -189,7 +189,8 @@ const UpperHalf& UpperOf(CodePage page) {
 }  // namespace
 
 std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
-  if (byte < 0x80) return charset == Charset::Utf8 ? kLowerGlyphs[byte] : kLowerAscii.substr(byte, 1);
+  if (byte < 0x80)
+    return charset == Charset::Utf8 ? kLowerGlyphs[byte] : kLowerAscii.substr(byte, 1);
   const UpperHalf& upper = UpperOf(page);
   const std::size_t at = byte - 0x80u;
   return charset == Charset::Utf8 ? upper.glyphs[at] : upper.ascii.substr(at, 1);

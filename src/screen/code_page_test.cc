@@ -29,7 +29,8 @@ TEST(CodePageTest, EachTableShowsItsCodePagesCharacters) {
       {CodePage::Cp437, frames, framesShown},
       {CodePage::Cp850, controls, " ☺☻♥♪→←⌂"},
       {CodePage::Cp850, "\x9B\x9D\x9E\xA9\xB5\xB6\xB7\xB8\xBD\xBE", "øØ×®ÁÂÀ©¢¥"},
-      {CodePage::Cp850, "\xC6\xC7\xCF\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xDD\xDE", "ãÃ¤ðÐÊËÈıÍÎÏ¦Ì"},
+      {CodePage::Cp850, "\xC6\xC7\xCF\xD0\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xDD\xDE",
+       "ãÃ¤ðÐÊËÈıÍÎÏ¦Ì"},
       {CodePage::Cp850, "\xE0\xE2\xE3\xE4\xE5\xE7\xE8\xE9\xEA\xEB\xEC\xED\xEE\xEF",
        "ÓÔÒõÕþÞÚÛÙýÝ¯´"},
       {CodePage::Cp850, "\xF0\xF2\xF3\xF4\xF5\xF7\xF9\xFB\xFC", "\u00AD‗¾¶§¸¨¹³"},
@@ -57,8 +58,7 @@ TEST(CodePageTest, EachTableShowsItsCodePagesCharacters) {
       {CodePage::Cp866, frames, framesShown},
       {CodePage::Latin1, controls, " ☺☻♥♪→←⌂"},
       {CodePage::Latin1, "\x80\x8D\x9B\x9F", "\uFFFD\uFFFD\uFFFD\uFFFD"},
-      {CodePage::Latin1, "\xA0\xA4\xA6\xA9\xAD\xAF\xB4\xB8\xB9\xBE\xBF",
-       "\u00A0¤¦©\u00AD¯´¸¹¾¿"},
+      {CodePage::Latin1, "\xA0\xA4\xA6\xA9\xAD\xAF\xB4\xB8\xB9\xBE\xBF", "\u00A0¤¦©\u00AD¯´¸¹¾¿"},
       {CodePage::Latin1, "\xC0\xC4\xC5\xC6\xC7\xD0\xD6\xD7\xD8\xDE\xDF", "ÀÄÅÆÇÐÖ×ØÞß"},
       {CodePage::Latin1, "\xE0\xE5\xE9\xF0\xF1\xF7\xF8\xFD\xFE\xFF", "àåéðñ÷øýþÿ"},
   };
@@ -121,7 +121,10 @@ TEST(CodePageTest, AsciiStandInsKeepNamesReadable) {
        "* -= +=+|++ @MSGID <[2J"},
       {CodePage::Cp866, "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2 \xFE\xC4", "Ivan Petrov *-"},
       {CodePage::Cp850, "J\x81rgen \x9Bstergaard, Fran\x87ois", "Jurgen ostergaard, Francois"},
-      {CodePage::Cp852, "\x9D\xA2" "d\xAB, Ji\xFD\xA1", "Lodz, Jiri"},
+      {CodePage::Cp852,
+       "\x9D\xA2"
+       "d\xAB, Ji\xFD\xA1",
+       "Lodz, Jiri"},
       {CodePage::Cp865, "Bj\x9Brn S\x9Bnstr\x9Bm", "Bjorn Sonstrom"},
       {CodePage::Latin1, "Ren\xE9 Fran\xE7ois \x80", "Rene Francois ?"},
   };

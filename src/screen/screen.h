@@ -106,9 +106,7 @@ class Screen {
   void SetTextPage(CodePage page) { textPage_ = page; }
   CodePage TextPage() const { return textPage_; }
   // The table that draws a cell or text of the page.
-  CodePage DrawnWith(CodePage page) const {
-    return page == CodePage::Screen ? screenPage_ : page;
-  }
+  CodePage DrawnWith(CodePage page) const { return page == CodePage::Screen ? screenPage_ : page; }
 
   void ShowCursor(bool visible);
   bool CursorVisible() const { return cursorVisible_; }

@@ -165,8 +165,7 @@ TEST(ScreenTest, PrintedTextKeepsTheTableItWasPrintedIn) {
   EXPECT_EQ(s.GetCell(1, 2), (Cell{0x80, 7, CodePage::Cp866}));
   EXPECT_EQ(s.GetCell(1, 3).page, CodePage::Screen);
   // The output is told the table itself, the screen's page resolved.
-  EXPECT_EQ(rec.pages,
-            (std::vector<CodePage>{CodePage::Cp850, CodePage::Cp866, CodePage::Cp850}));
+  EXPECT_EQ(rec.pages, (std::vector<CodePage>{CodePage::Cp850, CodePage::Cp866, CodePage::Cp850}));
   EXPECT_EQ(s.DrawnWith(CodePage::Screen), CodePage::Cp850);
   EXPECT_EQ(s.DrawnWith(CodePage::Latin1), CodePage::Latin1);
   s.Reset();

@@ -516,9 +516,8 @@ TEST(MessagesTest, EachMessageShowsInItsOwnCharacterSet) {
   const Shown inUtf8 = {
       {"1.MSG",
        {HeaderRow("From: Иван Петров", date), HeaderRow("To  : Sysop", time),
-        "Subj: Вопрос о нодлисте", "☺MSGID: 2:5020/9 6b1c2d3e", "☺CHRS: CP866 2",
-        "☺PID: Почта 1.0", "☺REPLYADDR ivan@example.org",
-        r + " From {ivan@example.org}, (Saved)"}},
+        "Subj: Вопрос о нодлисте", "☺MSGID: 2:5020/9 6b1c2d3e", "☺CHRS: CP866 2", "☺PID: Почта 1.0",
+        "☺REPLYADDR ivan@example.org", r + " From {ivan@example.org}, (Saved)"}},
       {"2.MSG",
        {HeaderRow("From: José Gonçalves", date), HeaderRow("To  : Ørjan Ström", time),
         "Subj: São Paulo & Ørsted", "☺CHRS: CP850 2",
@@ -527,11 +526,9 @@ TEST(MessagesTest, EachMessageShowsInItsOwnCharacterSet) {
        {HeaderRow("From: Bjørn Østergård", date), "Subj: Hilsen fra Tromsø", "☺CHRS: CP865 2",
         r + " From {bjorn@example.org}, (Saved)"}},
   };
-  const std::vector<std::string> none437 = {HeaderRow("From: Günter Weiß", date),
-                                            "Subj: Grüße"};
+  const std::vector<std::string> none437 = {HeaderRow("From: Günter Weiß", date), "Subj: Grüße"};
   // The same bytes on a screen with code page 866 loaded.
-  const std::vector<std::string> none866 = {HeaderRow("From: GБnter Weiс", date),
-                                            "Subj: GrБсe"};
+  const std::vector<std::string> none866 = {HeaderRow("From: GБnter Weiс", date), "Subj: GrБсe"};
   const Shown inAscii = {
       {"1.MSG",
        {HeaderRow("From: Ivan Petrov", date), "Subj: Vopros o nodliste", "@PID: Pocta 1.0",
@@ -570,21 +567,25 @@ TEST(MessagesTest, EachMessageShowsInItsOwnCharacterSet) {
   };
 
   // What every run leaves on disk, byte for byte: raw code page bytes.
-  const std::string cp866Kludges =
-      "\x01MSGID: 2:5020/9 6b1c2d3e\r\n\x01" "CHRS: CP866 2\r\n\x01PID: \x8F\xAE\xE7\xE2\xA0 1.0\r\n"
-      "\x01REPLYADDR ivan@example.org\r\n";
+  const std::string soh = "\x01";
+  const std::string cp866Kludges = "\x01MSGID: 2:5020/9 6b1c2d3e\r\n" + soh +
+                                   "CHRS: CP866 2\r\n\x01PID: \x8F\xAE\xE7\xE2\xA0 1.0\r\n"
+                                   "\x01REPLYADDR ivan@example.org\r\n";
   const std::map<std::string, std::string> files = {
       {"1.MSG", HeaderOf("chrs_cp866.msg") + "@QORMADDR ivan@example.org\r\r\n" + cp866Kludges +
                     "\x8F\xE0\xA8\xA2\xA5\xE2!\r\n"
                     "\x83\xA4\xA5 \xAD\xA0\xA9\xE2\xA8 \xAD\xAE\xA4\xAB\xA8\xE1\xE2?\r\n" +
                     kNote},
       {"2.MSG", Fixture("messages/chrs_cp850.msg")},
-      {"3.MSG", HeaderOf("chrs_cp865.msg") + "@QORMADDR bjorn@example.org\r\r\n"
-                    "\x01" "CHRS: CP865 2\r\n\x01MSGID: 2:201/3 8d3e4f50\r\n"
-                    "Reply-To: bjorn@example.org\r\nHei p\x86 deg!\r\n" + kNote},
-      {"4.MSG", HeaderOf("chrs_none.msg") + "@QORMADDR guenter@example.org\r\r\n"
+      {"3.MSG", HeaderOf("chrs_cp865.msg") + "@QORMADDR bjorn@example.org\r\r\n" + soh +
+                    "CHRS: CP865 2\r\n\x01MSGID: 2:201/3 8d3e4f50\r\n"
+                    "Reply-To: bjorn@example.org\r\nHei p\x86 deg!\r\n" +
+                    kNote},
+      {"4.MSG", HeaderOf("chrs_none.msg") +
+                    "@QORMADDR guenter@example.org\r\r\n"
                     "\x01MSGID: 2:240/5 9e4f5061\r\n\x01REPLYADDR guenter@example.org\r\n"
-                    "Hallo!\r\n" + kNote},
+                    "Hallo!\r\n" +
+                    kNote},
   };
   const std::map<std::string, std::string> logged = {
       {"1.MSG", "Formatted: {1.MSG} {From:ivan@example.org}"},

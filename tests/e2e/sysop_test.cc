@@ -65,7 +65,11 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
        "Valid arguments are: 437, 850, 852, 865, 866\n"
        "Try 'zephanor --help' for more information.\n",
        false},
-      {{"--codepage=LATIN-1"}, 2, "", "zephanor: invalid argument 'LATIN-1' for '--codepage'", false},
+      {{"--codepage=LATIN-1"},
+       2,
+       "",
+       "zephanor: invalid argument 'LATIN-1' for '--codepage'",
+       false},
       {{"--codepage"}, 2, "", "zephanor: unrecognized option '--codepage'", false},
       // DOS command lines behave as before.
       {{"/?"}, 0, help, "", false},
