@@ -185,7 +185,7 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
   Reading reading{settings, std::nullopt};
   TextLines lines(bytes);
   // A file with nothing in it fails on its very first line.
-  if (!lines.More()) errors.Trap(platform::dos::kInputPastEnd);
+  if (!lines.More()) errors.Trap(core::dos::kInputPastEnd);
   while (lines.More() && settings.CfgLineCount <= kMaxCfgLines) {
     const std::string line = lines.Next();
     ++settings.CfgLineCount;

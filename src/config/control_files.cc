@@ -18,7 +18,7 @@ namespace {
 std::optional<std::string> ReadIfThere(const std::string& path) {
   try {
     return platform::ReadFile(path);
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return std::nullopt;
   }
 }

@@ -160,7 +160,7 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
 TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
   ScratchDir dir;
   const std::string here = platform::CurrentDirectory();
-  const int pathNotFound = platform::dos::kPathNotFound;
+  const int pathNotFound = core::dos::kPathNotFound;
   struct Case {
     const char* name;
     std::string netmail, writeTo;

@@ -85,7 +85,7 @@ void LogQueue::WriteLogQueue() {
   errors_.Install(core::Handler::LogFile);
   try {
     if (!dryRun_) platform::AppendFile(fileName_, batch);
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     loggingOn_ = false;
     errors_.Trap(e);
   }

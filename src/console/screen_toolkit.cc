@@ -10,8 +10,8 @@ namespace zephanor::console {
 
 namespace {
 
-using platform::Cell;
-using platform::TheScreen;
+using screen::Cell;
+using screen::TheScreen;
 
 struct FrameChars {
   char topLeft, topFill, topRight, left, right, bottomLeft, bottomFill, bottomRight;

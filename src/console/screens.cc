@@ -43,7 +43,7 @@ void Labelled(const std::string& label, const std::string& value) {
 }  // namespace
 
 void ShowBanner() {
-  platform::TheScreen().Clear();
+  screen::TheScreen().Clear();
   SetColour(kWhite);
   EmptyLine();
   Print(kWhite, std::string(kProgName) + ".EXE");

@@ -17,8 +17,8 @@
 namespace zephanor::console {
 namespace {
 
-using platform::Cell;
-using platform::TheScreen;
+using screen::Cell;
+using screen::TheScreen;
 using zephanor::testing::KeysOnInput;
 
 const std::string kTitle = " ZEPHANOR SESSION ACTIVITY WINDOW  {Esc} to Quit ";
@@ -97,7 +97,7 @@ TEST(SessionWindowTest, DebugTitleReachesColumn78) {
 TEST(SessionWindowTest, TranscriptShowsNoTitleBar) {
   testing::ResetScreen();
   std::ostringstream out;
-  platform::Transcript transcript(out);
+  screen::Transcript transcript(out);
   TheScreen().SetOutput(&transcript);
   Print("\xFE Executing session activity...");
   OpenSessionWindow(kTitle);

@@ -1,6 +1,6 @@
 #include "core/dos_error.h"
 
-namespace zephanor::platform {
+namespace zephanor::core {
 
 namespace {
 
@@ -19,4 +19,4 @@ DosError::DosError(int code, const std::string& detail, const std::string& cause
       detail_(detail),
       cause_(cause) {}
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::core

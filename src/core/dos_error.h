@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zephanor::platform {
+namespace zephanor::core {
 
 namespace dos {
 inline constexpr int kBadFileNumber = 52;
@@ -42,7 +42,4 @@ class DosError : public std::runtime_error {
   std::string cause_;
 };
 
-// The DOS error code for an error number of the host system (errno).
-int DosCodeForHostError(int hostError);
-
-}  // namespace zephanor::platform
+}  // namespace zephanor::core

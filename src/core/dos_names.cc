@@ -1,6 +1,6 @@
 #include "core/dos_names.h"
 
-namespace zephanor::platform {
+namespace zephanor::core {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -64,4 +64,4 @@ bool SingleFileName(std::string_view name) {
          name.find_first_of("*?") == std::string_view::npos;
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::core

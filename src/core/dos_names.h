@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace zephanor::platform {
+namespace zephanor::core {
 
 char AsciiUpper(char c);
 char AsciiLower(char c);
@@ -29,4 +29,4 @@ bool Listable(std::string_view hostName);
 // not "." or "..", no wildcard.
 bool SingleFileName(std::string_view name);
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::core

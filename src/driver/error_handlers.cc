@@ -31,7 +31,7 @@ std::string OnDisk(std::string dosPath) {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
     return platform::DisplayPath(dosPath);
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return dosPath;
   }
 }

@@ -15,15 +15,16 @@ constexpr const char* kCodePageVariable = "ZEPHANOR_CODEPAGE";
 // The screen's code page: --codepage, else ZEPHANOR_CODEPAGE, else 437. A
 // variable naming none of them is passed over with a warning, as a setting
 // left over in a cron job's environment should not stop the run.
-zephanor::platform::CodePage ScreenCodePage(const std::optional<std::string>& option) {
+zephanor::screen::CodePage ScreenCodePage(const std::optional<std::string>& option) {
   namespace platform = zephanor::platform;
-  if (option) return *platform::ScreenCodePageNumbered(*option);
+  namespace screen = zephanor::screen;
+  if (option) return *screen::ScreenCodePageNumbered(*option);
   const std::string value = platform::EnvironmentValue(kCodePageVariable);
-  if (value.empty()) return platform::CodePage::Cp437;
-  if (const auto page = platform::ScreenCodePageNumbered(value)) return *page;
+  if (value.empty()) return screen::CodePage::Cp437;
+  if (const auto page = screen::ScreenCodePageNumbered(value)) return *page;
   std::cerr << "zephanor: " << kCodePageVariable << ": unknown code page '" << value
             << "', using 437\n";
-  return platform::CodePage::Cp437;
+  return screen::CodePage::Cp437;
 }
 
 }  // namespace
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
               << "Try 'zephanor --help' for more information.\n";
     return 2;
   }
-  if (options.CodePage && !platform::ScreenCodePageNumbered(*options.CodePage)) {
+  if (options.CodePage && !zephanor::screen::ScreenCodePageNumbered(*options.CodePage)) {
     std::cerr << "zephanor: invalid argument '" << *options.CodePage << "' for '--codepage'\n"
               << "Valid arguments are: 437, 850, 852, 865, 866\n"
               << "Try 'zephanor --help' for more information.\n";
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     std::cout << driver::VersionLine() << "\n";
     return 0;
   }
-  platform::TheScreen().SetCodePage(ScreenCodePage(options.CodePage));
+  zephanor::screen::TheScreen().SetCodePage(ScreenCodePage(options.CodePage));
   platform::StartConsole();
   driver::Run run;
   if (options.DryRun) {

@@ -31,7 +31,7 @@ void Run::DeleteOwnSemaphore() {
   semaphore.SemaphoreOwned = false;
   try {
     platform::DeleteFile(semaphore.SemFile);
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     // A semaphore that cannot be removed is left for the operator.
   }
 }

@@ -73,7 +73,7 @@ bool Run::NetmailHeld() const {
   const std::string path = sw.found ? sw.value : settings.NetmailPath;
   try {
     return platform::OpenDirectory(path)->LockForRun() == platform::RunLock::Held;
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return false;
   }
 }

@@ -8,7 +8,7 @@ namespace zephanor::message {
 
 namespace {
 
-using platform::CodePage;
+using screen::CodePage;
 
 struct Named {
   std::string_view name;  // upper case

@@ -13,11 +13,11 @@ namespace zephanor::message {
 
 // The table of a FidoNet character set name, in any case: CP437 and IBMPC,
 // CP850, CP852, CP865, CP866 and +7_FIDO, LATIN-1. Nothing for any other.
-std::optional<platform::CodePage> CharsetNamed(std::string_view name);
+std::optional<screen::CodePage> CharsetNamed(std::string_view name);
 // The table of the first CHRS or CHARSET kludge line (one that starts with
 // 0x01 or "@", as every kludge line) among the lines whose name is one of
 // those; CodePage::Screen when no line names one. The level number after the
 // name is not looked at.
-platform::CodePage CharsetKludge(const std::vector<std::string_view>& lines);
+screen::CodePage CharsetKludge(const std::vector<std::string_view>& lines);
 
 }  // namespace zephanor::message

@@ -7,7 +7,7 @@
 namespace zephanor::message {
 namespace {
 
-using platform::CodePage;
+using screen::CodePage;
 
 TEST(CharsetKludgeTest, FidoNetNamesInAnyCase) {
   struct Case {

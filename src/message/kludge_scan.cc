@@ -55,7 +55,7 @@ void ReplaceInToName(const config::Settings& settings, MessageRecord& msg) {
 
 void ShowHeader(const config::Settings& settings, MessageRecord& msg) {
   Rule();
-  const platform::CodePage charset = msg.MsgCharset;
+  const screen::CodePage charset = msg.MsgCharset;
   Print(console::kWhite, "From: ");
   PrintMessageText(console::kLightCyan, FieldText(msg.MsgFrom), charset);
   ToFieldColumn();
@@ -168,7 +168,7 @@ void ScanMessage(MessageWork& w) {
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
     CloseMessage(msg);
-    w.io.errors.Trap(platform::dos::kOutOfMemory);
+    w.io.errors.Trap(core::dos::kOutOfMemory);
   }
   if (!read) {
     // The message-read handler let the run go on: the message is skipped.

@@ -35,7 +35,7 @@ class ScanMessageTest : public ::testing::Test {
     f->settings.CheckFor = {"REPLY-TO:"};
     f->fileName = "5.msg";
     f->io.errors.SetRoutine(20);
-    platform::TheScreen().SetWindow(1, 1, 25, 70);
+    screen::TheScreen().SetWindow(1, 1, 25, 70);
   }
   void Run(const std::string& bytes) {
     dir.Write("netmail/5.msg", bytes);
@@ -66,7 +66,7 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   };
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
-  EXPECT_EQ(platform::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
+  EXPECT_EQ(screen::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
   EXPECT_EQ(msg().ResultCode, outcome::kFormatted);
   EXPECT_TRUE(f->Logged("Formatted: {5.msg} {From:a@b.example}"));
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
@@ -88,8 +88,8 @@ TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
 // The header fields and the lines shown are drawn from the message's own
 // character set; the labels, rules and bullets stay the screen's.
 TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
-  using platform::CodePage;
-  const auto pageAt = [](int row, int col) { return platform::TheScreen().GetCell(row, col).page; };
+  using screen::CodePage;
+  const auto pageAt = [](int row, int col) { return screen::TheScreen().GetCell(row, col).page; };
   settings().RemoveList = {"\x01TID"};
   const std::string soh = "\x01";
   Run(Message("\x01TID: \x88\r" + soh + "CHRS: CP866 2\rAREA:\x8F\rReply-To: a@b\r",
@@ -110,7 +110,7 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   EXPECT_EQ(Row(9), "AREA:\x8F");
   EXPECT_EQ(pageAt(9, 6), CodePage::Cp866) << "an AREA line";
   EXPECT_EQ(pageAt(11, 1), CodePage::Screen) << "the bullet";
-  EXPECT_EQ(platform::TheScreen().TextPage(), CodePage::Screen);
+  EXPECT_EQ(screen::TheScreen().TextPage(), CodePage::Screen);
 
   // A kludge beyond the scan window names nothing; a window under two lines
   // is looked at as the ten it becomes.
@@ -166,7 +166,7 @@ TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
 }
 
 TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
-  platform::TheScreen().SetWindow(1, 1, 25, 80);
+  screen::TheScreen().SetWindow(1, 1, 25, 80);
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
   // The message-read handler (its texts are the run's) went on after input

@@ -22,7 +22,7 @@ struct MessageRecord {
   std::string MsgFrom, MsgTo, MsgSubject, MsgDate;
   // The table its header fields and lines are shown in: the character set
   // its CHRS kludge names, else the screen's code page.
-  platform::CodePage MsgCharset = platform::CodePage::Screen;
+  screen::CodePage MsgCharset = screen::CodePage::Screen;
   int ScanCount = 0;
   bool MsgFullyRead = false;
   int WriteLast = 0;

@@ -26,7 +26,7 @@ struct MessageWork {
   std::int64_t& nextMsgNumber;
   platform::Directory& netmail;
   platform::Directory* writeTo;  // in WriteTo mode
-  platform::CommitBatch& batch;
+  store::CommitBatch& batch;
   const platform::Clock& clock = platform::SystemClock();  // stamps the note line
 };
 

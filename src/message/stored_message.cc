@@ -68,7 +68,7 @@ void OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string
 
 void LoadMessage(MessageRecord& msg, std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
-    throw platform::DosError(platform::dos::kInputPastEnd, "shorter than a message header");
+    throw core::DosError(core::dos::kInputPastEnd, "shorter than a message header");
   }
   // 0x1A ends the text; the header's binary fields may hold that byte.
   if (auto eof = bytes.find(kEof, kHeaderSize); eof != std::string::npos) bytes.resize(eof);
@@ -87,7 +87,7 @@ void LoadMessage(MessageRecord& msg, std::string bytes) {
 
 void ReadScanWindow(MessageRecord& msg, int linesToCheck) {
   if (AtEnd(msg))
-    throw platform::DosError(platform::dos::kInputPastEnd, "nothing after the first line");
+    throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
   const bool last = WalkScanWindow(msg.FileBytes, msg.ReadPos, msg.MsgLines.size(), linesToCheck,
                                    [&](std::string_view line) { msg.MsgLines.emplace_back(line); });
   if (last) {

@@ -29,7 +29,7 @@ int ReadErrorCode(MessageRecord& msg, const std::string& bytes) {
   try {
     LoadMessage(msg, bytes);
     ReadScanWindow(msg, 20);
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     return e.code();
   }
   return 0;

@@ -6,6 +6,10 @@
 
 namespace zephanor::platform {
 
+using core::FoldedName;
+using core::Listable;
+using core::WildcardMatch;
+
 bool IsTemporaryName(std::string_view name) {
   return name.size() > kTempPrefix.size() + kTempSuffix.size() &&
          name.substr(0, kTempPrefix.size()) == kTempPrefix &&

@@ -12,6 +12,8 @@
 #include "test_support.h"
 
 namespace zephanor::platform {
+
+namespace dos = core::dos;
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 namespace {
 
@@ -219,4 +219,4 @@ std::optional<CodePage> ScreenCodePageNumbered(std::string_view number) {
   return std::nullopt;
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

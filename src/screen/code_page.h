@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 // A table of 256 glyphs. Screen is the screen's own code page, whichever it
 // is (--codepage); the others are fixed tables. On every table 0x00-0x1F
@@ -37,4 +37,4 @@ std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset = C
 // text.
 std::optional<CodePage> ScreenCodePageNumbered(std::string_view number);
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

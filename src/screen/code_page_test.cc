@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 namespace {
 
 constexpr CodePage kTables[] = {CodePage::Cp437, CodePage::Cp850, CodePage::Cp852,
@@ -146,4 +146,4 @@ TEST(CodePageTest, TheScreenTakesTheDosCodePagesByNumber) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 namespace {
 
@@ -141,4 +141,4 @@ Screen& TheScreen() {
   return screen;
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

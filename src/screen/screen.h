@@ -12,7 +12,7 @@
 
 #include "screen/code_page.h"
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 inline constexpr int kRows = 25;
 inline constexpr int kCols = 80;
@@ -148,4 +148,4 @@ class Screen {
 // The one screen of the program.
 Screen& TheScreen();
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 namespace {
 
 // Records what the model reports, as "P(row,col,text)" and "E".
@@ -174,4 +174,4 @@ TEST(ScreenTest, PrintedTextKeepsTheTableItWasPrintedIn) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

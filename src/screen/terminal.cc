@@ -3,7 +3,7 @@
 
 #include "screen/terminal.h"
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 namespace {
 
@@ -131,4 +131,4 @@ std::string Terminal::RestoreSequence() const {
   return seq;
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

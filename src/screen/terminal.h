@@ -10,7 +10,7 @@
 
 #include "screen/screen.h"
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 // Keeps a copy of what the terminal shows and sends only the cells that
 // changed: on Flush(), and otherwise at most every 30 ms. Every byte is sent
@@ -58,4 +58,4 @@ class Terminal : public ScreenOutput {
 // The SGR parameters for a PC attribute byte: "0;5;91;44" and the like.
 std::string SgrFor(std::uint8_t attr);
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

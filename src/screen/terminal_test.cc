@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 namespace {
 
 // The text of a terminal stream without its escape sequences; fails the
@@ -140,4 +140,4 @@ TEST_F(TerminalTest, FinishPutsTheCursorBelowTheOutput) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 namespace {
 
@@ -53,4 +53,4 @@ void Transcript::Finish() {
   Flush();
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

@@ -8,7 +8,7 @@
 
 #include "screen/screen.h"
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 
 // Writes what is printed as lines of glyphs, each byte from the table it was
 // printed in, with "\n" line ends. Text printed further right on the same row is padded with blanks;
@@ -37,4 +37,4 @@ class Transcript : public ScreenOutput {
   int nextCol_ = 0;  // the screen column after the last text printed
 };
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

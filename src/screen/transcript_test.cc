@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-namespace zephanor::platform {
+namespace zephanor::screen {
 namespace {
 
 class TranscriptTest : public ::testing::Test {
@@ -112,4 +112,4 @@ TEST_F(TranscriptTest, TextIsHeldUntilFlushAndThenWrittenWhole) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::screen

@@ -16,7 +16,14 @@
 #include "memory_directory.h"
 #include "test_support.h"
 
-namespace zephanor::platform {
+namespace zephanor::store {
+
+using core::DosError;
+namespace dos = core::dos;
+using platform::MemoryDirectory;
+using platform::MessageFile;
+using platform::OpenDirectory;
+using platform::SyncMethod;
 namespace {
 
 namespace fs = std::filesystem;
@@ -407,4 +414,4 @@ TEST_P(CommitFailureTest, EveryMessageEndsAsItWasOrDoneAsReported) {
 INSTANTIATE_TEST_SUITE_P(Steps, CommitFailureTest, ::testing::ValuesIn(kFailures));
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::store

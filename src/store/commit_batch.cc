@@ -7,7 +7,14 @@
 #include "core/dos_error.h"
 #include "core/dos_names.h"
 
-namespace zephanor::platform {
+namespace zephanor::store {
+
+using core::DosError;
+namespace dos = core::dos;
+using core::LowerCaseName;
+using platform::Directory;
+using platform::FileIdentity;
+using platform::Temporary;
 
 namespace {
 
@@ -473,4 +480,4 @@ void CommitBatch::DeleteIncoming(Directory& from, std::vector<Entry*>& work) {
   Step(CommitStep::JournalRemoved);
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::store

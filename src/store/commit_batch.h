@@ -13,7 +13,7 @@
 
 #include "platform/directory.h"
 
-namespace zephanor::platform {
+namespace zephanor::store {
 
 // What became of one message of a batch.
 enum class Placement {
@@ -59,12 +59,13 @@ class CommitBatch {
   // Stages the formatted form of the file `name` of `dir`, read as
   // `identity`, to replace it; the new file keeps its owner, group and mode.
   // Throws DosError when the temporary cannot be written (nothing is left).
-  std::size_t Replace(Directory& dir, std::string_view name, const FileIdentity& identity,
-                      std::string_view bytes);
+  std::size_t Replace(platform::Directory& dir, std::string_view name,
+                      const platform::FileIdentity& identity, std::string_view bytes);
   // Stages a copy to take the new name `newName` in `target`; the incoming
   // file `name` of `from`, read as `identity`, is then deleted.
-  std::size_t WriteTo(Directory& target, std::string_view newName, Directory& from,
-                      std::string_view name, const FileIdentity& identity, std::string_view bytes);
+  std::size_t WriteTo(platform::Directory& target, std::string_view newName,
+                      platform::Directory& from, std::string_view name,
+                      const platform::FileIdentity& identity, std::string_view bytes);
   // Gives a message whose name was taken another one for the next Commit().
   void Rename(std::size_t id, std::string_view newName);
   // Drops a staged message (its incoming file stays as it is).
@@ -88,9 +89,9 @@ class CommitBatch {
  private:
   struct Entry;
   void Step(CommitStep step) const;
-  void WriteJournal(Directory& from, std::vector<Entry*>& work);
-  static void RemoveJournal(Directory& from) noexcept;
-  void DeleteIncoming(Directory& from, std::vector<Entry*>& work);
+  void WriteJournal(platform::Directory& from, std::vector<Entry*>& work);
+  static void RemoveJournal(platform::Directory& from) noexcept;
+  void DeleteIncoming(platform::Directory& from, std::vector<Entry*>& work);
   void PlacedCopiesDone(std::vector<Entry*>& work);
   void Finish(Entry& e, Placement placement, int code = 0);
 
@@ -109,6 +110,6 @@ inline constexpr std::string_view kJournalName = ".zephanor-journal";
 // and its copy is in place. `to` is this run's WriteTo directory or nullptr;
 // a journal naming another directory opens that one. Call it holding the
 // lock on `from`, before anything else. Returns the incoming files deleted.
-std::size_t FinishJournal(Directory& from, Directory* to);
+std::size_t FinishJournal(platform::Directory& from, platform::Directory* to);
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::store

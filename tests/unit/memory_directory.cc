@@ -10,6 +10,14 @@
 
 namespace zephanor::platform {
 
+using core::DosError;
+namespace dos = core::dos;
+using core::Listable;
+using core::LowerCaseName;
+using core::SameIgnoringCase;
+using core::SingleFileName;
+using core::WildcardMatch;
+
 namespace {
 
 void CheckName(std::string_view name) {

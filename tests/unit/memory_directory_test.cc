@@ -13,6 +13,11 @@
 #include "test_support.h"
 
 namespace zephanor::platform {
+
+namespace dos = core::dos;
+using store::CommitBatch;
+using store::Outcome;
+using store::Placement;
 namespace {
 
 namespace fs = std::filesystem;

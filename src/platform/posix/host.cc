@@ -1,4 +1,4 @@
-#include "platform/file_io-posix.h"
+#include "platform/posix/host.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,14 +7,15 @@
 #include <cstring>
 
 #include "core/dos_error.h"
+#include "platform/host_error.h"
 
 namespace zephanor::platform::posix {
 
-void Fail(int code, const std::string& what) { throw DosError(code, what); }
+void Fail(int code, const std::string& what) { throw core::DosError(code, what); }
 
 void FailErrno(const std::string& what) {
   const int err = errno;
-  throw DosError(DosCodeForHostError(err), what, std::strerror(err));
+  throw core::DosError(DosCodeForHostError(err), what, std::strerror(err));
 }
 
 Fd::~Fd() {
@@ -48,14 +49,14 @@ Fd OpenRegular(int dirFd, const std::string& name, int flags, Access access,
   if (fd < 0) {
     // O_NOFOLLOW met a symbolic link.
     if (errno == ELOOP && (flags & O_NOFOLLOW)) {
-      Fail(access == Access::Read ? dos::kFileNotFound : dos::kPathFileAccess,
+      Fail(access == Access::Read ? core::dos::kFileNotFound : core::dos::kPathFileAccess,
            what + ": a symbolic link");
     }
     FailErrno(what);
   }
   Fd file(fd);
   if (::fstat(fd, st) != 0) FailErrno(what);
-  if (!S_ISREG(st->st_mode)) Fail(dos::kPathFileAccess, what + ": not a regular file");
+  if (!S_ISREG(st->st_mode)) Fail(core::dos::kPathFileAccess, what + ": not a regular file");
   return file;
 }
 
@@ -66,14 +67,14 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
       if (errno == EINTR) continue;
       FailErrno(what);
     }
-    if (n == 0) Fail(dos::kDiskFull, what + ": nothing written");
+    if (n == 0) Fail(core::dos::kDiskFull, what + ": nothing written");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
 std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const std::string& what) {
   if (sizeHint > 0 && static_cast<std::uint64_t>(sizeHint) > limit) {
-    Fail(dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
+    Fail(core::dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
   }
   std::string bytes;
   // One read more than the size tells that the end was reached.
@@ -90,7 +91,7 @@ std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const 
     bytes.resize(have + static_cast<std::size_t>(n));
     if (n == 0) return bytes;
     if (bytes.size() > limit) {
-      Fail(dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
+      Fail(core::dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
     }
     // What follows the size told is rare (a file still growing): small reads.
     want = 16384;

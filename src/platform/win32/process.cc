@@ -1,5 +1,5 @@
 // The process on Windows: the command tail and the environment of the C
-// library as the program's bytes (wide_text.h), free memory and stack from
+// library as the program's bytes (host.h), free memory and stack from
 // the Win32 API.
 
 #define WIN32_LEAN_AND_MEAN
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/process.h"
-#include "platform/wide_text.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform {
 

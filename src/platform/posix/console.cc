@@ -24,6 +24,14 @@
 
 namespace zephanor::platform {
 
+using screen::Charset;
+using screen::kCols;
+using screen::kRows;
+using screen::ScreenOutput;
+using screen::Terminal;
+using screen::TheScreen;
+using screen::Transcript;
+
 namespace {
 
 // How long the rest of an escape sequence may take to follow its ESC.

@@ -11,6 +11,7 @@
 
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
+#include "platform/host_error.h"
 #include "test_host.h"
 #include "test_support.h"
 
@@ -18,6 +19,8 @@
 // host directories, names that differ only in case, links and permissions.
 
 namespace zephanor::platform {
+
+namespace dos = core::dos;
 namespace {
 
 namespace fs = std::filesystem;

@@ -23,9 +23,16 @@
 #include "core/dos_error.h"
 #include "core/dos_names.h"
 #include "platform/dosfs.h"
-#include "platform/wide_text.h"
+#include "platform/host_error.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform {
+
+using core::DosError;
+namespace dos = core::dos;
+using core::AsciiLower;
+using core::AsciiUpper;
+using core::WildcardMatch;
 
 namespace {
 // Not in every SDK's headers.

@@ -21,6 +21,9 @@
 // run lock and the temporaries.
 
 namespace zephanor::platform {
+
+using core::DosError;
+namespace dos = core::dos;
 namespace {
 
 namespace fs = std::filesystem;

@@ -15,14 +15,20 @@
 #include <new>
 #include <random>
 
-#include "platform/directory.h"
-#include "platform/directory_index.h"
 #include "core/dos_error.h"
 #include "core/dos_names.h"
+#include "platform/directory.h"
+#include "platform/directory_index.h"
 #include "platform/dosfs.h"
-#include "platform/file_io-posix.h"
+#include "platform/posix/host.h"
+#include "platform/host_error.h"
 
 namespace zephanor::platform {
+
+using core::DosError;
+namespace dos = core::dos;
+using core::LowerCaseName;
+using core::SingleFileName;
 
 namespace {
 

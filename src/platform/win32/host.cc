@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/wide_text.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform::win32 {
 

@@ -27,9 +27,21 @@
 #include "screen/screen.h"
 #include "screen/terminal.h"
 #include "screen/transcript.h"
-#include "platform/wide_text.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform {
+
+using screen::Cell;
+using screen::CodePage;
+using screen::Glyph;
+using screen::kCodePages;
+using screen::kCols;
+using screen::kRows;
+using screen::Screen;
+using screen::ScreenOutput;
+using screen::Terminal;
+using screen::TheScreen;
+using screen::Transcript;
 
 namespace {
 

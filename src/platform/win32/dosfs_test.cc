@@ -14,6 +14,7 @@
 
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
+#include "platform/host_error.h"
 #include "test_support.h"
 
 // What the file layer does on Windows alone: the host's own drives and names,
@@ -21,6 +22,8 @@
 // files.
 
 namespace zephanor::platform {
+
+namespace dos = core::dos;
 namespace {
 
 namespace fs = std::filesystem;

@@ -18,13 +18,21 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory.h"
 #include "core/dos_error.h"
 #include "core/dos_names.h"
+#include "platform/directory.h"
 #include "platform/dosfs.h"
-#include "platform/file_io-posix.h"
+#include "platform/posix/host.h"
+#include "platform/host_error.h"
 
 namespace zephanor::platform {
+
+using core::DosError;
+namespace dos = core::dos;
+using core::AsciiUpper;
+using core::LowerCaseName;
+using core::SameIgnoringCase;
+using core::WildcardMatch;
 
 int DosCodeForHostError(int err) {
   switch (err) {

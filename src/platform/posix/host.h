@@ -1,7 +1,7 @@
 #pragma once
-// Descriptors and the checked file operations that the -posix.cc files of
-// the platform layer share: opens that never block and never take anything
-// but a regular file, bounded reads, complete writes. Not used outside them.
+// Descriptors and the checked file operations that the POSIX half of the
+// platform layer shares: opens that never block and never take anything but
+// a regular file, bounded reads, complete writes. Not used outside it.
 
 #include <sys/stat.h>
 

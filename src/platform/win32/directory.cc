@@ -22,14 +22,20 @@
 #include <utility>
 #include <vector>
 
-#include "platform/directory.h"
-#include "platform/directory_index.h"
 #include "core/dos_error.h"
 #include "core/dos_names.h"
+#include "platform/directory.h"
+#include "platform/directory_index.h"
 #include "platform/dosfs.h"
-#include "platform/wide_text.h"
+#include "platform/host_error.h"
+#include "platform/win32/host.h"
 
 namespace zephanor::platform {
+
+using core::DosError;
+namespace dos = core::dos;
+using core::LowerCaseName;
+using core::SingleFileName;
 
 namespace {
 
