@@ -48,7 +48,7 @@ void Run::StartUp() {
   session.SavedBg = attr >> 4;
   screen.Clear();
   console::SetColour(console::kYellow);
-  session.StartTimer = clock.SecondsSinceMidnight();
+  session.StartTimer = clock.ElapsedSeconds();
   errors.Install(core::Handler::Generic);
 }
 
@@ -80,8 +80,9 @@ void Run::StartSession() {
 
   errors.Install(core::Handler::DirScan);
   std::vector<std::string> names;
-  // A listing that fails part-way counts the names gathered so far.
-  errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
+  // A listing that fails part-way counts the names gathered so far; the
+  // sysop hears why some may be missing.
+  if (!errors.Guard([&] { dirs.netmail->List("*.MSG", names); })) Warn(FailureText());
   if (names.size() > kMaxMsgFiles) names.resize(kMaxMsgFiles);
   session.MsgFiles = std::move(names);
   session.MsgIndex = static_cast<int>(session.MsgFiles.size());

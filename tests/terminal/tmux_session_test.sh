@@ -95,4 +95,7 @@ expect_line "From: Иван Петров"
 expect_line "Subj: Вопрос о нодлисте"
 expect_line "☺PID: Почта 1.0"
 expect_line "╚══════"
+# The run ends before the scratch folder goes.
+tmux -L "$sock" send-keys -t zeph n
+wait_for "exit=1"
 echo "ok"
