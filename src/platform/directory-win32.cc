@@ -94,9 +94,11 @@ class FindHandle {
 };
 
 // The form of a full path that passes it to the file system as it is: no
-// limit of 260 characters, and no device behind names such as NUL or CON.
-std::wstring Verbatim(const std::wstring& full) {
-  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+// limit of 260 characters, and no device behind names such as NUL or CON. A
+// device path (what GetFullPathNameW makes of "C:\\X\\COM1") is refused.
+std::wstring Verbatim(const std::wstring& full, const std::string& what) {
+  if (full.rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, what + ": a device");
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -526,6 +528,9 @@ MessageFile Win32Directory::ReadMessage(std::string_view name, std::size_t limit
   const std::string what = What(host);
   Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Message, false);
   const FileIdentity before = IdentityOf(InfoOf(h, what));
+  // Read-only is the sysop's word that the message stays as it is: it is
+  // neither replaced nor, in WriteTo mode, deleted (wine would do both).
+  if (before.mode & FILE_ATTRIBUTE_READONLY) Fail(dos::kPathFileAccess, what + ": read-only");
   // A writer holding a lock is still at work: leave the message for later.
   // Only a conflict counts; a file system without locks reads as unlocked.
   OVERLAPPED whole{};
@@ -614,8 +619,8 @@ Temporary Win32Directory::WriteTemporary(std::string_view bytes, const FileIdent
   if (!h.valid()) Fail(dos::kTooManyFiles, What(temp.name) + ": no free temporary name");
   try {
     WriteAll(h, bytes, temp.name);
-    // The attributes a replaced message had (archive, hidden, system); a
-    // read-only one is never written, so none here is.
+    // The attributes the message had (archive, hidden, system); a read-only
+    // one is never read as a message, so none here is.
     if (like != nullptr) {
       constexpr DWORD kKept =
           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -659,8 +664,12 @@ struct Opened {
 
 // Opens a directory by its host path. A missing one, or a file, is 76.
 Opened OpenDirectoryHandle(const std::string& host) {
+  // Never a device, whatever the path came from (a journal names one too).
+  if (const std::optional<std::string> device = DeviceNameIn(host)) {
+    throw DosError(dos::kPathFileAccess, host, *device + " is a device");
+  }
   Opened d;
-  d.path = Verbatim(FullPath(win32::WideFromName(host), host));
+  d.path = Verbatim(FullPath(win32::WideFromName(host), host), host);
   while (d.path.size() > 4 && d.path.back() == L'\\') d.path.pop_back();
   // The root of a drive is opened as "\\?\C:\".
   const std::wstring open = d.path.back() == L':' ? d.path + L"\\" : d.path;

@@ -109,6 +109,7 @@ TEST(DirectoryWin32Test, ObjectsFilesInUseAndReadOnlyFilesFailAtOnceWithTheirDos
       {"directory deleted", [&] { d.Delete("DIR.MSG"); }, dos::kPathFileAccess},
       {"locked", [&] { d.ReadMessage("LOCKED.MSG"); }, dos::kPermissionDenied},
       {"open without sharing", [&] { d.ReadMessage("OPEN.MSG"); }, dos::kPermissionDenied},
+      {"read-only as message", [&] { d.ReadMessage("READONLY.MSG"); }, dos::kPathFileAccess},
       {"read-only appended", [&] { d.Append("READONLY.MSG", "y"); }, dos::kPathFileAccess},
       {"read-only length", [&] { d.AppendLength("READONLY.MSG"); }, dos::kPathFileAccess},
       {"over the limit", [&] { d.ReadMessage("BIG.MSG", 10); }, dos::kOutOfMemory},

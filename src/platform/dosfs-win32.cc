@@ -195,9 +195,11 @@ wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // The form of a full path that passes it to the file system as it is: no
-// limit of 260 characters, and no device behind names such as NUL or CON.
+// limit of 260 characters, and no device behind names such as NUL or CON. A
+// device path (what GetFullPathNameW makes of "C:\\X\\COM1") is refused.
 std::wstring Verbatim(const std::wstring& full) {
-  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, Shown(full) + ": a device");
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
   if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
 }
@@ -228,6 +230,10 @@ struct Resolved {
 Resolved Resolve(const std::string& dosPath) {
   if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
   if (dosPath.empty()) Fail(dos::kBadFileName, "empty path");
+  // Before anything opens it: on a mail system a COM port is a modem.
+  if (const std::optional<std::string> device = DeviceNameIn(dosPath)) {
+    throw DosError(dos::kPathFileAccess, dosPath, *device + " is a device");
+  }
   std::wstring wide = win32::WideFromName(dosPath);
   for (wchar_t& c : wide) c = IsSeparator(c) ? L'\\' : c;
   if (wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"\\\\?\\", 0) == 0) {
