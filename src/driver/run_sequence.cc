@@ -16,6 +16,7 @@
 #include "core/number_text.h"
 #include "core/program.h"
 #include "core/run_requests.h"
+#include "driver/pass_order.h"
 #include "driver/run.h"
 #include "message/kludge_scan.h"
 #include "message/numbering.h"
@@ -81,9 +82,12 @@ void Run::StartSession() {
   errors.Install(core::Handler::DirScan);
   std::vector<std::string> names;
   // A listing that fails part-way counts the names gathered so far.
-  errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
-  if (names.size() > kMaxMsgFiles) names.resize(kMaxMsgFiles);
-  session.MsgFiles = std::move(names);
+  const bool whole = errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
+  // Beyond the capacity, the messages the last pass left go first, so that
+  // successive passes reach every message.
+  PassOrder order = OrderForPass(std::move(names), ReadQueue(*dirs.netmail), kMaxMsgFiles);
+  if (whole && !settings.DryRun) KeepQueue(*dirs.netmail, order.left);
+  session.MsgFiles = std::move(order.taken);
   session.MsgIndex = static_cast<int>(session.MsgFiles.size());
 }
 

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -524,7 +525,53 @@ TEST(HostileTest, FiveThousandMessagesAreHandledUpToTheListCapacity) {
   }
   EXPECT_EQ(formatted, 4002);
   EXPECT_EQ(unchanged, kFiles - 4002);
-  EXPECT_EQ(s.List("netmail").size(), static_cast<std::size_t>(kFiles));
+  // The messages and the hidden list of those left for the next pass.
+  EXPECT_EQ(s.List("netmail").size(), static_cast<std::size_t>(kFiles) + 1);
+  EXPECT_TRUE(s.Exists("netmail/.zephanor-queue"));
+}
+
+// In place the formatted messages stay, so a second pass over the same
+// directory order would take them again: the messages one pass leaves come
+// first in the next. Over three runs each of 4,100 messages is formatted
+// once and the screen's count stays at the capacity.
+TEST(HostileTest, MessagesBeyondTheCapacityAreReachedByTheNextRuns) {
+  Scratch s;
+  Prepare(s);
+  constexpr int kFiles = 4100;
+  for (int i = 1; i <= kFiles; ++i) {
+    s.Write("netmail/" + std::to_string(i) + ".msg",
+            Formattable("u" + std::to_string(i) + "@example.org"));
+  }
+  const struct {
+    int exitCode;
+    const char* totals;
+  } runs[] = {{1, "4002 of 4002"}, {1, "98 of 4002"}, {0, "None of 4002"}};
+  std::map<std::string, int> timesFormatted;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.totals);
+    RunResult r = s.Run(Options());
+    EXPECT_EQ(r.exitCode, run.exitCode) << r.errors;
+    EXPECT_THAT(r.transcript, HasSubstr("4002 Messages Located!"));
+    EXPECT_THAT(r.transcript, HasSubstr(std::string("Total Messages Formatted: ") + run.totals));
+    static const std::regex kFormatted(R"(Formatted: \{([0-9]+\.msg)\})");
+    const std::string log = s.Read("zephanor.log");
+    for (std::sregex_iterator it(log.begin(), log.end(), kFormatted), end; it != end; ++it) {
+      ++timesFormatted[(*it)[1]];
+    }
+    s.Remove("zephanor.log");
+  }
+  EXPECT_EQ(timesFormatted.size(), static_cast<std::size_t>(kFiles));
+  for (const auto& [name, times] : timesFormatted) EXPECT_EQ(times, 1) << name;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string bytes = s.Read("netmail/" + std::to_string(i) + ".msg");
+    EXPECT_EQ(bytes.find("@QORMADDR u" + std::to_string(i) + "@example.org\r"), 190u) << i;
+  }
+  // Once the gateway has taken enough, a pass lists every message and the
+  // queue goes.
+  EXPECT_TRUE(s.Exists("netmail/.zephanor-queue"));
+  for (int i = 1; i <= kFiles - 4002; ++i) s.Remove("netmail/" + std::to_string(i) + ".msg");
+  EXPECT_EQ(s.Run(Options()).exitCode, 0);
+  EXPECT_FALSE(s.Exists("netmail/.zephanor-queue"));
 }
 
 // More *.MSG files in the WriteTo directory than the run can number from:
