@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/commit_batch.h"
 #include "platform/directory.h"
 #include "platform/dos_error.h"
 #include "test_support.h"
@@ -203,6 +204,29 @@ TEST(DirectoryWin32Test, ARunLockIsHeldOnceAndGoesWithItsHandle) {
   first.reset();
   EXPECT_FALSE(scratch.Exists("mail/.zephanor-lock"));
   EXPECT_EQ(second->LockForRun(), RunLock::Taken);
+}
+
+// The attributes stand for the mode: a WriteTo copy has those of its message,
+// as a message formatted in place keeps its own.
+TEST(DirectoryWin32Test, AWriteToCopyKeepsTheAttributesOfItsMessage) {
+  testing::ScratchDir scratch;
+  scratch.Write("mail/1.msg", "message");
+  fs::create_directory(scratch.File("out"));
+  constexpr DWORD kHidden = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  const std::wstring message = Wide(scratch.File("mail/1.msg"));
+  if (!::SetFileAttributesW(message.c_str(), kHidden) ||
+      (::GetFileAttributesW(message.c_str()) & kHidden) != kHidden) {
+    GTEST_SKIP() << "this file system keeps no hidden attribute";
+  }
+  auto mail = OpenDirectory("MAIL");
+  auto out = OpenDirectory("OUT");
+  const MessageFile m = mail->ReadMessage("1.MSG");
+  CommitBatch batch;
+  batch.WriteTo(*out, "7.MSG", *mail, "1.MSG", m.identity, "formatted");
+  ASSERT_EQ(batch.Commit().at(0).placement, Placement::Placed);
+  EXPECT_EQ(scratch.Read("out/7.msg"), "formatted");
+  EXPECT_EQ(::GetFileAttributesW(Wide(scratch.File("out/7.msg")).c_str()) & kHidden, kHidden);
+  EXPECT_FALSE(scratch.Exists("mail/1.msg"));
 }
 
 TEST(DirectoryWin32Test, TemporariesTakeNamesOnlyWhereFreeAndAKilledRunsAreRemoved) {
