@@ -21,16 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/commit_batch.h"
+#include "store/commit_batch.h"
 #include "platform/directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using zephanor::platform::CommitBatch;
 using zephanor::platform::Directory;
 using zephanor::platform::OpenDirectory;
 using zephanor::platform::SyncMethod;
+using zephanor::store::CommitBatch;
 
 constexpr int kRounds = 3;
 constexpr std::size_t kBatch = 250;  // messages per commit

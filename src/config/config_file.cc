@@ -10,7 +10,7 @@
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {
@@ -185,7 +185,7 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
   Reading reading{settings, std::nullopt};
   TextLines lines(bytes);
   // A file with nothing in it fails on its very first line.
-  if (!lines.More()) errors.Trap(platform::dos::kInputPastEnd);
+  if (!lines.More()) errors.Trap(core::dos::kInputPastEnd);
   while (lines.More() && settings.CfgLineCount <= kMaxCfgLines) {
     const std::string line = lines.Next();
     ++settings.CfgLineCount;

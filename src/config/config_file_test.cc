@@ -10,9 +10,9 @@
 #include "core/error_model.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_io.h"
 #include "test_support.h"
 
@@ -39,7 +39,7 @@ int Occurrences(const std::string& text, const std::string& part) {
 // whole whatever the length of the scratch directory's path.
 std::string FlowingText() {
   std::string all;
-  for (int row = 1; row <= platform::kRows; ++row) all += ScreenRow(row);
+  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(row);
   return all;
 }
 
@@ -170,7 +170,7 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
   std::string lines501 = "CHECKFOR X\r\n";
   for (int i = 2; i <= 501; ++i) lines501 += "; filler\r\n";
   const HandlerCall rejected{Handler::ConfigReading, 0, 0};
-  const HandlerCall empty{Handler::ConfigReading, platform::dos::kInputPastEnd, 10};
+  const HandlerCall empty{Handler::ConfigReading, core::dos::kInputPastEnd, 10};
   struct Case {
     const char* name;
     std::string bytes;
@@ -259,7 +259,7 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
   dir.Write("QORM.CFG", Accepted("ORIGIN 1:1/1"));
   dir.Write("gate/QORM.CFG", Accepted("ORIGIN 2:2/2"));
   dir.Write("x.cfg", Accepted("ORIGIN 3:3/3"));
-  const Calls firstNotFound{{Handler::ConfigFirst, platform::dos::kFileNotFound, 7}};
+  const Calls firstNotFound{{Handler::ConfigFirst, core::dos::kFileNotFound, 7}};
   struct Case {
     std::string cmdLine;
     std::string mainDir;
@@ -291,7 +291,7 @@ TEST(LoadConfigurationTest, HaltsWithoutAFile) {
   ScratchDir dir;
   // An empty /C= halts at once; a file in neither place goes to the second
   // place's handler, which halts.
-  const int notFound = platform::dos::kFileNotFound;
+  const int notFound = core::dos::kFileNotFound;
   struct Case {
     const char* cmdLine;
     Calls calls;

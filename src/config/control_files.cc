@@ -7,7 +7,7 @@
 #include "console/print.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {
@@ -18,7 +18,7 @@ namespace {
 std::optional<std::string> ReadIfThere(const std::string& path) {
   try {
     return platform::ReadFile(path);
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return std::nullopt;
   }
 }

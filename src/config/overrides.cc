@@ -6,7 +6,7 @@
 #include "core/number_text.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {

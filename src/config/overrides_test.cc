@@ -12,7 +12,7 @@
 #include "console/report_log.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "test_host.h"
 #include "test_io.h"
@@ -160,7 +160,7 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
 TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
   ScratchDir dir;
   const std::string here = platform::CurrentDirectory();
-  const int pathNotFound = platform::dos::kPathNotFound;
+  const int pathNotFound = core::dos::kPathNotFound;
   struct Case {
     const char* name;
     std::string netmail, writeTo;

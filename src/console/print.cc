@@ -1,44 +1,44 @@
 #include "console/print.h"
 
 #include "core/number_text.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 
-void SetColour(int fg) { platform::TheScreen().SetFg(fg); }
+void SetColour(int fg) { screen::TheScreen().SetFg(fg); }
 
 void SetColours(int fg, int bg) {
-  auto& screen = platform::TheScreen();
+  auto& screen = screen::TheScreen();
   screen.SetFg(fg);
   screen.SetBg(bg);
 }
 
-void Print(std::string_view text) { platform::TheScreen().Print(text); }
+void Print(std::string_view text) { screen::TheScreen().Print(text); }
 
 void Print(int colour, std::string_view text) {
   SetColour(colour);
   Print(text);
 }
 
-void EndLine() { platform::TheScreen().NewLine(); }
+void EndLine() { screen::TheScreen().NewLine(); }
 
-void EmptyLine() { platform::TheScreen().NewLine(); }
+void EmptyLine() { screen::TheScreen().NewLine(); }
 
 void Bullet(int colour) { Print(colour, std::string_view(&kBullet, 1)); }
 
 void PrintNumber(long long n) { Print(core::Signed(n) + " "); }
 
-void Locate(int row, int col) { platform::TheScreen().Locate(row, col); }
+void Locate(int row, int col) { screen::TheScreen().Locate(row, col); }
 
 void ToColumn(int col) {
-  auto& screen = platform::TheScreen();
+  auto& screen = screen::TheScreen();
   screen.Locate(screen.CursorRow(), col);
 }
 
-int CursorScreenRow() { return platform::TheScreen().CursorScreenRow(); }
+int CursorScreenRow() { return screen::TheScreen().CursorScreenRow(); }
 
-void ShowCursor(bool visible) { platform::TheScreen().ShowCursor(visible); }
+void ShowCursor(bool visible) { screen::TheScreen().ShowCursor(visible); }
 
-void ClearWindow() { platform::TheScreen().Clear(); }
+void ClearWindow() { screen::TheScreen().Clear(); }
 
 }  // namespace zephanor::console

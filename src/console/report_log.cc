@@ -1,7 +1,7 @@
 #include "console/report_log.h"
 
 #include "console/print.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::console {
@@ -85,7 +85,7 @@ void LogQueue::WriteLogQueue() {
   errors_.Install(core::Handler::LogFile);
   try {
     if (!dryRun_) platform::AppendFile(fileName_, batch);
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     loggingOn_ = false;
     errors_.Trap(e);
   }

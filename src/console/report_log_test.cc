@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/run_requests.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_io.h"
 #include "test_support.h"
 
@@ -26,7 +26,7 @@ bool HasTimePrefix(const std::string& entry) {
 }
 
 bool ScreenShows(const std::string& text) {
-  for (int row = 1; row <= platform::kRows; ++row) {
+  for (int row = 1; row <= screen::kRows; ++row) {
     if (testing::ScreenRow(row).find(text) != std::string::npos) return true;
   }
   return false;
@@ -230,7 +230,7 @@ TEST(ReportLogTest, PurgesOnlyALogLongerThanTheLimit) {
       EXPECT_FALSE(dir.Exists("zephanor.log"));
       const std::string shown = "\xFE Purging 1025 byte log file (Exceeded limit)...";
       EXPECT_EQ(testing::ScreenRow(1), shown + std::string(80 - shown.size(), ' '));
-      EXPECT_EQ(platform::TheScreen().CursorScreenRow(), 3);  // below one empty line
+      EXPECT_EQ(screen::TheScreen().CursorScreenRow(), 3);  // below one empty line
       ASSERT_EQ(t.log.Entries().size(), 1u);
       EXPECT_EQ(t.log.Entries()[0], "LOG BYTE COUNT EXCEEDED, LOG RESTARTED!");
     } else {

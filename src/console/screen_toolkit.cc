@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "platform/console_io.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 
 namespace {
 
-using platform::Cell;
-using platform::TheScreen;
+using screen::Cell;
+using screen::TheScreen;
 
 struct FrameChars {
   char topLeft, topFill, topRight, left, right, bottomLeft, bottomFill, bottomRight;

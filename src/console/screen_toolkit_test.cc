@@ -5,22 +5,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_support.h"
 
 namespace zephanor::console {
 namespace {
 
-using platform::Cell;
-using platform::TheScreen;
+using screen::Cell;
+using screen::TheScreen;
 
 std::uint8_t Ch(int row, int col) { return TheScreen().GetCell(row, col).ch; }
 std::uint8_t Attr(int row, int col) { return TheScreen().GetCell(row, col).attr; }
 
 // Every cell gets its own character and attribute.
 void FillPattern() {
-  for (int r = 1; r <= platform::kRows; ++r) {
-    for (int c = 1; c <= platform::kCols; ++c) {
+  for (int r = 1; r <= screen::kRows; ++r) {
+    for (int c = 1; c <= screen::kCols; ++c) {
       TheScreen().PutCell(
           r, c, Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)});
     }

@@ -6,7 +6,7 @@
 #include "console/print.h"
 #include "core/program.h"
 #include "platform/process.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 
@@ -43,7 +43,7 @@ void Labelled(const std::string& label, const std::string& value) {
 }  // namespace
 
 void ShowBanner() {
-  platform::TheScreen().Clear();
+  screen::TheScreen().Clear();
   SetColour(kWhite);
   EmptyLine();
   Print(kWhite, std::string(kProgName) + ".EXE");

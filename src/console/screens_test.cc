@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/print.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_support.h"
 
 namespace zephanor::console {
@@ -15,7 +15,7 @@ using testing::TrimmedRow;
 
 // The row that starts with the text, or 0.
 int RowStarting(const std::string& text) {
-  for (int row = 1; row <= platform::kRows; ++row) {
+  for (int row = 1; row <= screen::kRows; ++row) {
     if (testing::ScreenRow(row).compare(0, text.size(), text) == 0) return row;
   }
   return 0;
@@ -27,14 +27,14 @@ TEST(ScreensTest, BannerStartsOnAClearedScreenBelowOneEmptyLine) {
   ShowBanner();
   EXPECT_EQ(TrimmedRow(1), "");
   EXPECT_EQ(TrimmedRow(2).substr(0, 20), "ZEPHANOR.EXE - V4.00");
-  EXPECT_EQ(platform::TheScreen().GetCell(2, 1).attr, 15);
-  EXPECT_EQ(platform::TheScreen().GetCell(2, 13).attr, 14);
+  EXPECT_EQ(screen::TheScreen().GetCell(2, 1).attr, 15);
+  EXPECT_EQ(screen::TheScreen().GetCell(2, 13).attr, 14);
   // Each banner line fits its row: the third ends the banner.
   const std::string help = "    Enter /? for HELP...";
   EXPECT_EQ(TrimmedRow(4).substr(TrimmedRow(4).size() - help.size()), help);
   EXPECT_EQ(TrimmedRow(5), "");
-  EXPECT_EQ(platform::TheScreen().CursorScreenRow(), 5);
-  EXPECT_EQ(platform::TheScreen().Fg(), 14);
+  EXPECT_EQ(screen::TheScreen().CursorScreenRow(), 5);
+  EXPECT_EQ(screen::TheScreen().Fg(), 14);
 }
 
 // Both screens return: ending the run after them is the caller's decision.
@@ -52,7 +52,7 @@ TEST(ScreensTest, HelpAlignsItsOptionTableAndNamesTheDefaultFile) {
   EXPECT_NE(defaults, 0);
   const int example = RowStarting("Example:  ZEPHANOR /C=C:\\QORM\\QORM2.CFG");
   ASSERT_NE(example, 0);
-  EXPECT_EQ(platform::TheScreen().GetCell(example, 1).attr, 3);
+  EXPECT_EQ(screen::TheScreen().GetCell(example, 1).attr, 3);
 }
 
 TEST(ScreensTest, VersionShowsItsLabels) {
@@ -60,8 +60,8 @@ TEST(ScreensTest, VersionShowsItsLabels) {
   EXPECT_NO_THROW(ShowVersion());
   const int version = RowStarting("Version......... V4.00 (");
   ASSERT_NE(version, 0);
-  EXPECT_EQ(platform::TheScreen().GetCell(version, 1).attr, 9);
-  EXPECT_EQ(platform::TheScreen().GetCell(version, 18).attr, 15);
+  EXPECT_EQ(screen::TheScreen().GetCell(version, 1).attr, 9);
+  EXPECT_EQ(screen::TheScreen().GetCell(version, 18).attr, 15);
   const int compiled = RowStarting("Date Compiled...");
   ASSERT_NE(compiled, 0);
   EXPECT_EQ(TrimmedRow(compiled), "Date Compiled...");

@@ -6,7 +6,7 @@
 #include "console/screen_toolkit.h"
 #include "core/run_requests.h"
 #include "platform/console_io.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::console {
 
@@ -19,7 +19,7 @@ constexpr int kTitleRow = 3;
 }  // namespace
 
 std::string OpenSessionWindow(const std::string& title) {
-  auto& screen = platform::TheScreen();
+  auto& screen = screen::TheScreen();
   std::string saved = SaveScreen(1, 1, 25, 79);
   DrawBox(kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, 2, 1, 30, -2, 15, title);
 
@@ -47,13 +47,13 @@ std::string OpenSessionWindow(const std::string& title) {
 
 bool CloseSessionWindow(const std::string& savedScreen) {
   if (savedScreen.empty()) return false;
-  platform::TheScreen().SetWindow(1, 1, platform::kRows, platform::kCols);
+  screen::TheScreen().SetWindow(1, 1, screen::kRows, screen::kCols);
   RestoreScreen(savedScreen, 1, 1);
   return true;
 }
 
 PauseAnswer DebugPause() {
-  auto& screen = platform::TheScreen();
+  auto& screen = screen::TheScreen();
   EndLine();
   SetColours(15, 1);
   screen.Locate(19, 18);

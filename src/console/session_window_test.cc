@@ -9,16 +9,16 @@
 #include "console/print.h"
 #include "console/screen_toolkit.h"
 #include "core/run_requests.h"
-#include "platform/screen.h"
-#include "platform/transcript.h"
+#include "screen/screen.h"
+#include "screen/transcript.h"
 #include "test_host.h"
 #include "test_support.h"
 
 namespace zephanor::console {
 namespace {
 
-using platform::Cell;
-using platform::TheScreen;
+using screen::Cell;
+using screen::TheScreen;
 using zephanor::testing::KeysOnInput;
 
 const std::string kTitle = " ZEPHANOR SESSION ACTIVITY WINDOW  {Esc} to Quit ";
@@ -97,7 +97,7 @@ TEST(SessionWindowTest, DebugTitleReachesColumn78) {
 TEST(SessionWindowTest, TranscriptShowsNoTitleBar) {
   testing::ResetScreen();
   std::ostringstream out;
-  platform::Transcript transcript(out);
+  screen::Transcript transcript(out);
   TheScreen().SetOutput(&transcript);
   Print("\xFE Executing session activity...");
   OpenSessionWindow(kTitle);

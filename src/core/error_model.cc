@@ -4,7 +4,7 @@
 
 namespace zephanor::core {
 
-void ErrorModel::Trap(const platform::DosError& e) {
+void ErrorModel::Trap(const core::DosError& e) {
   failedDetail_ = e.Detail();
   failedCause_ = e.Cause();
   RunHandler(e.code());

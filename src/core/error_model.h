@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::core {
 
@@ -65,7 +65,7 @@ class ErrorModel {
   void Reject();
 
   // Traps a platform failure, keeping what failed and why for the sysop.
-  void Trap(const platform::DosError& e);
+  void Trap(const core::DosError& e);
 
   // Runs step; a DosError it throws goes to Trap. Returns false when the
   // step failed and the handler let the run go on.
@@ -74,7 +74,7 @@ class ErrorModel {
     try {
       std::forward<Step>(step)();
       return true;
-    } catch (const platform::DosError& e) {
+    } catch (const core::DosError& e) {
       Trap(e);
       return false;
     }

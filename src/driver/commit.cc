@@ -9,7 +9,7 @@
 #include "core/number_text.h"
 #include "driver/run.h"
 #include "message/numbering.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::driver {
 
@@ -36,17 +36,17 @@ class KeepErrorState {
 
 }  // namespace
 
-bool Run::Account(const std::vector<platform::Outcome>& outcomes) {
+bool Run::Account(const std::vector<store::Outcome>& outcomes) {
   bool again = false;
-  for (const platform::Outcome& outcome : outcomes) {
+  for (const store::Outcome& outcome : outcomes) {
     const auto it = std::find_if(staged_.begin(), staged_.end(),
                                  [&](const Staged& s) { return s.id == outcome.id; });
     if (it == staged_.end()) continue;
     switch (outcome.placement) {
-      case platform::Placement::Placed:
+      case store::Placement::Placed:
         staged_.erase(it);
         break;
-      case platform::Placement::Changed:
+      case store::Placement::Changed:
         // Another program wrote to the message after it was read: its
         // formatted form is dropped and the message waits for the next run.
         --session.FormattedCount;
@@ -54,7 +54,7 @@ bool Run::Account(const std::vector<platform::Outcome>& outcomes) {
                             "} changed while it was worked on, left for next run");
         staged_.erase(it);
         break;
-      case platform::Placement::NumberTaken: {
+      case store::Placement::NumberTaken: {
         // Something took the number since the study: the next free one.
         NextMsgNumber = message::NextFreeNumber(*dirs.WriteTo(), NextMsgNumber);
         const std::string name = core::Bare(NextMsgNumber) + ".MSG";
@@ -65,7 +65,7 @@ bool Run::Account(const std::vector<platform::Outcome>& outcomes) {
         again = true;
         break;
       }
-      case platform::Placement::Failed:
+      case store::Placement::Failed:
         --session.FormattedCount;
         errors.CountError();
         log.QueueReportLine("Error placing netmail message {" + it->fileName + "}!");
@@ -91,13 +91,13 @@ void Run::CommitMessages(bool trap) {
   for (;;) {
     try {
       if (!Account(batch.Commit())) return;
-    } catch (const platform::DosError& e) {
+    } catch (const core::DosError& e) {
       // Every message is as it was or done; the outcomes say which. The
       // disk's failure is none of theirs: a message it kept from its place is
       // left as it was, not blamed. What is left goes with the batch.
-      std::vector<platform::Outcome> settled;
-      for (const platform::Outcome& o : batch.outcomes()) {
-        if (o.placement != platform::Placement::Failed) settled.push_back(o);
+      std::vector<store::Outcome> settled;
+      for (const store::Outcome& o : batch.outcomes()) {
+        if (o.placement != store::Placement::Failed) settled.push_back(o);
       }
       Account(settled);
       for (const Staged& s : staged_) {

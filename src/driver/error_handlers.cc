@@ -11,7 +11,7 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -31,7 +31,7 @@ std::string OnDisk(std::string dosPath) {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
     return platform::DisplayPath(dosPath);
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return dosPath;
   }
 }

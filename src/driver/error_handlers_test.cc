@@ -12,8 +12,8 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/clock.h"
-#include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "core/dos_error.h"
+#include "screen/screen.h"
 #include "test_host.h"
 #include "test_support.h"
 
@@ -36,7 +36,7 @@ const std::string kAt = "14:02:31  ";  // the time prefix of a log entry
 // was printed from the top-left corner, with its line ends.
 std::string Shown() {
   std::string text;
-  const int last = platform::TheScreen().CursorScreenRow();
+  const int last = screen::TheScreen().CursorScreenRow();
   for (int row = 1; row <= last; ++row) {
     text += testing::TrimmedRow(row);
     if (row < last) text += "\n";
@@ -295,7 +295,7 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     run.errors.SetRoutine(14);
     run.errors.Install(Handler::WriteToDir);
     KeysFromPipe input(c.keys);
-    EXPECT_EQ(Trapped(run, platform::dos::kPathNotFound), c.outcome);
+    EXPECT_EQ(Trapped(run, core::dos::kPathNotFound), c.outcome);
     EXPECT_EQ(Shown(), prompt + c.shown);
     std::vector<std::string> logged = {
         kAt + "ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
@@ -307,7 +307,7 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     EXPECT_EQ(std::filesystem::is_directory(dir.File("out")), c.made == kDirectory);
     EXPECT_EQ(std::filesystem::is_empty(dir.path()), c.made == kNothing);
     // The cursor shown for the question is hidden again once the path is made.
-    EXPECT_EQ(platform::TheScreen().CursorVisible(), c.made != kDirectory);
+    EXPECT_EQ(screen::TheScreen().CursorVisible(), c.made != kDirectory);
   }
 }
 
@@ -355,7 +355,7 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
     EXPECT_FALSE(run.semaphore.SemaphoreOwned);
     EXPECT_FALSE(dir.Exists("zephanor.sem"));
     std::vector<std::string> lastRows;
-    const int end = platform::TheScreen().CursorScreenRow() - 1;
+    const int end = screen::TheScreen().CursorScreenRow() - 1;
     for (int row = end - static_cast<int>(c.lastRows.size()); row < end; ++row) {
       lastRows.push_back(testing::TrimmedRow(row));
     }
@@ -366,7 +366,7 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
 }
 
 bool ScreenShows(const std::string& text) {
-  for (int row = 1; row <= platform::kRows; ++row) {
+  for (int row = 1; row <= screen::kRows; ++row) {
     if (testing::ScreenRow(row).find(text) != std::string::npos) return true;
   }
   return false;

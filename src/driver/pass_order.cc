@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::driver {
 
@@ -56,7 +56,7 @@ std::string ReadQueue(platform::Directory& netmail) {
     // Asked of the disk, not the index: the listing leaves hidden names out.
     if (!netmail.Identity(kQueueName)) return "";
     return netmail.ReadMessage(kQueueName).bytes;
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return "";
   }
 }
@@ -77,7 +77,7 @@ void KeepQueue(platform::Directory& netmail, const std::vector<std::string>& lef
     } else if (!netmail.PlaceAs(temp, kQueueName, placed)) {
       netmail.DropTemporary(temp);
     }
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     if (!temp.empty()) netmail.DropTemporary(temp);
   }
 }

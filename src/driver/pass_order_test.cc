@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
-#include "platform/memory_directory.h"
+#include "core/dos_error.h"
+#include "memory_directory.h"
 
 namespace zephanor::driver {
 namespace {
@@ -66,7 +66,7 @@ TEST(PassOrderTest, SuccessivePassesReachEveryMessage) {
   KeepQueue(netmail, {});
   EXPECT_FALSE(netmail.FileBytes(std::string(kQueueName)).has_value());
   EXPECT_EQ(ReadQueue(netmail), "");
-  netmail.FailNext(platform::MemoryDirectory::Operation::PlaceAs, platform::dos::kDiskFull);
+  netmail.FailNext(platform::MemoryDirectory::Operation::PlaceAs, core::dos::kDiskFull);
   KeepQueue(netmail, {"1.msg"});
   EXPECT_EQ(netmail.HostNames(), listed);
 }

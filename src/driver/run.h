@@ -15,7 +15,7 @@
 #include "driver/session_state.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
-#include "platform/commit_batch.h"
+#include "store/commit_batch.h"
 
 namespace zephanor::driver {
 
@@ -56,7 +56,7 @@ class Run final : public core::HandlerTable {
   // yet made durable and put in place (declared after the directories, which
   // must outlive it).
   config::WorkDirs dirs;
-  platform::CommitBatch batch;
+  store::CommitBatch batch;
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1
@@ -118,7 +118,7 @@ class Run final : public core::HandlerTable {
   };
   // Settles what the commit did with each staged message; true when one
   // needs another commit under a new WriteTo number.
-  bool Account(const std::vector<platform::Outcome>& outcomes);
+  bool Account(const std::vector<store::Outcome>& outcomes);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
 
   std::string untrapped_;

@@ -12,7 +12,7 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -31,7 +31,7 @@ void Run::DeleteOwnSemaphore() {
   semaphore.SemaphoreOwned = false;
   try {
     platform::DeleteFile(semaphore.SemFile);
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     // A semaphore that cannot be removed is left for the operator.
   }
 }

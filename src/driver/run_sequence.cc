@@ -21,9 +21,9 @@
 #include "message/kludge_scan.h"
 #include "message/numbering.h"
 #include "platform/console_io.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::driver {
 
@@ -38,12 +38,12 @@ using console::Print;
 
 void Run::StartUp() {
   errors.SetRoutine(1);
-  auto& screen = platform::TheScreen();
+  auto& screen = screen::TheScreen();
   // The colours to give back at the end are those of the cell left of the
   // cursor (under it in the first and last column).
   int x = screen.CursorScreenCol();
   if (x == 1) x = 2;
-  if (x == platform::kCols) x = platform::kCols + 1;
+  if (x == screen::kCols) x = screen::kCols + 1;
   const int attr = screen.GetCell(screen.CursorScreenRow(), x - 1).attr;
   session.SavedFg = attr & 15;
   session.SavedBg = attr >> 4;
@@ -97,7 +97,7 @@ void Run::TakeMailDirectories() {
   if (settings.DryRun) return;
   errors.Install(core::Handler::Generic);
   errors.Guard([&] {
-    platform::FinishJournal(*dirs.netmail, dirs.WriteTo());
+    store::FinishJournal(*dirs.netmail, dirs.WriteTo());
     dirs.netmail->RemoveTemporaries();
     if (dirs.writeTo) dirs.writeTo->RemoveTemporaries();
   });
@@ -264,7 +264,7 @@ int Run::Execute(const std::string& commandTail) {
     } catch (const core::UntrappedError& e) {
       untrapped_ = "ERROR #" + core::Bare(e.code) + " {" + std::string(core::ErrText(e.code)) + "}";
       return 2;
-    } catch (const platform::DosError& e) {
+    } catch (const core::DosError& e) {
       if (step != Step::Sections) {
         untrapped_ =
             "ERROR #" + core::Bare(e.code()) + " {" + std::string(core::ErrText(e.code())) + "}";
@@ -274,7 +274,7 @@ int Run::Execute(const std::string& commandTail) {
       step = Step::Trap;
     } catch (const std::bad_alloc&) {
       if (step != Step::Sections) throw;
-      pendingCode = platform::dos::kOutOfMemory;
+      pendingCode = core::dos::kOutOfMemory;
       step = Step::Trap;
     }
   }

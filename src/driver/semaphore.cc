@@ -8,7 +8,7 @@
 #include "core/text.h"
 #include "driver/run.h"
 #include "platform/directory.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -73,7 +73,7 @@ bool Run::NetmailHeld() const {
   const std::string path = sw.found ? sw.value : settings.NetmailPath;
   try {
     return platform::OpenDirectory(path)->LockForRun() == platform::RunLock::Held;
-  } catch (const platform::DosError&) {
+  } catch (const core::DosError&) {
     return false;
   }
 }

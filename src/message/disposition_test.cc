@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "message/test_message.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 
 namespace zephanor::message {
 namespace {
@@ -87,7 +87,7 @@ TEST(DispositionTest, FormattedInWriteToModeWithRemovedLines) {
   f.msg.OutName = "43.MSG";
   ShowOutcome(f.Work());
   EXPECT_EQ(Row(1), " (TRUNCATED) From {a@b}, (Saved) (43.MSG)");
-  EXPECT_EQ(platform::TheScreen().CursorRow(), 2) << "the result line is ended";
+  EXPECT_EQ(screen::TheScreen().CursorRow(), 2) << "the result line is ended";
   EXPECT_TRUE(f.Logged("Formatted: {5.MSG} (TRUNCATED) {From:a@b} (43.MSG)"));
   EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
 }

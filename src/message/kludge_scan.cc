@@ -11,7 +11,7 @@
 #include "message/disposition.h"
 #include "message/reply_address.h"
 #include "message/stored_message.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 
@@ -158,7 +158,7 @@ void ScanMessage(MessageWork& w) {
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
     CloseMessage(msg);
-    w.io.errors.Trap(platform::dos::kOutOfMemory);
+    w.io.errors.Trap(core::dos::kOutOfMemory);
   }
   if (!read) {
     // The message-read handler let the run go on: the message is skipped.

@@ -11,7 +11,7 @@
 #include "core/error_model.h"
 #include "message/disposition.h"
 #include "message/test_message.h"
-#include "platform/screen.h"
+#include "screen/screen.h"
 #include "test_support.h"
 
 namespace zephanor::message {
@@ -35,7 +35,7 @@ class ScanMessageTest : public ::testing::Test {
     f->settings.CheckFor = {"REPLY-TO:"};
     f->fileName = "5.msg";
     f->io.errors.SetRoutine(20);
-    platform::TheScreen().SetWindow(1, 1, 25, 70);
+    screen::TheScreen().SetWindow(1, 1, 25, 70);
   }
   void Run(const std::string& bytes) {
     dir.Write("netmail/5.msg", bytes);
@@ -66,7 +66,7 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   };
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
-  EXPECT_EQ(platform::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
+  EXPECT_EQ(screen::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
   EXPECT_EQ(msg().ResultCode, outcome::kFormatted);
   EXPECT_TRUE(f->Logged("Formatted: {5.msg} {From:a@b.example}"));
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
@@ -126,7 +126,7 @@ TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
 }
 
 TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
-  platform::TheScreen().SetWindow(1, 1, 25, 80);
+  screen::TheScreen().SetWindow(1, 1, 25, 80);
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
   // The message-read handler (its texts are the run's) went on after input

@@ -12,7 +12,7 @@
 #include "console/report_log.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
-#include "platform/commit_batch.h"
+#include "store/commit_batch.h"
 #include "platform/directory.h"
 
 namespace zephanor::message {
@@ -26,7 +26,7 @@ struct MessageWork {
   std::int64_t& nextMsgNumber;
   platform::Directory& netmail;
   platform::Directory* writeTo;  // in WriteTo mode
-  platform::CommitBatch& batch;
+  store::CommitBatch& batch;
   const platform::Clock& clock = platform::SystemClock();  // stamps the note line
 };
 

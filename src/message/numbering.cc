@@ -5,7 +5,7 @@
 
 #include "console/print.h"
 #include "core/number_text.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 
@@ -37,7 +37,7 @@ std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io&
   std::vector<std::string> names;
   io.errors.Guard([&] {
     names = writeTo.List("*.MSG");
-    if (names.size() > kMaxHighNums) throw platform::DosError(platform::dos::kSubscriptOutOfRange);
+    if (names.size() > kMaxHighNums) throw core::DosError(core::dos::kSubscriptOutOfRange);
   });
   const std::int64_t highest = HighestNumber(names);
   console::Print(names.empty() ? std::string("Using #1!") : "Found #" + core::Bare(highest) + "!");
@@ -64,7 +64,7 @@ void ChooseOutput(MessageWork& w) {
 
 std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after) {
   for (std::int64_t n = after;;) {
-    if (n == kMaxNumber) throw platform::DosError(platform::dos::kOverflow);
+    if (n == kMaxNumber) throw core::DosError(core::dos::kOverflow);
     ++n;
     if (!writeTo.Find(core::Bare(n) + ".MSG")) return n;
   }

@@ -184,7 +184,7 @@ TEST_F(WriteToTest, ANetmailDirectoryThatRefusesChangesKeepsTheMessageOnce) {
     zephanor::testing::UndeletableDir netmail(dir.File("netmail"));
     if (!netmail.locked()) GTEST_SKIP() << "no way here to stop a file being deleted";
     ScanMessage(f.Work());
-    EXPECT_THROW(f.Commit(), platform::DosError);
+    EXPECT_THROW(f.Commit(), core::DosError);
   }
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
   EXPECT_TRUE(std::filesystem::is_empty(dir.File("out")));

@@ -6,7 +6,7 @@
 #include "message/disposition.h"
 #include "message/numbering.h"
 #include "message/stored_message.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 
@@ -154,12 +154,12 @@ void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
   if (!msg.MsgFullyRead) ReadRest(msg);
   try {
     StageFormatted(w);
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     // A message that vanished is skipped like one that cannot be read. Any
     // other failure to write or place it is the disk's or the directory's
     // (full, read-only, failing) and would meet every later message too:
     // the run halts with that error.
-    if (e.code() == platform::dos::kFileNotFound) throw;
+    if (e.code() == core::dos::kFileNotFound) throw;
     errors.Install(core::Handler::Generic);
     errors.Trap(e);
   }

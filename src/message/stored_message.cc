@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/program.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 
 namespace zephanor::message {
 
@@ -58,7 +58,7 @@ void OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string
 
 void LoadMessage(MessageRecord& msg, std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
-    throw platform::DosError(platform::dos::kInputPastEnd, "shorter than a message header");
+    throw core::DosError(core::dos::kInputPastEnd, "shorter than a message header");
   }
   // 0x1A ends the text; the header's binary fields may hold that byte.
   if (auto eof = bytes.find(kEof, kHeaderSize); eof != std::string::npos) bytes.resize(eof);
@@ -75,8 +75,7 @@ void LoadMessage(MessageRecord& msg, std::string bytes) {
 }
 
 void ReadScanWindow(MessageRecord& msg, int linesToCheck) {
-  if (AtEnd(msg))
-    throw platform::DosError(platform::dos::kInputPastEnd, "nothing after the first line");
+  if (AtEnd(msg)) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
   for (;;) {
     TextLine line = ReadLine(msg);
     Store(msg, std::move(line.text));

@@ -7,7 +7,7 @@
 
 #include "message/message_record.h"
 #include "message/test_message.h"
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "test_support.h"
 
 namespace zephanor::message {
@@ -29,7 +29,7 @@ int ReadErrorCode(MessageRecord& msg, const std::string& bytes) {
   try {
     LoadMessage(msg, bytes);
     ReadScanWindow(msg, 20);
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     return e.code();
   }
   return 0;

@@ -78,7 +78,7 @@ class MessageFixture {
     return *work_;
   }
   // Puts what the work staged in place, as the run's commit does.
-  const std::vector<platform::Outcome>& Commit() { return batch.Commit(); }
+  const std::vector<store::Outcome>& Commit() { return batch.Commit(); }
 
   // True when a queued log line ends with the text (the time stamp before it).
   bool Logged(const std::string& text) const {
@@ -98,7 +98,7 @@ class MessageFixture {
   std::unique_ptr<platform::Directory> writeToDir_;
 
  public:
-  platform::CommitBatch batch;
+  store::CommitBatch batch;
 
  private:
   std::optional<MessageWork> work_;

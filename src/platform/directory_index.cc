@@ -2,9 +2,13 @@
 
 #include <algorithm>
 
-#include "platform/dos_names.h"
+#include "core/dos_names.h"
 
 namespace zephanor::platform {
+
+using core::FoldedName;
+using core::Listable;
+using core::WildcardMatch;
 
 bool IsTemporaryName(std::string_view name) {
   return name.size() > kTempPrefix.size() + kTempSuffix.size() &&

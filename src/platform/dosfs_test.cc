@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_error.h"
+#include "core/dos_error.h"
 #include "test_support.h"
 
 namespace zephanor::platform {
+
+namespace dos = core::dos;
 namespace {
 
 namespace fs = std::filesystem;

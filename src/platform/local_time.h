@@ -1,6 +1,6 @@
 #pragma once
 // The local time of day as the system gives it, one implementation per
-// system (clock-posix.cc, clock-win32.cc); clock.cc makes the program's
+// system (posix/clock.cc, win32/clock.cc); clock.cc makes the program's
 // clock of it.
 
 namespace zephanor::platform {

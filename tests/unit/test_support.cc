@@ -8,12 +8,12 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "platform/dos_error.h"
-#include "platform/screen.h"
+#include "core/dos_error.h"
+#include "screen/screen.h"
 
 namespace zephanor::testing {
 
-void ResetScreen() { platform::TheScreen().Reset(); }
+void ResetScreen() { screen::TheScreen().Reset(); }
 
 ScratchDir::ScratchDir() {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -55,7 +55,7 @@ bool ScratchDir::Exists(const std::string& name) const {
 int DosCodeOf(const std::function<void()>& op) {
   try {
     op();
-  } catch (const platform::DosError& e) {
+  } catch (const core::DosError& e) {
     return e.code();
   }
   return 0;
@@ -68,8 +68,8 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
 
 std::string ScreenRow(int row) {
   std::string s;
-  for (int c = 1; c <= platform::kCols; ++c)
-    s += static_cast<char>(platform::TheScreen().GetCell(row, c).ch);
+  for (int c = 1; c <= screen::kCols; ++c)
+    s += static_cast<char>(screen::TheScreen().GetCell(row, c).ch);
   return s;
 }
 
@@ -81,7 +81,7 @@ std::string TrimmedRow(int row) {
 
 std::string ScreenText() {
   std::string all;
-  for (int row = 1; row <= platform::kRows; ++row) all += ScreenRow(row) + "\n";
+  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(row) + "\n";
   return all;
 }
 

@@ -1,0 +1,332 @@
+// The console on a POSIX system: the choice between terminal and transcript
+// mode, the keyboard on a terminal or on piped input, the speaker and the
+// delays, and putting the terminal back on every way out.
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/console_io.h"
+#include "screen/screen.h"
+#include "screen/terminal.h"
+#include "screen/transcript.h"
+
+namespace zephanor::platform {
+
+using screen::Charset;
+using screen::kCols;
+using screen::kRows;
+using screen::ScreenOutput;
+using screen::Terminal;
+using screen::TheScreen;
+using screen::Transcript;
+
+namespace {
+
+// How long the rest of an escape sequence may take to follow its ESC.
+constexpr int kEscapeFollowMs = 20;
+
+struct ConsoleState {
+  bool started = false;
+  ConsoleMode mode = ConsoleMode::Transcript;
+  std::unique_ptr<Terminal> terminal;
+  std::unique_ptr<Transcript> transcript;
+  bool keyboardIsTerminal = false;
+  bool inputEnded = false;
+};
+
+ConsoleState console;
+
+// Read by the signal handler, so fixed before the handler is installed.
+struct termios savedTermios;
+volatile sig_atomic_t termiosSaved = 0;
+volatile sig_atomic_t restoreOnSignal = 0;
+std::string restoreSequence;
+// The first stop signal that came, 0 for none.
+volatile sig_atomic_t stopSignal = 0;
+
+bool EnvSet(const char* name, std::string* value = nullptr) {
+  const char* v = ::getenv(name);
+  if (v == nullptr || *v == '\0') return false;
+  if (value) *value = v;
+  return true;
+}
+
+void WriteRaw(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+void RestoreKeyboard() {
+  if (termiosSaved) ::tcsetattr(STDIN_FILENO, TCSANOW, &savedTermios);
+}
+
+extern "C" void OnStopSignal(int sig) {
+  const int savedErrno = errno;
+  if (stopSignal == 0) {
+    // The run stops at its next safe point; a blocked wait returns (EINTR).
+    stopSignal = sig;
+    errno = savedErrno;
+    return;
+  }
+  if (restoreOnSignal) {
+    WriteRaw(restoreSequence.data(), restoreSequence.size());
+    RestoreKeyboard();
+  }
+  ::signal(sig, SIG_DFL);
+  errno = savedErrno;
+  ::raise(sig);
+}
+
+void InstallSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  // No SA_RESTART: a read or poll that waits for a key returns at once.
+  sa.sa_flags = 0;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  // A closed pipe is a failed write, not death; so is a write over the
+  // file-size limit (EFBIG, a full disk to the program).
+  ::signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+// UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
+// LC_CTYPE and LANG that is set names it, as the C library would read it.
+Charset LocaleCharset() {
+  std::string locale;
+  if (!EnvSet("LC_ALL", &locale) && !EnvSet("LC_CTYPE", &locale)) EnvSet("LANG", &locale);
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool utf8 =
+      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? Charset::Utf8 : Charset::Ascii;
+}
+
+bool TerminalWanted(int* rows, int* cols) {
+  std::string forced;
+  *rows = kRows;
+  *cols = kCols;
+  struct winsize ws {};
+  const bool sized = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
+  if (sized) {
+    *rows = ws.ws_row;
+    *cols = ws.ws_col;
+  }
+  if (EnvSet("ZEPHANOR_SCREEN", &forced)) {
+    if (forced == "terminal") return true;
+    if (forced == "transcript") return false;
+  }
+  std::string term;
+  if (EnvSet("TERM", &term) && term == "dumb") return false;
+  return ::isatty(STDOUT_FILENO) && sized && ws.ws_row >= kRows && ws.ws_col >= kCols;
+}
+
+void StartKeyboard() {
+  console.keyboardIsTerminal = ::isatty(STDIN_FILENO);
+  console.inputEnded = false;
+  if (!console.keyboardIsTerminal) return;
+  struct termios raw {};
+  if (::tcgetattr(STDIN_FILENO, &raw) != 0) return;
+  savedTermios = raw;
+  termiosSaved = 1;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  // Enter must read as CR (13), as on the PC keyboard.
+  raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+bool InputReady(int timeoutMs) {
+  struct pollfd p {};
+  p.fd = STDIN_FILENO;
+  p.events = POLLIN;
+  for (;;) {
+    const int n = ::poll(&p, 1, timeoutMs);
+    if (n < 0 && errno == EINTR && stopSignal == 0) continue;
+    return n > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+  }
+}
+
+// One byte of standard input; nothing when none is there (terminal) or at
+// the end of the input (which is then remembered).
+std::optional<unsigned char> ReadByte() {
+  unsigned char b = 0;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &b, 1);
+    if (n == 1) return b;
+    if (n < 0 && errno == EINTR) {
+      if (stopSignal != 0) return std::nullopt;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return std::nullopt;
+    // A terminal in non-blocking mode reads 0 when no key is waiting.
+    if (!console.keyboardIsTerminal || n < 0) console.inputEnded = true;
+    return std::nullopt;
+  }
+}
+
+std::optional<unsigned char> FollowingByte() {
+  if (!InputReady(kEscapeFollowMs)) return std::nullopt;
+  return ReadByte();
+}
+
+// Swallows the rest of an escape sequence (CSI, SS3 or an Alt key).
+void SkipEscapeSequence(unsigned char first) {
+  if (first == 'O') {
+    FollowingByte();
+  } else if (first == '[') {
+    while (auto b = FollowingByte()) {
+      if (*b >= 0x40 && *b <= 0x7E) break;
+    }
+  }
+}
+
+void FlushScreen() {
+  if (ScreenOutput* out = TheScreen().output()) out->Flush();
+}
+
+void Sleep(double seconds) {
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+void Bell() {
+  std::cout << '\a';
+  std::cout.flush();
+}
+
+}  // namespace
+
+void StartConsole() {
+  if (console.started) return;
+  console.started = true;
+  int rows = kRows, cols = kCols;
+  console.mode = TerminalWanted(&rows, &cols) ? ConsoleMode::Terminal : ConsoleMode::Transcript;
+  StartKeyboard();
+  const Charset charset = LocaleCharset();
+  if (console.mode == ConsoleMode::Terminal) {
+    console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols,
+                                                  !EnvSet("NO_COLOR"), charset);
+    restoreSequence = console.terminal->RestoreSequence();
+    console.terminal->Start();
+    TheScreen().SetOutput(console.terminal.get());
+  } else {
+    console.transcript = std::make_unique<Transcript>(std::cout, charset);
+    TheScreen().SetOutput(console.transcript.get());
+  }
+  restoreOnSignal = console.mode == ConsoleMode::Terminal || termiosSaved;
+  InstallSignalHandlers();
+}
+
+void EndConsole() {
+  if (!console.started) return;
+  console.started = false;
+  restoreOnSignal = 0;
+  if (console.terminal) console.terminal->Finish();
+  if (console.transcript) console.transcript->Finish();
+  RestoreKeyboard();
+  termiosSaved = 0;
+  if (TheScreen().output() == console.terminal.get() ||
+      TheScreen().output() == console.transcript.get()) {
+    TheScreen().SetOutput(nullptr);
+  }
+  console.terminal.reset();
+  console.transcript.reset();
+}
+
+ConsoleMode Mode() { return console.mode; }
+
+std::optional<std::string> StopRequested() {
+  switch (stopSignal) {
+    case 0:
+      return std::nullopt;
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "signal " + std::to_string(stopSignal);
+  }
+}
+
+void FlushOutput() { FlushScreen(); }
+
+std::optional<int> PollKey() {
+  if (console.inputEnded) return std::nullopt;
+  if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;
+  const auto b = ReadByte();
+  if (!b) return std::nullopt;
+  if (console.keyboardIsTerminal && *b == 27) {
+    // An arrow or function key arrives as ESC and more bytes at once.
+    if (auto next = FollowingByte()) {
+      SkipEscapeSequence(*next);
+      return kExtendedKey;
+    }
+  }
+  return *b;
+}
+
+std::optional<int> WaitKey() {
+  FlushScreen();
+  if (stopSignal != 0) return std::nullopt;
+  if (!console.keyboardIsTerminal) {
+    if (console.inputEnded) return std::nullopt;
+    // Blocking is fine: the input is a file or a pipe.
+    const auto b = ReadByte();
+    if (!b) return std::nullopt;
+    return *b;
+  }
+  for (;;) {
+    if (stopSignal != 0) return std::nullopt;
+    if (auto key = PollKey()) return key;
+    struct pollfd p {};
+    p.fd = STDIN_FILENO;
+    p.events = POLLIN;
+    const int n = ::poll(&p, 1, -1);
+    if (n < 0 && errno != EINTR) return std::nullopt;
+    // The terminal went away: no key will ever come.
+    if (n > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) && !(p.revents & POLLIN)) {
+      return std::nullopt;
+    }
+  }
+}
+
+void Beep() {
+  if (console.mode != ConsoleMode::Terminal) return;
+  FlushScreen();
+  Bell();
+}
+
+void Tone(int /*hertz*/, double ticks) {
+  if (console.mode != ConsoleMode::Terminal) return;
+  FlushScreen();
+  Bell();
+  Sleep(ticks / 18.2);
+}
+
+void RetraceWait(long periods) {
+  if (console.mode != ConsoleMode::Terminal) return;
+  FlushScreen();
+  Sleep(static_cast<double>(periods) / 31500.0);
+}
+
+}  // namespace zephanor::platform

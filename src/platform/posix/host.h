@@ -1,0 +1,64 @@
+#pragma once
+// Descriptors and the checked file operations that the POSIX half of the
+// platform layer shares: opens that never block and never take anything but
+// a regular file, bounded reads, complete writes. Not used outside it.
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/directory.h"
+
+namespace zephanor::platform::posix {
+
+[[noreturn]] void Fail(int code, const std::string& what);
+// Fails with the DOS code of errno.
+[[noreturn]] void FailErrno(const std::string& what);
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd();
+  Fd(Fd&& other) noexcept : fd_(other.Release()) {}
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  // Closes now, so that a failure of the last write-back is reported.
+  void Close(const std::string& what);
+
+ private:
+  int fd_;
+};
+
+// openat (AT_FDCWD for a path), again on EINTR; -1 with errno on failure.
+int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode = 0666);
+
+enum class Access {
+  Read,   // a symbolic link not followed reads as a missing file (53)
+  Write,  // a symbolic link not followed is access denied (75)
+};
+
+// Opens a file that must be a regular file; O_NONBLOCK and O_CLOEXEC are
+// added. Anything else there (a directory, FIFO, device, socket) fails with
+// 75 before a byte is read or written. Fills *st from the descriptor.
+Fd OpenRegular(int dirFd, const std::string& name, int flags, Access access,
+               const std::string& what, struct stat* st);
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what);
+// Reads to the end, at most `limit` bytes: a longer file fails with 7.
+std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const std::string& what);
+// fsync; a file system that cannot sync (EINVAL) is taken as synced.
+void SyncOrFail(int fd, const std::string& what);
+
+FileIdentity IdentityOf(const struct stat& st);
+
+}  // namespace zephanor::platform::posix

@@ -1,0 +1,552 @@
+// The DOS view of a Windows file system. Drive letters and names without
+// regard to case are the host's own, so a DOS path is a host path; what is
+// left to do here is to keep the promises of the other systems: new names in
+// lower case, existing names spelled as they are, links (reparse points) and
+// devices never followed or opened, files shared for deletion, a replace that
+// is durable before it takes effect, and failures as DOS error codes.
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// Its macro would rename the platform's own DeleteFile.
+#undef DeleteFile
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/dos_error.h"
+#include "core/dos_names.h"
+#include "platform/dosfs.h"
+#include "platform/host_error.h"
+#include "platform/win32/host.h"
+
+namespace zephanor::platform {
+
+using core::DosError;
+namespace dos = core::dos;
+using core::AsciiLower;
+using core::AsciiUpper;
+using core::DeviceNameIn;
+using core::WildcardMatch;
+
+namespace {
+// Not in every SDK's headers.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+}  // namespace
+
+int DosCodeForHostError(int hostError) {
+  switch (static_cast<DWORD>(hostError)) {
+    case ERROR_FILE_NOT_FOUND:
+      return dos::kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return dos::kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_DELETE_PENDING:
+    case ERROR_CANT_ACCESS_FILE:
+      return dos::kPathFileAccess;
+    case ERROR_WRITE_PROTECT:
+      return dos::kPermissionDenied;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return dos::kTooManyFiles;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case kDiskQuotaExceeded:
+    case ERROR_FILE_TOO_LARGE:
+      return dos::kDiskFull;
+    case ERROR_INVALID_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_BAD_PATHNAME:
+      return dos::kBadFileName;
+    case ERROR_NOT_READY:
+      return dos::kDiskNotReady;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return dos::kFileExists;
+    default:
+      return dos::kIoError;
+  }
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Failures
+
+std::string Shown(const std::wstring& path) {
+  return win32::NameFromWide(path).value_or("(a name that is not valid UTF-16)");
+}
+
+[[noreturn]] void Fail(int code, const std::string& what) { throw DosError(code, what); }
+
+[[noreturn]] void FailWith(DWORD error, const std::wstring& path) {
+  throw DosError(DosCodeForHostError(static_cast<int>(error)),
+                 Shown(path) + ": " + win32::SystemMessage(error));
+}
+
+[[noreturn]] void FailLast(const std::wstring& path) { FailWith(::GetLastError(), path); }
+
+// ---------------------------------------------------------------------------
+// Handles
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() {
+    if (valid()) ::CloseHandle(h_);
+  }
+  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(h_, other.h_);
+    return *this;
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  // Closes now, so that a failure of the last write-back is reported.
+  void Close(const std::wstring& path) {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    if (!::CloseHandle(h)) FailLast(path);
+  }
+
+ private:
+  HANDLE h_;
+};
+
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE h) : h_(h) {}
+  ~FindHandle() {
+    if (h_ != INVALID_HANDLE_VALUE) ::FindClose(h_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+// Others may read, write and delete or replace what the run has open.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Refuses what is not a plain file on a disk: a device, a pipe, a directory
+// or a link (opened as itself with FILE_FLAG_OPEN_REPARSE_POINT).
+// Returns the file's attributes.
+DWORD CheckRegular(const Handle& h, const std::wstring& path) {
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
+    Fail(dos::kPathFileAccess, Shown(path) + ": not a file on a disk");
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(h.get(), &info)) FailLast(path);
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
+    Fail(dos::kPathFileAccess, Shown(path) + ": a directory or a link");
+  }
+  return info.dwFileAttributes;
+}
+
+// Opens a file that must be a regular one. Nothing blocks: a device path
+// never gets this far (see Resolve). A read-only file is not written to,
+// whoever runs the program (wine lets root write it).
+Handle OpenRegular(const std::wstring& path, DWORD access, DWORD disposition) {
+  Handle h(::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) FailLast(path);
+  const DWORD attrs = CheckRegular(h, path);
+  if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && (attrs & FILE_ATTRIBUTE_READONLY)) {
+    Fail(dos::kPathFileAccess, Shown(path) + ": a read-only file");
+  }
+  return h;
+}
+
+void WriteAll(const Handle& h, std::string_view bytes, const std::wstring& path) {
+  constexpr std::size_t kChunk = 1 << 20;
+  while (!bytes.empty()) {
+    const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kChunk));
+    DWORD written = 0;
+    if (!::WriteFile(h.get(), bytes.data(), want, &written, nullptr)) FailLast(path);
+    if (written == 0) Fail(dos::kDiskFull, Shown(path) + ": nothing written");
+    bytes.remove_prefix(written);
+  }
+}
+
+std::string ReadAll(const Handle& h, const std::wstring& path) {
+  std::string bytes;
+  std::string chunk(65536, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(h.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
+      FailLast(path);
+    }
+    if (got == 0) return bytes;
+    bytes.append(chunk.data(), got);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// The form of a full path that passes it to the file system as it is: no
+// limit of 260 characters, and no device behind names such as NUL or CON. A
+// device path (what GetFullPathNameW makes of "C:\\X\\COM1") is refused.
+std::wstring Verbatim(const std::wstring& full) {
+  if (full.rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, Shown(full) + ": a device");
+  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  for (;;) {
+    if (size == 0) FailLast(path);
+    std::wstring full(size, L'\0');
+    const DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (n < size) {
+      full.resize(n);
+      return full;
+    }
+    size = n;
+  }
+}
+
+struct Resolved {
+  std::wstring path;    // the verbatim full path
+  std::wstring parent;  // its directory, verbatim
+  bool exists = false;  // the last name is there
+};
+
+// Resolves a DOS path (drive, "\" or "/", ".", "..") against the current
+// drive and directory. The directories on the way must exist; the last name
+// is the spelling on the host when it exists, else the name in lower case.
+Resolved Resolve(const std::string& dosPath) {
+  if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
+  if (dosPath.empty()) Fail(dos::kBadFileName, "empty path");
+  // Before anything opens it: on a mail system a COM port is a modem.
+  if (const std::optional<std::string> device = DeviceNameIn(dosPath)) {
+    throw DosError(dos::kPathFileAccess, dosPath, *device + " is a device");
+  }
+  std::wstring wide = win32::WideFromName(dosPath);
+  for (wchar_t& c : wide) c = IsSeparator(c) ? L'\\' : c;
+  if (wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"\\\\?\\", 0) == 0) {
+    Fail(dos::kPathFileAccess, dosPath + ": a device or object path");
+  }
+  // Longer names would be cut or refused differently by each file system.
+  constexpr std::size_t kLongestName = 255;
+  for (std::size_t start = 0; start < wide.size();) {
+    std::size_t end = wide.find(L'\\', start);
+    if (end == std::wstring::npos) end = wide.size();
+    if (end - start > kLongestName) Fail(dos::kBadFileName, dosPath + ": a name too long");
+    start = end + 1;
+  }
+  std::wstring full = FullPath(wide);
+  // A reserved device name (NUL, CON, COM1...) comes back as a device path.
+  if (full.rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, dosPath + ": a device");
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+
+  Resolved r;
+  r.path = Verbatim(full);
+  const std::size_t cut = r.path.rfind(L'\\');
+  r.parent = r.path.substr(0, cut);
+  const DWORD attrs = ::GetFileAttributesW((r.parent + L"\\").c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
+      Fail(dos::kPathNotFound, Shown(r.parent) + ": no such directory");
+    }
+    FailWith(error, r.parent);
+  }
+  if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
+    Fail(dos::kPathNotFound, Shown(r.parent) + ": not a directory");
+  }
+  if (cut + 1 >= r.path.size()) {  // a drive's root
+    r.exists = true;
+    return r;
+  }
+
+  WIN32_FIND_DATAW found{};
+  FindHandle find(::FindFirstFileExW(r.path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                     nullptr, 0));
+  if (find.get() != INVALID_HANDLE_VALUE) {
+    r.path = r.parent + L"\\" + found.cFileName;
+    r.exists = true;
+    return r;
+  }
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) FailWith(error, r.path);
+  for (std::size_t i = cut + 1; i < r.path.size(); ++i) r.path[i] = AsciiLower(r.path[i]);
+  return r;
+}
+
+// A name to open or create must not hold wildcards.
+Resolved ResolveFile(const std::string& dosPath) {
+  if (dosPath.find_first_of("*?") != std::string::npos) {
+    Fail(dos::kBadFileName, "wildcard in " + dosPath);
+  }
+  const std::size_t cut = dosPath.find_last_of("\\/:");
+  if (cut != std::string::npos && cut + 1 == dosPath.size()) {
+    Fail(dos::kBadFileName, "no file name in " + dosPath);
+  }
+  return Resolve(dosPath);
+}
+
+// A listed name the program can use: holding nothing a DOS path would read
+// as a separator, and no control code.
+std::optional<std::string> DosName(const wchar_t* hostName) {
+  std::optional<std::string> name = win32::NameFromWide(hostName);
+  if (!name) return std::nullopt;
+  for (char c : *name) {
+    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) {
+      return std::nullopt;
+    }
+  }
+  return name;
+}
+
+// A hidden temporary name in the directory, not named *.msg, so that no
+// listing takes it for a message.
+std::wstring TemporaryName(const std::wstring& dir) {
+  static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::wstring name = dir + L"\\.zephanor-";
+  for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
+  return name + L".tmp";
+}
+
+}  // namespace
+
+std::string CurrentDirectory() {
+  DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+  std::wstring wide;
+  for (;;) {
+    if (size == 0) FailLast(L"current directory");
+    wide.assign(size, L'\0');
+    const DWORD n = ::GetCurrentDirectoryW(size, wide.data());
+    if (n < size) {
+      wide.resize(n);
+      break;
+    }
+    size = n;
+  }
+  if (wide.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    wide = L"\\\\" + wide.substr(8);
+  } else if (wide.rfind(L"\\\\?\\", 0) == 0) {
+    wide = wide.substr(4);
+  }
+  std::string dos = win32::NameFromWide(wide).value_or(std::string());
+  if (dos.empty()) Fail(dos::kBadFileName, "the current directory has no name");
+  for (char& c : dos) c = AsciiUpper(c);
+  return dos;
+}
+
+std::string DisplayPath(const std::string& dosPath) {
+  std::string path = HostPath(dosPath);
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+  if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+std::string RemoveCommand(const std::string& displayPath) { return "del \"" + displayPath + "\""; }
+
+std::string HostPath(const std::string& dosPath) {
+  const Resolved r = Resolve(dosPath);
+  // Every existing name on the way spelled as on the host, too: each prefix
+  // of the path looked up in turn, from the last name back to the drive.
+  std::wstring path = r.path;
+  const std::size_t root = path.find(L'\\', 4);  // after "\\?\C:"
+  std::size_t end = r.exists ? path.size() : path.rfind(L'\\');
+  while (root != std::wstring::npos && end > root + 1) {
+    const std::size_t cut = path.rfind(L'\\', end - 1);
+    WIN32_FIND_DATAW found{};
+    FindHandle find(::FindFirstFileExW(path.substr(0, end).c_str(), FindExInfoBasic, &found,
+                                       FindExSearchNameMatch, nullptr, 0));
+    if (find.get() == INVALID_HANDLE_VALUE) break;
+    path.replace(cut + 1, end - cut - 1, found.cFileName);
+    end = cut;
+  }
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
+    path = L"\\\\" + path.substr(8);
+  } else if (path.rfind(L"\\\\?\\", 0) == 0) {
+    path = path.substr(4);
+  }
+  const std::optional<std::string> host = win32::NameFromWide(path);
+  if (!host) Fail(dos::kBadFileName, dosPath + ": not valid UTF-16");
+  return *host;
+}
+
+bool FileExists(const std::string& dosPath) {
+  try {
+    const Resolved r = ResolveFile(dosPath);
+    if (!r.exists) return false;
+    OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
+    return true;
+  } catch (const DosError&) {
+    return false;
+  }
+}
+
+std::string ReadFile(const std::string& dosPath) {
+  const Resolved r = ResolveFile(dosPath);
+  const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
+  return ReadAll(h, r.path);
+}
+
+void WriteFile(const std::string& dosPath, const std::string& bytes) {
+  const Resolved r = ResolveFile(dosPath);
+  // Opened before it is emptied, so that a link or device is refused intact.
+  Handle h = OpenRegular(r.path, GENERIC_WRITE, OPEN_ALWAYS);
+  if (!::SetEndOfFile(h.get())) FailLast(r.path);
+  WriteAll(h, bytes, r.path);
+  h.Close(r.path);
+}
+
+bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
+  const Resolved r = ResolveFile(dosPath);
+  Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
+    FailWith(error, r.path);
+  }
+  try {
+    WriteAll(h, bytes, r.path);
+    h.Close(r.path);
+  } catch (const DosError&) {
+    // A half-written file of ours would block every later run.
+    ::DeleteFileW(r.path.c_str());
+    throw;
+  }
+  return true;
+}
+
+void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace) {
+  const Resolved r = ResolveFile(dosPath);
+  std::wstring temp;
+  Handle h;
+  for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
+    temp = TemporaryName(r.parent);
+    h = Handle(::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) FailLast(temp);
+  }
+  if (!h.valid()) Fail(dos::kIoError, Shown(r.parent) + ": no free temporary name");
+  try {
+    WriteAll(h, bytes, r.path);
+    if (!::FlushFileBuffers(h.get())) FailLast(r.path);
+    h.Close(r.path);
+    // The rename itself is made durable before the call returns.
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (!::MoveFileExW(temp.c_str(), r.path.c_str(), flags)) {
+      const DWORD error = ::GetLastError();
+      if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
+        Fail(dos::kFileExists, Shown(r.path) + " exists");
+      }
+      FailWith(error, r.path);
+    }
+  } catch (const DosError&) {
+    ::DeleteFileW(temp.c_str());
+    throw;
+  }
+}
+
+void AppendFile(const std::string& dosPath, const std::string& bytes) {
+  const Resolved r = ResolveFile(dosPath);
+  // Append access only: every write lands at the end, also beside others.
+  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  WriteAll(h, bytes, r.path);
+  h.Close(r.path);
+}
+
+std::int64_t AppendLength(const std::string& dosPath) {
+  const Resolved r = ResolveFile(dosPath);
+  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(h.get(), &size)) FailLast(r.path);
+  h.Close(r.path);
+  return size.QuadPart;
+}
+
+void DeleteFile(const std::string& dosPath) {
+  const Resolved r = ResolveFile(dosPath);
+  if (!::DeleteFileW(r.path.c_str())) FailLast(r.path);
+}
+
+void MakeDirectory(const std::string& dosPath) {
+  const Resolved r = ResolveFile(dosPath);
+  if (!::CreateDirectoryW(r.path.c_str(), nullptr)) {
+    // As on DOS: making a directory that exists is an access error.
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+      Fail(dos::kPathFileAccess, Shown(r.path) + " exists");
+    }
+    FailLast(r.path);
+  }
+}
+
+std::vector<std::string> ListFiles(const std::string& dosPattern) {
+  std::vector<std::string> names;
+  ListFiles(dosPattern, names);
+  return names;
+}
+
+void ListFiles(const std::string& dosPattern, std::vector<std::string>& names) {
+  const std::size_t cut = dosPattern.find_last_of("\\/:");
+  const std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
+  std::string dirPart = cut == std::string::npos ? "." : dosPattern.substr(0, cut + 1);
+  if (dirPart.back() == ':') dirPart += ".";
+
+  std::wstring dir;
+  try {
+    const Resolved r = Resolve(dirPart);
+    if (!r.exists) return;
+    dir = r.path;
+  } catch (const DosError& e) {
+    if (e.code() == dos::kPathNotFound) return;
+    throw;
+  }
+  // The host's own matching would also match short 8.3 names ("1.msgx" is
+  // 1~1.MSG), so every name is listed and matched here.
+  WIN32_FIND_DATAW entry{};
+  const std::wstring all = (dir.back() == L'\\' ? dir : dir + L"\\") + L"*";
+  FindHandle find(::FindFirstFileExW(all.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (find.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_DIRECTORY) {
+      return;
+    }
+    FailWith(error, dir);
+  }
+  for (;;) {
+    constexpr DWORD kNotAFile =
+        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+    if (entry.cFileName[0] != L'.' && !(entry.dwFileAttributes & kNotAFile)) {
+      const std::optional<std::string> name = DosName(entry.cFileName);
+      if (name && WildcardMatch(pattern, *name)) names.push_back(*name);
+    }
+    if (!::FindNextFileW(find.get(), &entry)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_NO_MORE_FILES) return;
+      FailWith(error, dir);
+    }
+  }
+}
+
+}  // namespace zephanor::platform

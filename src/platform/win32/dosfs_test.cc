@@ -1,0 +1,196 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+// Its macro would rename the platform's own DeleteFile.
+#undef DeleteFile
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/dos_error.h"
+#include "platform/dosfs.h"
+#include "platform/host_error.h"
+#include "test_support.h"
+
+// What the file layer does on Windows alone: the host's own drives and names,
+// names spelled as on the host, short 8.3 names, devices, links and read-only
+// files.
+
+namespace zephanor::platform {
+
+namespace dos = core::dos;
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DosCodeOf;
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The names in a directory, as the host spells them, in its order.
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+TEST(DosFsWin32Test, TheCurrentDirectoryIsTheHostsInUpperCase) {
+  testing::ScratchDir dir;
+  fs::create_directory("Sub");
+  fs::current_path("Sub");
+  const std::string host = fs::current_path().string();
+  EXPECT_EQ(CurrentDirectory(), Upper(host));
+  EXPECT_EQ(CurrentDirectory().substr(1, 2), ":\\");
+  EXPECT_EQ(CurrentDirectory().substr(CurrentDirectory().size() - 4), "\\SUB");
+}
+
+TEST(DosFsWin32Test, NamesAreFoundWithoutRegardToCaseAndKeepTheirSpelling) {
+  testing::ScratchDir dir;
+  dir.Write("Mail/5.Msg", "five");
+  EXPECT_EQ(ReadFile("MAIL\\5.MSG"), "five");
+  EXPECT_EQ(ReadFile("mail/./../MAIL\\5.msg"), "five");
+  const std::string host = fs::current_path().string();
+  EXPECT_EQ(HostPath("MAIL\\5.MSG"), host + "\\Mail\\5.Msg");
+  EXPECT_EQ(HostPath("mail\\NEW.MSG"), host + "\\Mail\\new.msg");
+
+  // Replaced, appended to or created: existing names keep their spelling,
+  // new names are lower case.
+  WriteFileSafely("MAIL\\5.MSG", "formatted", true);
+  AppendFile("MAIL\\5.MSG", "+");
+  WriteFile("MAIL\\43.MSG", "new");
+  MakeDirectory("MAIL\\OUT");
+  std::vector<std::string> names = Entries(dir.File("Mail"));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"43.msg", "5.Msg", "out"}));
+  EXPECT_EQ(dir.Read("Mail/5.Msg"), "formatted+");
+}
+
+TEST(DosFsWin32Test, ListingMatchesLongNamesOnlyAndLeavesOutHiddenNamesAndDirectories) {
+  testing::ScratchDir dir;
+  // "1.msgx" has the short name 1~1.MSG, which the host's own matching of
+  // *.MSG would take.
+  for (const char* name : {"3.msg", "B.MSG", "10.Msg", "note.txt", ".hidden.msg", "1.msgx"}) {
+    dir.Write(std::string("mail/") + name, "x");
+  }
+  fs::create_directory(dir.File("mail/dir.msg"));
+  std::vector<std::string> expected;
+  for (const std::string& name : Entries(dir.File("mail"))) {
+    if (name == "3.msg" || name == "B.MSG" || name == "10.Msg") expected.push_back(name);
+  }
+  EXPECT_EQ(ListFiles("MAIL\\*.MSG"), expected);
+  EXPECT_EQ(ListFiles(dir.path() + "\\mail\\?.MSG").size(), 2u);
+  EXPECT_TRUE(ListFiles("NOWHERE\\*.MSG").empty());
+}
+
+TEST(DosFsWin32Test, DevicesAreNeverOpened) {
+  testing::ScratchDir dir;
+  struct Case {
+    const char* what;
+    std::function<void()> op;
+  };
+  const std::vector<Case> cases = {
+      {"NUL", [] { ReadFile("NUL"); }},
+      {"CON in a directory", [] { WriteFile("SUB\\CON", "x"); }},
+      {"a device path", [] { ReadFile("\\\\.\\NUL"); }},
+      {"a device on the way", [] { ReadFile("COM1\\QORM.CFG"); }},
+      {"a device with an extension", [] { AppendFile("SUB\\Lpt2.log", "x"); }},
+      {"a device as a directory", [] { CreateNewFile("SUB\\aux\\x.sem", "x"); }},
+  };
+  fs::create_directory(dir.File("sub"));
+  for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), dos::kPathFileAccess) << c.what;
+  EXPECT_FALSE(FileExists("NUL"));
+}
+
+TEST(DosFsWin32Test, LinksAreNotFollowed) {
+  testing::ScratchDir dir;
+  dir.Write("target.msg", "target");
+  fs::create_directory(dir.File("mail"));
+  const std::wstring link = fs::path(dir.File("mail/link.msg")).wstring();
+  const std::wstring target = fs::path(dir.File("target.msg")).wstring();
+  // Creating one takes a privilege or developer mode; wine says it made one
+  // but makes none.
+  const bool made = ::CreateSymbolicLinkW(link.c_str(), target.c_str(),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  const DWORD attrs = ::GetFileAttributesW(link.c_str());
+  if (!made || attrs == INVALID_FILE_ATTRIBUTES || !(attrs & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    GTEST_SKIP() << "no symbolic link could be made here";
+  }
+  dir.Write("mail/real.msg", "real");
+  EXPECT_EQ(ListFiles("MAIL\\*.MSG"), std::vector<std::string>{"real.msg"});
+  EXPECT_EQ(DosCodeOf([] { ReadFile("MAIL\\LINK.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { AppendFile("MAIL\\LINK.MSG", "more"); }), dos::kPathFileAccess);
+  EXPECT_EQ(dir.Read("target.msg"), "target");
+}
+
+TEST(DosFsWin32Test, ReadOnlyAndLockedFilesAreAccessDenied) {
+  testing::ScratchDir dir;
+  dir.Write("locked.msg", "x");
+  dir.Write("readonly.msg", "x");
+  const std::wstring readonly = fs::path(dir.File("readonly.msg")).wstring();
+  ASSERT_TRUE(::SetFileAttributesW(readonly.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(DosCodeOf([] { WriteFile("READONLY.MSG", "y"); }), dos::kPathFileAccess);
+  EXPECT_EQ(DosCodeOf([] { DeleteFile("READONLY.MSG"); }), dos::kPathFileAccess);
+  EXPECT_EQ(ReadFile("READONLY.MSG"), "x");
+  ::SetFileAttributesW(readonly.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+  // Held by another program that shares it with nobody.
+  const std::wstring locked = fs::path(dir.File("locked.msg")).wstring();
+  const HANDLE held = ::CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(DosCodeOf([] { ReadFile("LOCKED.MSG"); }), dos::kPathFileAccess);
+  ::CloseHandle(held);
+}
+
+// What the run reads it shares: another program's open that shares the
+// file as well stops neither the run's reading nor its deleting.
+TEST(DosFsWin32Test, FilesOpenElsewhereWithSharingCanBeReadAndDeleted) {
+  testing::ScratchDir dir;
+  dir.Write("5.msg", "incoming");
+  const std::wstring path = fs::path(dir.File("5.msg")).wstring();
+  const HANDLE other = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadFile("5.MSG"), "incoming");
+  EXPECT_EQ(DosCodeOf([] { DeleteFile("5.MSG"); }), 0);
+  ::CloseHandle(other);
+  EXPECT_FALSE(dir.Exists("5.msg"));
+}
+
+TEST(DosFsWin32Test, PathsLongerThan260CharactersWork) {
+  testing::ScratchDir dir;
+  std::string dos = ".";
+  for (int i = 0; i < 6; ++i) {
+    dos += "\\" + std::string(50, static_cast<char>('a' + i));
+    MakeDirectory(dos);
+  }
+  WriteFileSafely(dos + "\\1.MSG", "deep", false);
+  EXPECT_EQ(ReadFile(dos + "\\1.msg"), "deep");
+  EXPECT_EQ(ListFiles(dos + "\\*.MSG"), std::vector<std::string>{"1.msg"});
+}
+
+TEST(DosFsWin32Test, HostErrorsMapToDosCodes) {
+  struct Case {
+    DWORD error;
+    int code;
+  };
+  for (const Case& c :
+       {Case{ERROR_FILE_NOT_FOUND, 53}, Case{ERROR_PATH_NOT_FOUND, 76},
+        Case{ERROR_ACCESS_DENIED, 75}, Case{ERROR_SHARING_VIOLATION, 75},
+        Case{ERROR_WRITE_PROTECT, 70}, Case{ERROR_TOO_MANY_OPEN_FILES, 67},
+        Case{ERROR_DISK_FULL, 61}, Case{ERROR_HANDLE_DISK_FULL, 61}, Case{ERROR_INVALID_NAME, 64},
+        Case{ERROR_FILENAME_EXCED_RANGE, 64}, Case{ERROR_FILE_EXISTS, 58}, Case{ERROR_CRC, 57}}) {
+    EXPECT_EQ(DosCodeForHostError(static_cast<int>(c.error)), c.code) << c.error;
+  }
+}
+
+}  // namespace
+}  // namespace zephanor::platform

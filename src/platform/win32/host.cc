@@ -1,0 +1,77 @@
+// Conversions between the program's bytes and UTF-16 through the Windows API.
+
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
+
+#include <string>
+
+#include "platform/win32/host.h"
+
+namespace zephanor::platform::win32 {
+
+namespace {
+
+constexpr UINT kDosCodePage = 437;
+
+// Nothing when the bytes are not valid in the code page (with flags
+// MB_ERR_INVALID_CHARS).
+std::optional<std::wstring> Widen(UINT codePage, DWORD flags, std::string_view bytes) {
+  if (bytes.empty()) return std::wstring();
+  const int size = static_cast<int>(bytes.size());
+  const int n = ::MultiByteToWideChar(codePage, flags, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(codePage, flags, bytes.data(), size, wide.data(), n);
+  return wide;
+}
+
+}  // namespace
+
+std::wstring WideFromName(std::string_view bytes) {
+  if (auto utf8 = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, bytes)) return *utf8;
+  return Widen(kDosCodePage, 0, bytes).value_or(std::wstring());
+}
+
+std::optional<std::string> NameFromWide(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int n = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, nullptr, 0,
+                                      nullptr, nullptr);
+  if (n <= 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, text.data(), size, bytes.data(), n, nullptr,
+                        nullptr);
+  return bytes;
+}
+
+std::string NameFromAnsi(std::string_view ansi) {
+  const std::wstring wide = Widen(CP_ACP, 0, ansi).value_or(std::wstring());
+  return NameFromWide(wide).value_or(std::string(ansi));
+}
+
+std::optional<unsigned char> KeyByte(wchar_t ch) {
+  char byte = 0;
+  BOOL lossy = FALSE;
+  const int n =
+      ::WideCharToMultiByte(kDosCodePage, WC_NO_BEST_FIT_CHARS, &ch, 1, &byte, 1, nullptr, &lossy);
+  if (n != 1 || lossy) return std::nullopt;
+  return static_cast<unsigned char>(byte);
+}
+
+std::string SystemMessage(unsigned long error) {
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
+      nullptr);
+  std::string message = n > 0 && text ? std::string(text, n) : std::string();
+  if (text) ::LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return "Windows error " + std::to_string(error) + (message.empty() ? "" : " (" + message + ")");
+}
+
+}  // namespace zephanor::platform::win32

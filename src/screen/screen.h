@@ -1,0 +1,144 @@
+#pragma once
+// The 80 x 25 PC text screen as a model in memory: cells of a code page 437
+// character and an attribute, a text window with wrap, scroll and clear, the
+// current colours and the cursor. All screen output of the program goes
+// through this model; an output (terminal or transcript) shows it.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zephanor::screen {
+
+inline constexpr int kRows = 25;
+inline constexpr int kCols = 80;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t attr = 7;
+  bool operator==(const Cell&) const = default;
+};
+
+// What the model tells the output that realises it. Rows and columns are
+// absolute screen positions counted from 1.
+class ScreenOutput {
+ public:
+  virtual ~ScreenOutput() = default;
+  // Text printed through the text window, starting at (row, col); never
+  // wraps (the model reports each wrapped piece separately).
+  virtual void Printed(int row, int col, std::string_view bytes) = 0;
+  // The printed line ended (a line end, or text wrapping at the window's
+  // right edge).
+  virtual void LineEnded() = 0;
+  // The cursor was placed (Locate, Clear, a new text window) at (row, col).
+  virtual void CursorMoved(int /*row*/, int /*col*/) {}
+  // Any cell, the cursor or its visibility changed.
+  virtual void Changed() = 0;
+  // Called before every wait (keyboard, delay, tone) and at exit: bring the
+  // real output up to date now.
+  virtual void Flush() = 0;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  // Attaches the output that shows the model (nullptr: none). Not owned.
+  // The output it replaces is brought up to date first.
+  void SetOutput(ScreenOutput* out) {
+    if (out_ != nullptr && out_ != out) out_->Flush();
+    out_ = out;
+  }
+  ScreenOutput* output() const { return out_; }
+
+  // --- Text window output, in the current colours --------------------
+  // Prints every byte as a character (no byte is a control code here);
+  // wraps at the window's right edge, scrolls at its bottom.
+  void Print(std::string_view bytes);
+  // Ends the line: the cursor goes to column 1 of the next window row,
+  // scrolling the window when it stands on the last row.
+  void NewLine();
+  // Fills the window with blanks in the current colours, cursor top-left.
+  void Clear();
+  // Places the cursor at a row and column of the text window (from 1);
+  // positions outside the window are brought to its nearest edge.
+  void Locate(int row, int col);
+  // The cursor position relative to the text window (from 1). After a
+  // character landed in the window's last column the wrap is pending: the
+  // column reads one past the window's width until the next character
+  // (which starts the next row) or line end (which advances just one row).
+  int CursorRow() const { return curRow_ - top_ + 1; }
+  int CursorCol() const;
+  // The cursor position on the screen (from 1).
+  int CursorScreenRow() const { return curRow_; }
+  int CursorScreenCol() const { return CursorCol() + left_ - 1; }
+  // Confines the text window to screen rows top-bottom, columns left-right,
+  // and puts the cursor at its top-left cell.
+  void SetWindow(int top, int left, int bottom, int right);
+  int WindowTop() const { return top_; }
+  int WindowLeft() const { return left_; }
+  int WindowBottom() const { return bottom_; }
+  int WindowRight() const { return right_; }
+
+  // Foreground 0-31 (16 + n is colour n blinking), background 0-15.
+  void SetFg(int fg);
+  void SetBg(int bg);
+  int Fg() const { return fg_; }
+  int Bg() const { return bg_; }
+  // The attribute byte the current colours give.
+  std::uint8_t CurrentAttr() const;
+
+  void ShowCursor(bool visible);
+  bool CursorVisible() const { return cursorVisible_; }
+
+  // While quiet, printing and line ends change the cells and the cursor but
+  // are not reported to the output as printed text (Printed, LineEnded);
+  // used for decoration such as a window title.
+  void SetQuiet(bool quiet) { quiet_ = quiet; }
+
+  // --- Direct cell access: no cursor move, no scroll --------------------
+  // Absolute positions; a write off the screen is ignored and a read off the
+  // screen gives a blank in attribute 7.
+  void PutCell(int row, int col, Cell cell);
+  Cell GetCell(int row, int col) const;
+
+  // Clears everything to the start state: blanks in attribute 7, full
+  // window, cursor at 1,1, colours 7 on 0, cursor visible, not quiet, and no
+  // output attached (as before StartConsole).
+  void Reset();
+
+ private:
+  void ScrollUp();
+  void AdvanceLine();
+  void ReportCursorMoved();
+
+  std::array<std::array<Cell, kCols>, kRows> cells_{};
+  int top_ = 1, left_ = 1, bottom_ = kRows, right_ = kCols;
+  int curRow_ = 1;
+  int curCol_ = 1;  // may be right_ + 1: a wrap is pending
+  int fg_ = 7, bg_ = 0;
+  bool cursorVisible_ = true;
+  bool quiet_ = false;
+  ScreenOutput* out_ = nullptr;
+};
+
+// The one screen of the program.
+Screen& TheScreen();
+
+// How the code page 437 glyphs reach the output: in UTF-8, or where the
+// locale's character set is not UTF-8 as plain ASCII stand-ins (the bullet as
+// "*", rules as "-" and "=", frames as "+" and "|", 0x01 as "@"). Either way
+// no byte of a message reaches the output raw.
+enum class Charset { Utf8, Ascii };
+
+// The UTF-8 form of the code page 437 glyph of a byte (0x00 shows as a blank).
+std::string_view Cp437Glyph(std::uint8_t byte);
+// The glyph of a byte in the character set.
+std::string_view Glyph(std::uint8_t byte, Charset charset);
+// A byte string shown as code page 437 glyphs in UTF-8.
+std::string ToUtf8(std::string_view bytes);
+// A byte string shown as glyphs in the character set.
+std::string ShowBytes(std::string_view bytes, Charset charset);
+
+}  // namespace zephanor::screen

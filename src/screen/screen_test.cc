@@ -1,0 +1,183 @@
+#include "screen/screen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zephanor::screen {
+namespace {
+
+// Records what the model reports, as "P(row,col,text)" and "E".
+class Recorder : public ScreenOutput {
+ public:
+  void Printed(int row, int col, std::string_view bytes) override {
+    events.push_back("P(" + std::to_string(row) + "," + std::to_string(col) + "," +
+                     std::string(bytes) + ")");
+  }
+  void LineEnded() override { events.push_back("E"); }
+  void Changed() override { ++changes; }
+  void Flush() override {}
+  std::vector<std::string> events;
+  int changes = 0;
+};
+
+std::string RowText(const Screen& s, int row, int from, int to) {
+  std::string text;
+  for (int c = from; c <= to; ++c) text += static_cast<char>(s.GetCell(row, c).ch);
+  return text;
+}
+
+TEST(ScreenTest, StartsBlankInLightGreyWithCursorHome) {
+  Screen s;
+  s.SetFg(14);
+  s.Print("x");
+  s.Reset();
+  EXPECT_EQ(s.GetCell(1, 1), (Cell{' ', 7}));
+  EXPECT_EQ(s.GetCell(25, 80), (Cell{' ', 7}));
+  EXPECT_EQ(s.CursorScreenRow(), 1);
+  EXPECT_EQ(s.CursorScreenCol(), 1);
+  EXPECT_EQ(s.CurrentAttr(), 7);
+  EXPECT_TRUE(s.CursorVisible());
+}
+
+TEST(ScreenTest, WrapIsPendingUntilTheNextCharacter) {
+  Screen s;
+  Recorder rec;
+  s.SetOutput(&rec);
+  s.SetWindow(5, 8, 23, 77);  // 70 columns
+  s.Print(std::string(70, '='));
+  EXPECT_EQ(s.CursorRow(), 1);
+  EXPECT_EQ(s.CursorCol(), 71);
+  EXPECT_EQ(s.CursorScreenCol(), 78);
+  s.NewLine();
+  EXPECT_EQ(s.CursorRow(), 2);
+  EXPECT_EQ(s.CursorCol(), 1);
+  EXPECT_EQ(rec.events, (std::vector<std::string>{"P(5,8," + std::string(70, '=') + ")", "E"}));
+
+  rec.events.clear();
+  s.Print(std::string(70, 'a') + "bc");
+  EXPECT_EQ(s.CursorRow(), 3);
+  EXPECT_EQ(s.CursorCol(), 3);
+  EXPECT_EQ(RowText(s, 7, 8, 9), "bc");
+  EXPECT_EQ(rec.events,
+            (std::vector<std::string>{"P(6,8," + std::string(70, 'a') + ")", "E", "P(7,8,bc)"}));
+}
+
+TEST(ScreenTest, ScrollStaysInsideTheWindow) {
+  Screen s;
+  s.PutCell(1, 1, Cell{'#', 7});
+  s.PutCell(2, 6, Cell{'|', 7});
+  s.SetWindow(2, 2, 3, 5);
+  s.Print("abcd");
+  s.Print("efgh");  // fills the last row; wrap pending
+  s.SetBg(1);
+  s.NewLine();  // scrolls
+  EXPECT_EQ(RowText(s, 2, 2, 5), "efgh");
+  EXPECT_EQ(RowText(s, 3, 2, 5), "    ");
+  EXPECT_EQ(s.GetCell(3, 2).attr, 0x17);
+  EXPECT_EQ(s.GetCell(1, 1).ch, '#');
+  EXPECT_EQ(s.GetCell(2, 6).ch, '|');
+  EXPECT_EQ(s.CursorRow(), 2);
+  EXPECT_EQ(s.CursorCol(), 1);
+}
+
+TEST(ScreenTest, ClearFillsOnlyTheWindowInTheCurrentColours) {
+  Screen s;
+  s.Print(std::string(80 * 3, 'x'));
+  s.SetWindow(2, 3, 2, 6);
+  s.SetFg(14);
+  s.SetBg(1);
+  s.Locate(1, 3);
+  s.Clear();
+  EXPECT_EQ(RowText(s, 2, 1, 8), "xx    xx");
+  EXPECT_EQ(s.GetCell(2, 3).attr, 0x1E);
+  EXPECT_EQ(s.GetCell(2, 2).attr, 7);
+  EXPECT_EQ(s.CursorScreenRow(), 2);
+  EXPECT_EQ(s.CursorScreenCol(), 3);
+}
+
+TEST(ScreenTest, AttributeFromColours) {
+  struct Case {
+    int fg, bg;
+    int attr;
+  };
+  for (const Case& c : {Case{7, 0, 0x07}, Case{15, 1, 0x1F}, Case{28, 0, 0x8C}, Case{17, 4, 0xC1},
+                        Case{16, 0, 0x80}}) {
+    Screen s;
+    s.SetFg(c.fg);
+    s.SetBg(c.bg);
+    EXPECT_EQ(s.CurrentAttr(), c.attr) << c.fg << "/" << c.bg;
+    s.Print("A");
+    EXPECT_EQ(s.GetCell(1, 1).attr, c.attr);
+  }
+}
+
+TEST(ScreenTest, DirectCellWritesLeaveTheCursorAlone) {
+  Screen s;
+  Recorder rec;
+  s.SetOutput(&rec);
+  s.Locate(3, 4);
+  s.PutCell(25, 80, Cell{'Z', 0x4F});
+  s.PutCell(0, 1, Cell{'!', 7});   // off the screen: ignored
+  s.PutCell(1, 81, Cell{'!', 7});  // likewise
+  EXPECT_EQ(s.GetCell(25, 80), (Cell{'Z', 0x4F}));
+  EXPECT_EQ(s.GetCell(26, 1), Cell{});
+  EXPECT_EQ(s.CursorScreenRow(), 3);
+  EXPECT_EQ(s.CursorScreenCol(), 4);
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_GT(rec.changes, 0);
+}
+
+TEST(ScreenTest, LocateKeepsTheCursorInsideTheWindow) {
+  Screen s;
+  s.SetWindow(5, 8, 23, 77);
+  s.Locate(30, 0);
+  EXPECT_EQ(s.CursorScreenRow(), 23);
+  EXPECT_EQ(s.CursorScreenCol(), 8);
+}
+
+TEST(ScreenTest, QuietPrintChangesCellsWithoutReportingText) {
+  Screen s;
+  Recorder rec;
+  s.SetOutput(&rec);
+  s.SetQuiet(true);
+  s.Print("TITLE");
+  s.NewLine();
+  s.SetQuiet(false);
+  EXPECT_EQ(RowText(s, 1, 1, 5), "TITLE");
+  EXPECT_TRUE(rec.events.empty());
+}
+
+TEST(Cp437Test, EveryByteHasAPrintableGlyph) {
+  EXPECT_EQ(ToUtf8(std::string("\x00\x01\x1B\xC4\xFE\x7F", 6)), " ☺←─■⌂");
+  EXPECT_EQ(ToUtf8("Az~"), "Az~");
+  for (int b = 0; b < 256; ++b) {
+    const std::string_view g = Cp437Glyph(static_cast<std::uint8_t>(b));
+    ASSERT_FALSE(g.empty()) << b;
+    for (unsigned char c : g) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "byte " << b;
+  }
+}
+
+}  // namespace
+}  // namespace zephanor::screen
+
+namespace zephanor::screen {
+namespace {
+
+TEST(GlyphTest, AsciiStandInsAreOneVisibleCharacterEach) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string_view g = Glyph(static_cast<std::uint8_t>(b), Charset::Ascii);
+    ASSERT_EQ(g.size(), 1u) << b;
+    EXPECT_TRUE(g[0] >= ' ' && g[0] <= '~') << b;
+    if (b >= 0x20 && b < 0x7F) EXPECT_EQ(g[0], static_cast<char>(b)) << b;
+  }
+  // The program's own glyphs: bullet, rules, the session window's frame,
+  // the kludge byte and an escape that a message might carry.
+  EXPECT_EQ(ShowBytes("\xFE \xC4\xCD \xC9\xCD\xBB\xBA\xC8\xBC \x01MSGID \x1B[2J", Charset::Ascii),
+            "* -= +=+|++ @MSGID <[2J");
+  EXPECT_EQ(ShowBytes("\xFE\x01", Charset::Utf8), "■☺");
+}
+
+}  // namespace
+}  // namespace zephanor::screen

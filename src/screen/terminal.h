@@ -1,0 +1,61 @@
+#pragma once
+// Terminal mode: the screen model shown on a VT / ECMA-48 terminal.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "screen/screen.h"
+
+namespace zephanor::screen {
+
+// Keeps a copy of what the terminal shows and sends only the cells that
+// changed: on Flush(), and otherwise at most every 30 ms. Every byte is sent
+// as its code page 437 glyph, never raw.
+class Terminal : public ScreenOutput {
+ public:
+  // Shows `screen` on `out`, a terminal of the given size; colour false
+  // leaves out every colour escape (NO_COLOR).
+  Terminal(std::ostream& out, const Screen& screen, int rows, int cols, bool colour,
+           Charset charset = Charset::Utf8);
+
+  void Printed(int, int, std::string_view) override {}
+  void LineEnded() override {}
+  void Changed() override;
+  void Flush() override;
+
+  // Clears the terminal; the next update sends every cell.
+  void Start();
+  // Sends what is left, then default colours, a visible cursor and the
+  // cursor on the line below the last row with text (or at the model's
+  // cursor when that is further down).
+  void Finish();
+  // What a fatal signal sends to put the terminal back; fixed in advance.
+  std::string RestoreSequence() const;
+
+ private:
+  void Update();
+  void MoveTo(int row, int col);
+
+  std::ostream& out_;
+  const Screen& screen_;
+  int rows_, cols_;
+  bool colour_;
+  Charset charset_;
+  std::string pending_;  // escapes and glyphs of one update
+  std::array<std::array<Cell, kCols>, kRows> shown_{};
+  bool shownValid_ = false;  // false: the terminal's cells are unknown
+  bool dirty_ = true;
+  int sentAttr_ = -1;  // the SGR state last sent; -1 unknown
+  bool cursorShown_ = true;
+  bool cursorStateKnown_ = false;
+  std::chrono::steady_clock::time_point lastUpdate_{};
+};
+
+// The SGR parameters for a PC attribute byte: "0;5;91;44" and the like.
+std::string SgrFor(std::uint8_t attr);
+
+}  // namespace zephanor::screen

@@ -1,0 +1,116 @@
+#pragma once
+// Group commit of formatted messages: many messages made durable by one
+// flush, each placed only while its incoming file is still the one read, and
+// in WriteTo mode the incoming files deleted under a journal, so that a
+// killed run leaves every message exactly once.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/directory.h"
+
+namespace zephanor::store {
+
+// What became of one message of a batch.
+enum class Placement {
+  Placed,       // in place, or under its new name with the incoming file gone
+  Changed,      // the incoming file changed since it was read: left as it is
+  NumberTaken,  // the new name is taken; still staged, see Rename()
+  Failed,       // the message's own failure (code); the incoming file is kept
+};
+
+struct Outcome {
+  std::size_t id = 0;  // as Replace() or WriteTo() returned it
+  Placement placement = Placement::Failed;
+  int code = 0;  // the DOS error code of a failure
+};
+
+// The steps of Commit(), reported to a test hook so that a test can stop a
+// process between any two of them.
+enum class CommitStep {
+  JournalWritten,  // WriteTo: names the copies about to be placed
+  FilesSynced,     // every temporary (and the journal) durable
+  Placed,          // after each message
+  NamesSynced,
+  IncomingDeleted,  // WriteTo: after each message
+  DeletionsSynced,
+  JournalRemoved,
+};
+
+// Formatted messages staged for one commit: each is written completely to a
+// hidden temporary file in its target directory at once, and all are made
+// durable and given their names together, with as few flushes as the system
+// allows. A message never replaces or leaves a file that changed since it was
+// read, and a killed run leaves each message either as it was or done, never
+// both: in WriteTo mode the incoming files are deleted under a journal that
+// FinishJournal() completes. Temporaries not placed go when the batch does;
+// the directories must outlive the batch.
+class CommitBatch {
+ public:
+  CommitBatch();
+  ~CommitBatch();
+  CommitBatch(const CommitBatch&) = delete;
+  CommitBatch& operator=(const CommitBatch&) = delete;
+
+  // Stages the formatted form of the file `name` of `dir`, read as
+  // `identity`, to replace it; the new file keeps its owner, group and mode.
+  // Throws DosError when the temporary cannot be written (nothing is left).
+  std::size_t Replace(platform::Directory& dir, std::string_view name,
+                      const platform::FileIdentity& identity, std::string_view bytes);
+  // Stages a copy to take the new name `newName` in `target`, with the owner,
+  // group and mode of the incoming file `name` of `from`, read as
+  // `identity`, which is then deleted.
+  std::size_t WriteTo(platform::Directory& target, std::string_view newName,
+                      platform::Directory& from, std::string_view name,
+                      const platform::FileIdentity& identity, std::string_view bytes);
+  // Gives a message whose name was taken another one for the next Commit().
+  void Rename(std::size_t id, std::string_view newName);
+  // Drops a staged message (its incoming file stays as it is).
+  void Drop(std::size_t id);
+  // The number of messages staged and not yet committed.
+  std::size_t Pending() const;
+
+  // Makes every staged message durable and puts it in place, then reports
+  // each one (a message whose name was taken stays staged). A failure that
+  // is not one message's own (disk full, I/O error, read-only file system)
+  // throws DosError after leaving every message either as it was or done;
+  // outcomes() then tells which. A WriteTo copy reported Placed then may
+  // still have its incoming file, named in the journal that FinishJournal()
+  // completes at the next start.
+  const std::vector<Outcome>& Commit();
+  const std::vector<Outcome>& outcomes() const { return outcomes_; }
+
+  // For tests: called at each step of Commit().
+  void SetStepHook(std::function<void(CommitStep)> hook) { hook_ = std::move(hook); }
+
+ private:
+  struct Entry;
+  void Step(CommitStep step) const;
+  void WriteJournal(platform::Directory& from, std::vector<Entry*>& work);
+  static void RemoveJournal(platform::Directory& from) noexcept;
+  void DeleteIncoming(platform::Directory& from, std::vector<Entry*>& work);
+  void PlacedCopiesDone(std::vector<Entry*>& work);
+  void Finish(Entry& e, Placement placement, int code = 0);
+
+  std::vector<std::unique_ptr<Entry>> entries_;
+  std::size_t nextId_ = 0;
+  std::vector<Outcome> outcomes_;
+  std::function<void(CommitStep)> hook_;
+};
+
+// The hidden journal of a WriteTo commit, in the directory of the incoming
+// files.
+inline constexpr std::string_view kJournalName = ".zephanor-journal";
+
+// Completes the journal a killed run left in `from` (the netmail directory):
+// an incoming file is deleted only when it is still the file that was copied
+// and its copy is in place. `to` is this run's WriteTo directory or nullptr;
+// a journal naming another directory opens that one. Call it holding the
+// lock on `from`, before anything else. Returns the incoming files deleted.
+std::size_t FinishJournal(platform::Directory& from, platform::Directory* to);
+
+}  // namespace zephanor::store
