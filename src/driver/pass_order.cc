@@ -37,8 +37,9 @@ PassOrder OrderForPass(std::vector<std::string> listed, std::string_view queueTe
     listed = std::move(first);
   }
   if (listed.size() > capacity) {
-    order.left.assign(std::make_move_iterator(listed.begin() + static_cast<std::ptrdiff_t>(capacity)),
-                      std::make_move_iterator(listed.end()));
+    order.left.assign(
+        std::make_move_iterator(listed.begin() + static_cast<std::ptrdiff_t>(capacity)),
+        std::make_move_iterator(listed.end()));
     listed.resize(capacity);
   }
   order.taken = std::move(listed);

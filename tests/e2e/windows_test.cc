@@ -82,20 +82,48 @@ TEST(WindowsTest, ADeviceNameInAnyPathIsRefusedBeforeAnyOpen) {
     int exitCode;
     std::string error;
   } cases[] = {
-      {"netmail", {"OUTBOUND NETMAIL\\COM5"}, {}, ".", 2,
+      {"netmail",
+       {"OUTBOUND NETMAIL\\COM5"},
+       {},
+       ".",
+       2,
        "NETMAIL\\COM5: the netmail directory cannot be written: COM5 is a device"},
-      {"netmail, trailing backslash", {"OUTBOUND NETMAIL\\com5\\"}, {}, ".", 2,
+      {"netmail, trailing backslash",
+       {"OUTBOUND NETMAIL\\com5\\"},
+       {},
+       ".",
+       2,
        "NETMAIL\\COM5: the netmail directory cannot be written: COM5 is a device"},
-      {"/N=", {"OUTBOUND NETMAIL"}, {"/N=COM5"}, ".", 2,
+      {"/N=",
+       {"OUTBOUND NETMAIL"},
+       {"/N=COM5"},
+       ".",
+       2,
        "COM5: the netmail directory cannot be written: COM5 is a device"},
-      {"/W=", {"OUTBOUND NETMAIL"}, {"/W=OUT\\COM5"}, ".", 0,
+      {"/W=",
+       {"OUTBOUND NETMAIL"},
+       {"/W=OUT\\COM5"},
+       ".",
+       0,
        "OUT\\COM5: the WriteTo directory cannot be written (COM5 is a device) and was not created"},
-      {"WRITETO, extension", {"OUTBOUND NETMAIL", "WRITETO OUT\\Com5.Dir\\"}, {}, ".", 0,
+      {"WRITETO, extension",
+       {"OUTBOUND NETMAIL", "WRITETO OUT\\Com5.Dir\\"},
+       {},
+       ".",
+       0,
        "(COM5 is a device) and was not created"},
-      {"log", {"OUTBOUND NETMAIL", "LOGFILEPATH LOGS\\COM5"}, {}, ".", 2,
+      {"log",
+       {"OUTBOUND NETMAIL", "LOGFILEPATH LOGS\\COM5"},
+       {},
+       ".",
+       2,
        "LOGS\\COM5\\ZEPHANOR.LOG: COM5 is a device"},
       {"semaphore", {"OUTBOUND NETMAIL"}, {}, "COM5", 2, "COM5\\ZEPHANOR.SEM: COM5 is a device"},
-      {"configuration", {"OUTBOUND NETMAIL"}, {"/C=COM5.CFG"}, "COM5", 2,
+      {"configuration",
+       {"OUTBOUND NETMAIL"},
+       {"/C=COM5.CFG"},
+       "COM5",
+       2,
        "COM5\\QORM.CFG: COM5 is a device"},
   };
   for (const auto& c : cases) {
@@ -147,14 +175,13 @@ TEST(WindowsTest, AReadOnlyMessageIsLeftAsItIsOnWindowsAndFormattedOnLinux) {
     s.Write("netmail/1.msg", incoming);
     if (UnderWine()) {
       // The test's environment is wine's (WINEPREFIX).
-      const std::string attrib = "wine cmd /c attrib +r '" + DosPath(s.File("netmail/1.msg")) +
-                                 "' >/dev/null 2>&1";
+      const std::string attrib =
+          "wine cmd /c attrib +r '" + DosPath(s.File("netmail/1.msg")) + "' >/dev/null 2>&1";
       ASSERT_EQ(std::system(attrib.c_str()), 0);
     } else {
       fs::permissions(s.File("netmail/1.msg"), fs::perms(0444));
     }
-    ASSERT_EQ(fs::status(s.File("netmail/1.msg")).permissions() & fs::perms::all,
-              fs::perms(0444));
+    ASSERT_EQ(fs::status(s.File("netmail/1.msg")).permissions() & fs::perms::all, fs::perms(0444));
     RunOptions o;
     o.env["ZEPHANOR"] = ".";
     const RunResult r = s.Run(o);

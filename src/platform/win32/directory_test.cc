@@ -83,8 +83,8 @@ TEST(DirectoryWin32Test, IndexFindsWithoutRegardToCaseAndFollowsTheHandlesOwnCha
 TEST(DirectoryWin32Test, NoDirectoryHandleIsOpenedOnADevice) {
   testing::ScratchDir scratch;
   fs::create_directory(scratch.File("mail"));
-  for (const char* path : {"MAIL\\COM1\\", "MAIL\\com1", "COM1\\", "mail\\NUL.dir\\",
-                           "LPT2\\MAIL"}) {
+  for (const char* path :
+       {"MAIL\\COM1\\", "MAIL\\com1", "COM1\\", "mail\\NUL.dir\\", "LPT2\\MAIL"}) {
     try {
       OpenDirectory(path);
       ADD_FAILURE() << path << " was opened";
