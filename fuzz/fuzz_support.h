@@ -12,6 +12,7 @@
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "message/message_work.h"
+#include "platform/clock.h"
 #include "platform/directory.h"
 #include "test_support.h"
 
@@ -35,6 +36,19 @@ inline void FreshState() {
   testing::ResetScreen();
 }
 
+// The system's clock, but with a wall time long before any file an input
+// writes: no message looks still in writing, so the whole body runs on
+// every input, terminated or not.
+class LongAgoClock final : public platform::Clock {
+ public:
+  double SecondsSinceMidnight() const override {
+    return platform::SystemClock().SecondsSinceMidnight();
+  }
+  std::string DateText() const override { return platform::SystemClock().DateText(); }
+  std::string TimeText() const override { return platform::SystemClock().TimeText(); }
+  std::int64_t WallTime() const override { return 0; }
+};
+
 // Makes the named file the one message listed and the one being worked on,
 // with the scan window taken from the settings and the mail directories of
 // the settings opened, as the session start does.
@@ -47,11 +61,12 @@ inline message::MessageWork WorkOn(driver::Run& run, const std::string& name) {
   run.dirs.netmail = platform::OpenDirectory(run.settings.NetmailPath);
   if (run.settings.WriteToActive)
     run.dirs.writeTo = platform::OpenDirectory(run.settings.WriteToPath);
+  static const LongAgoClock clock;
   return {run.settings,      run.io,
           run.msg,           s.CurrentMsgFile(),
           s.LinesToCheck,    run.NextMsgNumber,
           *run.dirs.netmail, run.dirs.WriteTo(),
-          run.batch};
+          run.batch,         clock};
 }
 
 // Runs one step of the program; a request for the halt or the normal end is

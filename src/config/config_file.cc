@@ -122,12 +122,21 @@ void ShowAttempt(const Settings& settings) {
   Print(console::kLightGrey, " Attempting to Load: {" + settings.CfgPath + "}...");
 }
 
-// Opens the file named by CfgPath under the installed handler; nothing when
-// it failed and the handler let the run go on.
-std::optional<std::string> OpenConfiguration(const Settings& settings, core::ErrorModel& errors) {
-  std::string bytes;
-  if (!errors.Guard([&] { bytes = platform::ReadFile(settings.CfgPath); })) return std::nullopt;
-  return bytes;
+// The lines that count, and the first past them that refuses the file; each
+// long enough to tell a data line from a longer one.
+LineTally CfgTally() { return LineTally(kMaxCfgLines + 1, kMaxDataLineLength + 1); }
+
+// Reads the file named by CfgPath under the installed handler, keeping only
+// the lines that count however big it is; nothing when it failed and the
+// handler let the run go on.
+std::optional<LineTally> OpenConfiguration(const Settings& settings, core::ErrorModel& errors) {
+  LineTally lines = CfgTally();
+  const bool read = errors.Guard([&] {
+    platform::ReadFilePieces(settings.CfgPath,
+                             [&](std::string_view piece) { return lines.Feed(piece); });
+  });
+  if (!read) return std::nullopt;
+  return lines;
 }
 
 }  // namespace
@@ -156,21 +165,27 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
   EmptyLine();
   ShowAttempt(settings);
   errors.Install(core::Handler::ConfigFirst);
-  std::optional<std::string> bytes = OpenConfiguration(settings, errors);
+  std::optional<LineTally> lines = OpenConfiguration(settings, errors);
 
-  if (!bytes) {
+  if (!lines) {
     // The second place always takes the default name.
     errors.SetRoutine(8);
     settings.CfgPath =
         mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
     ShowAttempt(settings);
     errors.Install(core::Handler::ConfigSecond);
-    bytes = OpenConfiguration(settings, errors);
+    lines = OpenConfiguration(settings, errors);
   }
-  ReadConfiguration(settings, bytes.value_or(std::string()), io);
+  ReadConfiguration(settings, lines.value_or(CfgTally()), io);
 }
 
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {
+  LineTally lines = CfgTally();
+  lines.Feed(bytes);
+  ReadConfiguration(settings, lines, io);
+}
+
+void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(9);
   errors.Install(core::Handler::ConfigReading);
@@ -183,16 +198,13 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
 
   errors.SetRoutine(10);
   Reading reading{settings, std::nullopt};
-  TextLines lines(bytes);
   // A file with nothing in it fails on its very first line.
-  if (!lines.More()) errors.Trap(core::dos::kInputPastEnd);
-  while (lines.More() && settings.CfgLineCount <= kMaxCfgLines) {
-    const std::string line = lines.Next();
+  if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
+  for (const std::string& line : lines.Kept()) {
     ++settings.CfgLineCount;
     if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));
   }
-  settings.CfgFileLines = settings.CfgLineCount;
-  for (; lines.More(); lines.Next()) ++settings.CfgFileLines;
+  settings.CfgFileLines = static_cast<std::int64_t>(lines.Count());
   Print("Loaded!");
   EndLine();
   EmptyLine();

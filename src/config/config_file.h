@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "config/text_lines.h"
 #include "console/report_log.h"
 
 namespace zephanor::config {
@@ -21,5 +22,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
 // accepts or rejects the file and evaluates LOGLEVEL. A rejected file goes
 // to the configuration-reading handler, which halts the run.
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io);
+// The same from the lines kept of a file read in pieces.
+void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io);
 
 }  // namespace zephanor::config

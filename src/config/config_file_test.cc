@@ -147,6 +147,57 @@ TEST(ReadConfigurationTest, TooLongAFileCountsAllItsLines) {
   EXPECT_EQ(settings.CfgFileLines, 623);
 }
 
+TEST(LineTallyTest, SplitsAsTextLinesWhateverThePieces) {
+  const std::string texts[] = {"",
+                               "a",
+                               "a\r\nb\r\n",
+                               "a\rb\nc\r\n\r\nd",
+                               "\n\n\r\r\n",
+                               "a\r",
+                               "a\r\x1A\nb\r\n",
+                               "\x1A"
+                               "a",
+                               "ab\x1A\r\n",
+                               "0123456789\r\n012345\r\n0\r\n1\r\n2\r\n3"};
+  constexpr std::size_t kLines = 4, kLength = 5;
+  for (const std::string& text : texts) {
+    std::vector<std::string> want;
+    for (TextLines lines(text); lines.More();) want.push_back(lines.Next());
+    const std::size_t count = want.size();
+    if (want.size() > kLines) want.resize(kLines);
+    for (std::string& line : want) line.resize(std::min(line.size(), kLength));
+    for (std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, text.size() + 1}) {
+      LineTally tally(kLines, kLength);
+      for (std::size_t at = 0; at < text.size(); at += piece) {
+        if (!tally.Feed(std::string_view(text).substr(at, piece))) break;
+      }
+      EXPECT_EQ(tally.Kept(), want) << core::CaretNotation(text) << " in pieces of " << piece;
+      EXPECT_EQ(tally.Count(), count) << core::CaretNotation(text) << " in pieces of " << piece;
+    }
+  }
+}
+
+TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
+  ScratchDir dir;
+  // The lines that count hold a marker; far behind them a line that would
+  // be one too.
+  std::string text = "CHECKFOR X\r\nORIGIN 1:1/1\r\n; a\r\n; b\r\n";
+  const std::string filler = std::string(150, ';') + "\n";
+  while (text.size() < (std::size_t{32} << 20)) text += filler;
+  const std::size_t lines = 4 + (text.size() - 24) / filler.size();
+  text += "CHECKFOR Y";
+  dir.Write("QORM.CFG", text);
+  ResetScreen();
+  Settings settings;
+  TestIo t;
+  t.log.Start();
+  EXPECT_THROW(LoadConfiguration(settings, "*", "", t.io), core::HaltRequest);
+  EXPECT_EQ(settings.CfgLineCount, kMaxCfgLines + 1);
+  EXPECT_EQ(settings.CfgFileLines, static_cast<std::int64_t>(lines + 1));
+  EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"X"}));
+  EXPECT_EQ(t.handlers.calls, (Calls{{Handler::ConfigReading, 0, 0}}));
+}
+
 TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
   auto lines = [](int n) {
     std::string s = "CHECKFOR X\r\n";

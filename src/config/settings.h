@@ -5,6 +5,7 @@
 // during the message loop lives in the session.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,7 @@ struct Settings {
   std::string CfgPath;
   bool CfgSwitchGiven = false;
   int CfgLineCount = 0;  // lines read, at most kMaxCfgLines + 1
-  int CfgFileLines = 0;  // lines the file has, counted on past the limit
+  std::int64_t CfgFileLines = 0;  // lines the file has, counted on past the limit
 
   std::string NetmailPath;
   std::vector<std::string> CheckFor;  // the address markers, in file order

@@ -1,6 +1,7 @@
 #include "console/report_log.h"
 
 #include "console/print.h"
+#include "core/text.h"
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -38,10 +39,13 @@ void LogQueue::QueueReportLine(const std::string& text) {
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !dumped_ && queue_.empty();
-  const std::string line = (first ? std::string() : clock_.TimeText() + "  ") + text;
+  // A control byte of a message or a setting never reaches the file raw: a
+  // CR or LF would start a forged entry. The cut counts the caret pairs.
+  const std::string shown = core::CaretNotation(text);
+  const std::string line = (first ? std::string() : clock_.TimeText() + "  ") + shown;
   queue_.push_back(line.substr(0, kEntryLength));
   if (line.size() > kEntryLength && queue_.size() > 2) {
-    queue_.push_back(line.substr(0, kPrefixLength) + text.substr(kContinueFrom));
+    queue_.push_back(line.substr(0, kPrefixLength) + shown.substr(kContinueFrom));
   }
 
   if (queue_.size() >= kQueueFull) {
@@ -84,7 +88,16 @@ void LogQueue::WriteLogQueue() {
   const core::Handler previous = errors_.State().Installed;
   errors_.Install(core::Handler::LogFile);
   try {
-    if (!dryRun_) platform::AppendFile(fileName_, batch);
+    if (!dryRun_) {
+      // A log that a killed run left cut mid-entry: this run's first entry
+      // starts on a line of its own.
+      if (!appended_) {
+        const std::optional<char> last = platform::LastByte(fileName_);
+        if (last && *last != '\n') batch.insert(0, *last == '\r' ? "\n" : "\r\n");
+      }
+      platform::AppendFile(fileName_, batch);
+      appended_ = true;
+    }
   } catch (const core::DosError& e) {
     loggingOn_ = false;
     errors_.Trap(e);

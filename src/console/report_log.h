@@ -42,11 +42,13 @@ class LogQueue {
   void SetDryRun(bool dry) { dryRun_ = dry; }
 
   // Queues the text with its time prefix (none for the run's very first
-  // line), cut at 79 characters with one continuation entry; writes the
+  // line), its control bytes in caret notation (core::CaretNotation), cut
+  // at 79 characters with one continuation entry; writes the
   // queue when it holds 500 lines. Does nothing while logging is off.
   void QueueReportLine(const std::string& text);
   // Appends the pending lines to the log file (CR LF each, empty ones
-  // skipped) and empties the queue. A failure switches logging off and goes
+  // skipped; the run's first write begins with a line end when the file
+  // does not end with one) and empties the queue. A failure switches logging off and goes
   // to the log-file handler, which halts the run.
   void WriteLogQueue();
   // Deletes the log file when it is longer than the purge limit.
@@ -66,6 +68,7 @@ class LogQueue {
   std::int64_t logSizeBytes_ = 0;
   std::function<void()> beforeWrite_;
   bool dryRun_ = false;
+  bool appended_ = false;  // this run has written to the log file
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,

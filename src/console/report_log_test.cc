@@ -133,6 +133,57 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
   EXPECT_EQ(t.log.Entries()[0], t150.substr(0, 79));
 }
 
+TEST(ReportLogTest, ControlBytesAreQueuedInCaretNotationBeforeTheCut) {
+  testing::ScratchDir dir;
+  Logging t;
+  t.FillTo(3);
+  // A sender's CR LF would start an entry of its own; NUL and ESC would make
+  // the file binary or hide lines from a terminal.
+  const std::string forged = "{To:a\r\n12:34:56  Formatted: {99.msg}\x1B[8m\x7F" +
+                             std::string(1, '\0') + "\x94" + std::string(40, 'x');
+  t.log.QueueReportLine(forged);
+  const std::string shown =
+      "{To:a^M^J12:34:56  Formatted: {99.msg}^[[8m^?^@\x94" + std::string(40, 'x');
+  ASSERT_EQ(t.log.Entries().size(), 4u);
+  EXPECT_EQ(t.log.Entries()[2].substr(10), shown.substr(0, 69));
+  EXPECT_EQ(t.log.Entries()[3].substr(10), shown.substr(69));
+  t.log.WriteLogQueue();
+  const std::vector<std::string> lines = Lines(dir.Read("zephanor.log"));
+  ASSERT_EQ(lines.size(), 4u);
+  for (const std::string& line : lines) {
+    for (const char c : line) EXPECT_TRUE(c >= 0x20 || c < 0) << int(c) << " in " << line;
+  }
+}
+
+TEST(ReportLogTest, TheRunsFirstEntryStartsOnALineOfItsOwn) {
+  struct Case {
+    const char* name;
+    std::string before;  // the log as an earlier run left it
+    std::string between;
+    bool exists;
+  } cases[] = {
+      {"cut mid-entry", "12:00:00  Formatted: {9", "\r\n", true},
+      {"cut between CR and LF", "12:00:00  Total\r", "\n", true},
+      {"whole", "12:00:00  Total\r\n", "", true},
+      {"a Unix line end", "12:00:00  Total\n", "", true},
+      {"empty", "", "", true},
+      {"missing", "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    if (c.exists) dir.Write("zephanor.log", c.before);
+    Logging t;
+    t.log.QueueReportLine("separator");
+    t.log.WriteLogQueue();
+    // Only the run's first write: what it wrote itself ends with a line end.
+    t.log.QueueReportLine("second");
+    const std::string second = t.log.Entries()[0];
+    t.log.WriteLogQueue();
+    EXPECT_EQ(dir.Read("zephanor.log"), c.before + c.between + "separator\r\n" + second + "\r\n");
+  }
+}
+
 TEST(ReportLogTest, ContinuationsAtTheEndOfTheQueueAreWrittenInTheSameBatch) {
   const std::string longText = std::string(69, 'x') + "tail";
   for (int position : {499, 500}) {

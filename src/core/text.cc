@@ -33,6 +33,21 @@ std::string UpperCase(std::string_view s) {
   return out;
 }
 
+std::string CaretNotation(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) {
+      out += '^';
+      out += static_cast<char>(b ^ 0x40);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 long long ReadNumber(std::string_view s) {
   constexpr long long kMax = std::numeric_limits<long long>::max();
   std::size_t i = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // Text rules of the program: upper-casing of code page 437
-// bytes, the plain substring and prefix tests, number reading and the value
-// of a command-line switch.
+// bytes, the plain substring and prefix tests, number reading, the value
+// of a command-line switch and the caret notation of control bytes.
 
 #include <string>
 #include <string_view>
@@ -19,6 +19,12 @@ inline bool Contains(std::string_view text, std::string_view part) {
 inline bool BeginsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
 }
+
+// The text with each control byte (below 0x20, and 0x7F) written as cat -v
+// shows it: CR as "^M", LF as "^J", ESC as "^[", NUL as "^@", 0x7F as "^?".
+// Bytes above 0x7F stay. What goes into the log or onto standard error
+// passes through it, so a message cannot forge a line or send a sequence.
+std::string CaretNotation(std::string_view text);
 
 // Skips leading blanks, TABs and line feeds, takes the number written at the
 // start (0 when there is none), rounds it down and makes it non-negative.

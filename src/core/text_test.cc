@@ -11,6 +11,21 @@ TEST(UpperCaseTest, LettersAndTheSevenAccentedOnes) {
   EXPECT_EQ(UpperCase("\x01\x83\xE1"), "\x01\x83\xE1");
 }
 
+TEST(CaretNotationTest, ControlBytesAsCatShowsThem) {
+  struct Case {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"a\r\nb", "a^M^Jb"},
+      {std::string("\x00\x01\x07\x08\x09\x1A\x1B\x1F\x7F", 9), "^@^A^G^H^I^Z^[^_^?"},
+      // Code page bytes above 0x7F are letters and frames: they stay.
+      {"\x80\x8D\x9A\xC4\xFF", "\x80\x8D\x9A\xC4\xFF"},
+      {"^", "^"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CaretNotation(c.text), c.want) << c.want;
+}
+
 TEST(ReadNumberTest, Table) {
   struct Case {
     const char* text;

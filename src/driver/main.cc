@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "core/program.h"
+#include "core/text.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
@@ -9,10 +10,13 @@
 int main(int argc, char** argv) {
   namespace driver = zephanor::driver;
   namespace platform = zephanor::platform;
+  // What a line on standard error names (an argument, a path, a setting) has
+  // its control bytes in caret notation: one line, no sequence to a terminal.
+  using zephanor::core::CaretNotation;
   const driver::LongOptions options = driver::TakeLongOptions(argc, argv);
   // An unknown long option is refused before anything is done.
   if (!options.Unknown.empty()) {
-    std::cerr << "zephanor: unrecognized option '" << options.Unknown << "'\n"
+    std::cerr << "zephanor: unrecognized option '" << CaretNotation(options.Unknown) << "'\n"
               << "Try 'zephanor --help' for more information.\n";
     return 2;
   }
@@ -33,10 +37,10 @@ int main(int argc, char** argv) {
   int exitCode = run.Execute(tail);
   platform::EndConsole();
   if (!run.UntrappedText().empty()) {
-    std::cerr << zephanor::core::kProgName << ": " << run.UntrappedText() << "\n";
+    std::cerr << zephanor::core::kProgName << ": " << CaretNotation(run.UntrappedText()) << "\n";
     exitCode = 2;
   } else if (!run.Diagnostic().empty()) {
-    std::cerr << "zephanor: " << run.Diagnostic() << "\n";
+    std::cerr << "zephanor: " << CaretNotation(run.Diagnostic()) << "\n";
   }
   return exitCode;
 }

@@ -48,6 +48,11 @@ void ReportFormatted(const MessageWork& w) {
   w.io.log.QueueReportLine(line);
 }
 
+void ReportInWriting(const MessageWork& w) {
+  console::Print(console::kYellow, " Still being written, left for next run");
+  w.io.log.QueueReportLine("{" + w.fileName + "} still being written, left for next run");
+}
+
 void ShowOutcome(const MessageWork& w) {
   const MessageRecord& msg = w.msg;
   console::SetColour(console::kLightCyan);

@@ -37,5 +37,8 @@ std::string ToNameShown(std::string_view msgTo);
 void ShowOutcome(const MessageWork& w);
 // Logs the formatted message.
 void ReportFormatted(const MessageWork& w);
+// Continues the open "Opening Netmail" line and logs, at every log level,
+// that the message looks still in writing and is left for the next run.
+void ReportInWriting(const MessageWork& w);
 
 }  // namespace zephanor::message

@@ -121,7 +121,12 @@ void ScanBody(MessageWork& w) {
   Print(console::kLightCyan, " Opening Netmail: {" + w.fileName + "} (" +
                                  core::Bare(w.linesToCheck) + " Lines to Check)...");
   msg.ResultCode = 0;
-  OpenMessage(msg, w.netmail, w.fileName);
+  // A tosser writes a message without a lock: one still growing is taken
+  // whole on a later run.
+  if (!OpenMessage(msg, w.netmail, w.fileName, w.clock.WallTime())) {
+    ReportInWriting(w);
+    return;
+  }
   EndLine();
   ShowHeader(settings, msg);
   if (w.linesToCheck < 2) {

@@ -181,7 +181,8 @@ TEST_F(FixtureTest, EachSampleShowsItsOutcome) {
       {"crlf_text.msg", outcome::kFormatted, replyaddr + "first\r\nsecond\r\n"},
       {"last_line_without_cr.msg", outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
       {"last_line_cr_at_end.msg", outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
-      {"eof_inside_text.msg", outcome::kFormatted, replyaddr + "kept\r\n"},
+      // A 0x1A with text behind it is a byte of its line.
+      {"eof_inside_text.msg", outcome::kFormatted, replyaddr + "kept\r\n\x1Anot read\r\n"},
       {"header_binary_bytes.msg", outcome::kFormatted, replyaddr + "Hi.\r\n"},
       {"to_name_replace.msg", outcome::kFormatted, ""},
       {"already_formatted.msg", -1, ""},

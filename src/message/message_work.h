@@ -27,7 +27,8 @@ struct MessageWork {
   platform::Directory& netmail;
   platform::Directory* writeTo;  // in WriteTo mode
   store::CommitBatch& batch;
-  const platform::Clock& clock = platform::SystemClock();  // stamps the note line
+  // Stamps the note line and tells a message still in writing.
+  const platform::Clock& clock = platform::SystemClock();
 };
 
 }  // namespace zephanor::message

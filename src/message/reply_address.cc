@@ -131,6 +131,13 @@ std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
   const std::string key = core::UpperCase(marker);
   if (!Contains(upper, key)) return "";
   std::string_view rest = RestAfter(line, upper, key);
+  // The address ends at its first control byte: an LF and "Bcc:" behind it
+  // would be a header line of the gateway's mail, a BS or ESC would hide it.
+  const auto control = std::find_if(rest.begin(), rest.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F;
+  });
+  rest = rest.substr(0, static_cast<std::size_t>(control - rest.begin()));
   const auto first = rest.find_first_not_of(' ');
   if (first == std::string_view::npos) return "";
   return std::string(rest.substr(first, rest.find_last_not_of(' ') - first + 1));

@@ -19,7 +19,8 @@ bool IsNoFormat(MessageWork& w, std::string_view line);
 // an AKA, followed by a blank or "@".
 bool CheckOwnAddress(MessageWork& w, std::string_view originId);
 // The address behind the marker on the line: after the marker and the one
-// character that follows it, without leading and trailing blanks.
+// character that follows it, up to the first control byte (below 0x20, or
+// 0x7F), without leading and trailing blanks.
 std::string TakeReplyAddress(std::string_view line, std::string_view marker);
 // Takes the address behind the marker from entry lineIndex and, when it is
 // usable, writes the formatted message (ResultCode kFormatted).

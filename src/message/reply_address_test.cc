@@ -149,6 +149,17 @@ TEST(TakeReplyAddressTest, AfterTheMarkerAndOneCharacterTrimmed) {
       {"Reply-To: a@b", "REPLY-TO:", "a@b"},
       {"Reply-To:a@b", "REPLY-TO:", "@b"},
       {"From: John Doe <a@b>", "FROM:", "John Doe <a@b>"},
+      // The address ends at its first control byte; what follows is not part
+      // of it, and nothing before it may be left.
+      {"\x01REPLYADDR a@b.c\nBcc: victim@evil.example", "REPLYADDR", "a@b.c"},
+      {"\x01REPLYADDR a@b.c \r\nBcc: x@y", "REPLYADDR", "a@b.c"},
+      {"\x01REPLYADDR a@b\x08\x08\x08x@y", "REPLYADDR", "a@b"},
+      {"\x01REPLYADDR \x1B[8mx@y", "REPLYADDR", ""},
+      {"\x01REPLYADDR a@b\tc", "REPLYADDR", "a@b"},
+      {"\x01REPLYADDR a\x7F" "b", "REPLYADDR", "a"},
+      {"Reply-To: a@b\x01", "REPLY-TO:", "a@b"},
+      // Code page letters are not control bytes.
+      {"From: J\x94rg <j@b>", "FROM:", "J\x94rg <j@b>"},
   };
   for (const auto& c : cases) EXPECT_EQ(TakeReplyAddress(c.line, c.marker), c.address) << c.line;
 }

@@ -19,6 +19,22 @@ struct TextLine {
   bool last = false;  // nothing of the file follows it
 };
 
+// What may stand behind the end of a text: its NUL and the padding of a file
+// written in blocks.
+constexpr std::string_view kTrailing("\x1A\0", 2);
+
+// 0x1A ends the text only where nothing but 0x1A and NUL bytes follow it;
+// elsewhere it is a byte of its line (the code page's arrow, UUE or binary
+// lines), and the header's binary fields may hold it too.
+std::size_t TextEnd(std::string_view bytes) {
+  const std::size_t last = bytes.find_last_not_of(kTrailing);
+  const std::size_t tail =
+      last == std::string_view::npos || last < static_cast<std::size_t>(kHeaderSize)
+          ? static_cast<std::size_t>(kHeaderSize)
+          : last + 1;
+  return std::min(bytes.size(), bytes.find(kEof, tail));
+}
+
 bool AtEnd(const MessageRecord& msg) { return msg.ReadPos >= msg.FileBytes.size(); }
 
 // One line from the read position. The bytes behind the last CR are the
@@ -50,18 +66,31 @@ void Store(MessageRecord& msg, std::string line) {
 
 }  // namespace
 
-void OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name) {
+bool OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name,
+                 std::int64_t now) {
   platform::MessageFile file = dir.ReadMessage(name);
+  if (StillInWriting(file, now)) return false;
   LoadMessage(msg, std::move(file.bytes));
   msg.Identity = file.identity;
+  return true;
+}
+
+bool Terminated(std::string_view bytes) {
+  return bytes.size() > static_cast<std::size_t>(kHeaderSize) &&
+         bytes.find('\0', kHeaderSize) != std::string_view::npos;
+}
+
+bool StillInWriting(const platform::MessageFile& file, std::int64_t now) {
+  if (Terminated(file.bytes)) return false;
+  const std::int64_t since = now - file.identity.modified;
+  return since < kWritingWindow && since > -kWritingWindow;
 }
 
 void LoadMessage(MessageRecord& msg, std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
     throw core::DosError(core::dos::kInputPastEnd, "shorter than a message header");
   }
-  // 0x1A ends the text; the header's binary fields may hold that byte.
-  if (auto eof = bytes.find(kEof, kHeaderSize); eof != std::string::npos) bytes.resize(eof);
+  bytes.resize(TextEnd(bytes));
   msg.FileBytes = std::move(bytes);
   msg.ReadPos = kHeaderSize;
   msg.FileOpen = true;

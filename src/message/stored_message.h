@@ -3,6 +3,7 @@
 // of the formatted message written back: the 190-byte header, then text
 // lines ending in CR (or CR LF).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,14 +13,27 @@
 
 namespace zephanor::message {
 
+// How long after its last change a message without its terminating NUL is
+// taken for one a tosser is still writing.
+inline constexpr std::int64_t kWritingWindow = std::int64_t{5} * 1000000000;  // nanoseconds
+
 // Reads the message file of the directory (never through a link, not while
 // another process holds a lock on it, at most platform::kReadLimit bytes),
 // puts the header into entry 0 and the first text line into entry 1, and
 // fills MsgFrom, MsgTo, MsgSubject, MsgDate and the file's identity. A file
 // shorter than the header throws DosError 62 and leaves the record as it was.
-void OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name);
+// Returns false, loading nothing, when the file looks still in writing at
+// the time now (StillInWriting).
+bool OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name,
+                 std::int64_t now);
 // The same from the bytes of a file already read.
 void LoadMessage(MessageRecord& msg, std::string bytes);
+// True when the text (the bytes behind the header) holds its terminating
+// NUL; a tosser writes it last.
+bool Terminated(std::string_view bytes);
+// True when the message lacks its terminating NUL and its file changed less
+// than kWritingWindow before (or after: a clock a little ahead) the time now.
+bool StillInWriting(const platform::MessageFile& file, std::int64_t now);
 
 // Reads the scan window into entries 2 and up and sets ScanCount and
 // MsgFullyRead. Throws DosError 62 when nothing follows the first line.

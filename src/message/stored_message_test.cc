@@ -53,14 +53,22 @@ TEST(StoredMessageTest, LineSplitting) {
       {"last line without CR", "Hello\rWorld", {"Hello", "World"}},
       {"last line without CR, then NUL", std::string("Hello\rWorld\0junk", 16), {"Hello", "World"}},
       {"last line CR at end of file", "Hello\rWorld\r", {"Hello", "World"}},
-      {"0x1A ends the text",
+      // 0x1A ends the text only where nothing but 0x1A and NUL follow it.
+      {"0x1A inside a line is a byte of it",
        "a\rb\x1A"
        "c\rd\r",
+       {"a", "b\x1A"
+             "c",
+        "d"}},
+      {"0x1A starting a line", std::string("a\r\x1A\x18\rb\r\0", 8), {"a", "\x1A\x18", "b"}},
+      {"0x1A at the end", "a\rb\r\x1A", {"a", "b"}},
+      {"0x1A ends a last line without CR", std::string("a\rb\x1A\0\x1A", 6), {"a", "b"}},
+      {"0x1A after the NUL", std::string("a\rb\r\0\x1A\x1A", 7), {"a", "b"}},
+      {"0x1A and text after the NUL", std::string("a\rb\r\0\x1A"
+                                                  "c",
+                                                  7),
        {"a", "b"}},
-      {"last line CR before 0x1A",
-       "a\rb\r\x1A"
-       "c\r",
-       {"a", "b"}},
+      {"0x1A before CR at the end", std::string("a\rb\x1A\r\0", 6), {"a", "b\x1A"}},
   };
   for (const auto& c : cases) EXPECT_EQ(ReadAll(c.text), c.want) << c.name;
 }
@@ -112,13 +120,39 @@ TEST(StoredMessageTest, ReadErrors) {
   EXPECT_EQ(ReadErrorCode(msg, Header().substr(0, 189)), 62);
   EXPECT_EQ(msg.MsgTo, "") << "a short file leaves no To name";
   const std::string nothingAfterFirstLine[] = {Header(), Header() + "Hello", Header() + "Hello\r",
-                                               Header() +
-                                                   "Hello\r\x1A"
-                                                   "more",
+                                               Header() + "Hello\r\x1A" + std::string(1, '\0'),
                                                Header() + "\x1A"};
   for (const auto& bytes : nothingAfterFirstLine) {
     MessageRecord fresh;
     EXPECT_EQ(ReadErrorCode(fresh, bytes), 62) << bytes.substr(190);
+  }
+}
+
+TEST(StoredMessageTest, StillInWritingWithoutItsNulAndChangedJustNow) {
+  constexpr std::int64_t kSecond = 1000000000;
+  constexpr std::int64_t kNow = testing::FixedClock::kWallTime;
+  const std::string whole = testing::Message("a\rb\r");
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::int64_t changedBefore;  // seconds before now
+    bool inWriting;
+  } cases[] = {
+      {"cut in the text", Header() + "a\rb", 1, true},
+      {"cut in the header", Header().substr(0, 100), 1, true},
+      {"nothing of the text yet", Header(), 0, true},
+      {"a clock a little ahead", Header() + "a\rb\r", -2, true},
+      {"whole", whole, 0, false},
+      {"whole with padding", whole + "\x1A\x1A", 0, false},
+      {"cut, but not changed for a while", Header() + "a\rb", 6, false},
+      {"cut, changed far ahead of the clock", Header() + "a\rb", -3600, false},
+      {"cut behind a 0x1A", Header() + "a\rb\r\x1A", 4, true},
+  };
+  for (const Case& c : cases) {
+    platform::MessageFile file;
+    file.bytes = c.bytes;
+    file.identity.modified = kNow - c.changedBefore * kSecond;
+    EXPECT_EQ(StillInWriting(file, kNow), c.inWriting) << c.name;
   }
 }
 
@@ -139,7 +173,7 @@ TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   dir.Write("5.msg", testing::Message("\x01REPLYADDR a@b\rHi\r"));
   const auto netmail = platform::OpenDirectory("");
   MessageRecord msg;
-  OpenMessage(msg, *netmail, "5.MSG");
+  ASSERT_TRUE(OpenMessage(msg, *netmail, "5.MSG", testing::FixedClock::kWallTime));
   EXPECT_EQ(msg.Identity, netmail->Identity("5.msg").value());
   ReadScanWindow(msg, 20);
   ReadRest(msg);

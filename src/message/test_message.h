@@ -46,6 +46,9 @@ class FixedClock : public platform::Clock {
   double SecondsSinceMidnight() const override { return 5 * 3600 + 6 * 60 + 7; }
   std::string DateText() const override { return "03-04-2024"; }
   std::string TimeText() const override { return "05:06:07"; }
+  std::int64_t WallTime() const override { return kWallTime; }
+  // 2024-03-04 05:06:07 UTC.
+  static constexpr std::int64_t kWallTime = 1709528767LL * 1000000000;
 };
 
 // What a run owns for the message loop, fresh: default settings, logging on,
@@ -66,6 +69,9 @@ class MessageFixture {
   std::string fileName = "5.MSG";
   int linesToCheck = settings.LinesToCheck;
   std::int64_t nextMsgNumber = 0;
+  // Its wall time is long before the files a test writes: none of them is
+  // taken for a message still in writing.
+  FixedClock clock;
 
   // The work on the message, with the netmail (and WriteTo) directory of the
   // settings opened as they are now: a test writes its files first.
@@ -74,7 +80,7 @@ class MessageFixture {
     writeToDir_.reset();
     if (settings.WriteToActive) writeToDir_ = platform::OpenDirectory(settings.WriteToPath);
     work_.emplace(MessageWork{settings, io.io, msg, fileName, linesToCheck, nextMsgNumber,
-                              *netmailDir_, writeToDir_.get(), batch});
+                              *netmailDir_, writeToDir_.get(), batch, clock});
     return *work_;
   }
   // Puts what the work staged in place, as the run's commit does.

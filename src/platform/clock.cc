@@ -28,6 +28,7 @@ class LocalClock final : public Clock {
     const LocalTime now = LocalNow();
     return Padded(now.hour, 2) + ":" + Padded(now.minute, 2) + ":" + Padded(now.second, 2);
   }
+  std::int64_t WallTime() const override { return WallNow(); }
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 // library, so TZ and a faked clock work; tests may hand the parts a fixed
 // clock instead.
 
+#include <cstdint>
 #include <string>
 
 namespace zephanor::platform {
@@ -16,6 +17,9 @@ class Clock {
   virtual std::string DateText() const = 0;
   // The local time of day as "HH:MM:SS".
   virtual std::string TimeText() const = 0;
+  // Nanoseconds since 1970 (UTC), the measure of a file's modification time
+  // (FileIdentity::modified).
+  virtual std::int64_t WallTime() const = 0;
 };
 
 const Clock& SystemClock();

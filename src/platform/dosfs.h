@@ -7,7 +7,10 @@
 // works in its directories through Directory handles (directory.h).
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zephanor::platform {
@@ -30,6 +33,10 @@ bool FileExists(const std::string& dosPath);
 // The whole contents of a file opened for reading (shared); a file larger
 // than kReadLimit fails with 7.
 std::string ReadFile(const std::string& dosPath);
+// Reads a file opened for reading (shared) from its start, handing its bytes
+// to take a piece at a time until take returns false or the file ends: only
+// one piece is held, whatever the size of the file.
+void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take);
 // Creates or replaces a file with the given contents.
 void WriteFile(const std::string& dosPath, const std::string& bytes);
 // Creates the file with the given contents only when no file of that name
@@ -41,6 +48,9 @@ bool CreateNewFile(const std::string& dosPath, const std::string& bytes);
 void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace);
 // Appends to a file (shared), creating it when missing.
 void AppendFile(const std::string& dosPath, const std::string& bytes);
+// The last byte of a regular file; nothing when the file is empty, missing
+// or cannot be read. Never fails.
+std::optional<char> LastByte(const std::string& dosPath);
 // Opens a file for appending (creating it when missing) and returns its
 // length in bytes.
 std::int64_t AppendLength(const std::string& dosPath);

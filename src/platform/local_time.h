@@ -3,6 +3,8 @@
 // system (posix/clock.cc, win32/clock.cc); clock.cc makes the program's
 // clock of it.
 
+#include <cstdint>
+
 namespace zephanor::platform {
 
 struct LocalTime {
@@ -12,5 +14,7 @@ struct LocalTime {
 };
 
 LocalTime LocalNow();
+// Nanoseconds since 1970 (UTC) from the same source.
+std::int64_t WallNow();
 
 }  // namespace zephanor::platform

@@ -4,6 +4,7 @@
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +72,15 @@ void Scratch::Write(const std::string& name, const std::string& bytes) const {
   if (!out) throw std::runtime_error("cannot write " + File(name));
 }
 
+void Scratch::SetModified(const std::string& name, int secondsBefore) const {
+  struct timespec times[2] = {};
+  times[0].tv_sec = kFixedTimeUtc - secondsBefore;
+  times[1] = times[0];
+  if (utimensat(AT_FDCWD, File(name).c_str(), times, 0) != 0) {
+    throw std::runtime_error("cannot set the time of " + File(name));
+  }
+}
+
 std::string Scratch::Read(const std::string& name) const { return ReadHostFile(File(name)); }
 
 bool Scratch::Exists(const std::string& name) const {
@@ -113,6 +123,9 @@ RunResult Scratch::Run(const RunOptions& options) const {
     env["LD_PRELOAD"] = lib;
     env["FAKETIME"] = kFixedTime;
     env["FAKETIME_NO_CACHE"] = "1";
+    // File times stay the disk's: faked, every file would look changed at
+    // this very second, and so still in writing when it lacks its NUL.
+    env["NO_FAKE_STAT"] = "1";
   }
   for (const auto& [k, v] : ProgramEnvironment()) env[k] = v;
   for (const auto& [k, v] : options.env) env[k] = v;

@@ -16,6 +16,8 @@ namespace zephanor::e2e {
 inline constexpr const char* kFixedTime = "2026-12-22 14:02:31";
 inline constexpr const char* kFixedDate = "12-22-2026";
 inline constexpr const char* kFixedClock = "14:02:31";
+// The same moment in seconds since 1970 (the runs' TZ is UTC).
+inline constexpr long long kFixedTimeUtc = 1797948151;
 
 struct RunOptions {
   std::vector<std::string> args;
@@ -58,6 +60,9 @@ class Scratch {
   std::string DosPath() const;
   // Makes the missing folders on the way; throws when the file cannot be written.
   void Write(const std::string& name, const std::string& bytes) const;
+  // Sets the file's modification time to that many seconds before the fixed
+  // clock of the runs.
+  void SetModified(const std::string& name, int secondsBefore) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
   void MakeDir(const std::string& name) const;

@@ -151,7 +151,9 @@ const FaultCase kCases[] = {
      Says("ERROR #75 {Path File Access} IN ROUTINE #15", " Program Halted!",
           "Generic ERROR Reported!"),
      0},
-    {"OpeningTheLogAtTheEnd", false, "open", "zephanor.log", 2, "EACCES", Outcome::HaltAtEnd, 2,
+    // The first open measures the log, the second reads its last byte (a
+    // log that does not end with a line end gets one), the third appends.
+    {"OpeningTheLogAtTheEnd", false, "open", "zephanor.log", 3, "EACCES", Outcome::HaltAtEnd, 2,
      Says("", "} PATH invalid!", ""), 3},
     {"AppendingToTheLog", true, "write", "zephanor.log", 1, "ENOSPC", Outcome::HaltAtEnd, 2,
      Says("", "} PATH invalid!", ""), 3},

@@ -17,4 +17,10 @@ LocalTime LocalNow() {
                    parts.tm_min,         parts.tm_sec,     ts.tv_nsec / 1e9};
 }
 
+std::int64_t WallNow() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
 }  // namespace zephanor::platform

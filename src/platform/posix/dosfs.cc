@@ -358,6 +358,22 @@ std::string ReadFile(const std::string& dosPath) {
   return posix::ReadBounded(fd.get(), SIZE_MAX, st.st_size, host);
 }
 
+void ReadFilePieces(const std::string& dosPath,
+                    const std::function<bool(std::string_view)>& take) {
+  const std::string host = ResolveFile(dosPath);
+  struct stat st {};
+  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
+  std::string piece(65536, '\0');
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(host);
+    }
+    if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
+  }
+}
+
 void WriteFile(const std::string& dosPath, const std::string& bytes) {
   const std::string host = ResolveFile(dosPath);
   struct stat st {};
@@ -436,6 +452,18 @@ void AppendFile(const std::string& dosPath, const std::string& bytes) {
                              Access::Write, host, &st);
   posix::WriteAll(fd.get(), bytes, host);
   fd.Close(host);
+}
+
+std::optional<char> LastByte(const std::string& dosPath) {
+  try {
+    const std::string host = ResolveFile(dosPath);
+    struct stat st {};
+    Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY | O_NOFOLLOW, Access::Read, host, &st);
+    char last = 0;
+    if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1) return last;
+  } catch (const DosError&) {
+  }
+  return std::nullopt;
 }
 
 std::int64_t AppendLength(const std::string& dosPath) {

@@ -17,4 +17,11 @@ LocalTime LocalNow() {
                    parts.tm_min,         parts.tm_sec,     stamp.millitm / 1e3};
 }
 
+std::int64_t WallNow() {
+  struct __timeb64 stamp {};
+  _ftime64_s(&stamp);
+  return static_cast<std::int64_t>(stamp.time) * 1000000000 +
+         static_cast<std::int64_t>(stamp.millitm) * 1000000;
+}
+
 }  // namespace zephanor::platform

@@ -407,6 +407,20 @@ std::string ReadFile(const std::string& dosPath) {
   return ReadAll(h, r.path);
 }
 
+void ReadFilePieces(const std::string& dosPath,
+                    const std::function<bool(std::string_view)>& take) {
+  const Resolved r = ResolveFile(dosPath);
+  const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
+  std::string piece(65536, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (!::ReadFile(h.get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+      FailLast(r.path);
+    }
+    if (got == 0 || !take(std::string_view(piece.data(), got))) return;
+  }
+}
+
 void WriteFile(const std::string& dosPath, const std::string& bytes) {
   const Resolved r = ResolveFile(dosPath);
   // Opened before it is emptied, so that a link or device is refused intact.
@@ -472,6 +486,24 @@ void AppendFile(const std::string& dosPath, const std::string& bytes) {
   Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
   WriteAll(h, bytes, r.path);
   h.Close(r.path);
+}
+
+std::optional<char> LastByte(const std::string& dosPath) {
+  try {
+    const Resolved r = ResolveFile(dosPath);
+    if (!r.exists) return std::nullopt;
+    const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
+    LARGE_INTEGER back{};
+    back.QuadPart = -1;
+    char last = 0;
+    DWORD got = 0;
+    if (::SetFilePointerEx(h.get(), back, nullptr, FILE_END) &&
+        ::ReadFile(h.get(), &last, 1, &got, nullptr) && got == 1) {
+      return last;
+    }
+  } catch (const DosError&) {
+  }
+  return std::nullopt;
 }
 
 std::int64_t AppendLength(const std::string& dosPath) {
