@@ -145,7 +145,8 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
                        console::Io& io) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(6);
-  const core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
+  core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
+  if (!settings.CfgOption.empty()) sw = {true, settings.CfgOption};
   errors.Guard(
       [&] { settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName; });
   if (sw.found) {
@@ -191,6 +192,7 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   errors.Install(core::Handler::ConfigReading);
   io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
   settings.CfgLineCount = 0;
+  settings.CfgText.clear();
   settings.CheckFor.clear();
   settings.CheckForWarned = false;
   settings.AkaNode.clear();
@@ -202,6 +204,7 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
   for (const std::string& line : lines.Kept()) {
     ++settings.CfgLineCount;
+    settings.CfgText += line + "\n";
     if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));
   }
   settings.CfgFileLines = static_cast<std::int64_t>(lines.Count());

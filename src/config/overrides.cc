@@ -21,12 +21,13 @@ using core::Contains;
 constexpr long long kMaxLinesToCheck = 100;
 constexpr long long kMaxLogSizeK = 195312;  // 200000000 bytes
 
-// The value of /N= or /W=, or nothing when the switch is absent. An empty
-// value halts the run.
-bool TakePathSwitch(std::string_view cmdLine, const char* sw, const char* missingText,
-                    std::string& path) {
+// The value of /N= or /W= (or of its long option, which goes first), or
+// nothing when neither is given. An empty value halts the run.
+bool TakePathSwitch(std::string_view cmdLine, const char* sw, const std::string& option,
+                    const char* missingText, std::string& path) {
   using namespace std::string_literals;
-  const core::SwitchValue v = core::FindSwitch(cmdLine, sw);
+  const core::SwitchValue v =
+      option.empty() ? core::FindSwitch(cmdLine, sw) : core::SwitchValue{true, option};
   if (!v.found) return false;
   path = v.value;
   if (path.empty()) {
@@ -99,10 +100,9 @@ const char* LogLevelName(int level) {
 void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors) {
   errors.SetRoutine(12);
   if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
-  TakePathSwitch(cmdLine, "/N=", " Enter a filename, at least!  No [/N=] netmail path specified!",
+  TakePathSwitch(cmdLine, "/N=", settings.NetmailOption, " Enter a filename, at least!  No [/N=] netmail path specified!",
                  settings.NetmailPath);
-  if (TakePathSwitch(cmdLine,
-                     "/W=", " Enter a filename, at least!  No [/W=] WriteTo path specified!",
+  if (TakePathSwitch(cmdLine, "/W=", settings.WriteToOption, " Enter a filename, at least!  No [/W=] WriteTo path specified!",
                      settings.WriteToPath)) {
     settings.WriteToActive = true;
   }

@@ -22,6 +22,7 @@ struct Settings {
   // Configuration file
   std::string CfgFileName = "QORM.CFG";
   std::string CfgPath;
+  std::string CfgText;  // the file as read, for names as the sysop wrote them
   bool CfgSwitchGiven = false;
   int CfgLineCount = 0;  // lines read, at most kMaxCfgLines + 1
   std::int64_t CfgFileLines = 0;  // lines the file has, counted on past the limit
@@ -51,6 +52,9 @@ struct Settings {
   bool CheckInTransit = false;
   bool DebugMode = false;  // /DEBUG
   bool DryRun = false;     // --dry-run: the whole pass, nothing written
+  // --config=, --netmail=, --writeto=: DOS paths of the host paths given,
+  // overriding /C=, /N=, /W=; empty when not given.
+  std::string CfgOption, NetmailOption, WriteToOption;
 
   // Control files: upper-cased line beginnings
   std::vector<std::string> NoFormatList;

@@ -7,12 +7,14 @@ namespace zephanor::core {
 void ErrorModel::Trap(const core::DosError& e) {
   failedDetail_ = e.Detail();
   failedCause_ = e.Cause();
+  failedCode_ = e.code();
   RunHandler(e.code());
 }
 
 void ErrorModel::Trap(int code) {
   failedDetail_.clear();
   failedCause_.clear();
+  failedCode_ = code;
   RunHandler(code);
 }
 

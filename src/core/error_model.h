@@ -84,6 +84,8 @@ class ErrorModel {
   // failed (the system's error text); empty when it named none.
   const std::string& FailedDetail() const { return failedDetail_; }
   const std::string& FailedCause() const { return failedCause_; }
+  // Its DOS error code (0 when none was trapped).
+  int FailedCode() const { return failedCode_; }
 
  private:
   void RunHandler(int code);
@@ -91,6 +93,7 @@ class ErrorModel {
   ErrorState state_;
   std::string failedDetail_;
   std::string failedCause_;
+  int failedCode_ = 0;
   HandlerTable* table_ = nullptr;
 };
 

@@ -25,6 +25,7 @@ namespace {
 }  // namespace
 
 void Run::CheckHelpAndVersion(const std::string& commandTail) {
+  session.SysopText += commandTail + "\n";
   session.CmdLine = core::UpperCase(commandTail);
   session.CmdShown = session.CmdLine;
   bool help = false;
@@ -53,6 +54,10 @@ void Run::StartSessionLog() {
   log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
   errors.SetRoutine(27);
   console::ShowBanner();
+  if (settings.DryRun) {
+    console::EmptyLine();
+    DryRunMark(kDryRunStart);
+  }
 }
 
 void Run::CheckCommandLine() {
@@ -87,7 +92,9 @@ void Run::CheckCommandLine() {
 void Run::FindMainDirectory() {
   console::SetColour(console::kLightGrey);
   settings.CfgPath = settings.CfgFileName;
-  std::string dir = core::UpperCase(platform::EnvironmentValue(std::string(core::kProgName)));
+  const std::string written = platform::EnvironmentValue(std::string(core::kProgName));
+  session.SysopText += written + "\n";
+  std::string dir = core::UpperCase(written);
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   session.MainDir = dir;
   if (dir.empty()) return;

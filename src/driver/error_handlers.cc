@@ -9,6 +9,7 @@
 #include "core/number_text.h"
 #include "core/program.h"
 #include "core/run_requests.h"
+#include "core/text.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
 #include "core/dos_error.h"
@@ -27,17 +28,42 @@ std::string ErrNumText(const core::ErrorState& e) { return std::string(core::Err
 
 }  // namespace
 
-std::string OnDisk(std::string dosPath) {
+std::string Run::OnDisk(std::string dosPath) const {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
     return platform::DisplayPath(dosPath);
-  } catch (const core::DosError&) {
-    return dosPath;
+  } catch (const core::DosError& e) {
+    return e.code() == core::dos::kPathNotFound && !e.Detail().empty() ? AsWritten(e.Detail())
+                                                                           : dosPath;
   }
+}
+
+std::string Run::AsWritten(std::string path) const {
+  const std::size_t cut = path.find_last_of("/\\");
+  const std::size_t from = cut == std::string::npos ? 0 : cut + 1;
+  const std::string last = core::UpperCase(path.substr(from));
+  if (last.empty()) return path;
+  for (const std::string* text : {&session.SysopText, &settings.CfgText}) {
+    std::size_t start = 0;
+    while (start < text->size()) {
+      std::size_t end = text->find_first_of(" \t\r\n/\\=*\"", start);
+      if (end == std::string::npos) end = text->size();
+      if (end - start == last.size() && core::UpperCase(text->substr(start, end - start)) == last) {
+        return path.replace(from, std::string::npos, text->substr(start, end - start));
+      }
+      start = end + 1;
+    }
+  }
+  return path;
 }
 
 std::string Run::FailureText() const {
   std::string text = errors.FailedDetail();
+  // A name that is not there is named as the sysop wrote it.
+  const int code = errors.FailedCode();
+  if (code == core::dos::kFileNotFound || code == core::dos::kPathNotFound) {
+    text = AsWritten(text);
+  }
   if (!errors.FailedCause().empty()) {
     text += (text.empty() ? "" : ": ") + errors.FailedCause();
   }
@@ -69,6 +95,8 @@ void Run::Handle(core::Handler handler) {
       Diagnose(FailureText());
       throw core::HaltRequest{};
     case core::Handler::ConfigFirst:
+      // The file asked for with /C= is the one the sysop hears of.
+      if (settings.CfgSwitchGiven) cfgAskedFailure_ = FailureText();
       Print(console::kLightRed, "File Not Found!");
       EndLine();
       console::SetColour(console::kLightCyan);
@@ -85,7 +113,7 @@ void Run::Handle(core::Handler handler) {
             " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
       EndLine();
       session.RunAborted = true;
-      Diagnose(FailureText());
+      Diagnose(cfgAskedFailure_.empty() ? FailureText() : cfgAskedFailure_);
       throw core::HaltRequest{};
     case core::Handler::ConfigReading:
       ConfigReadingFailed();
@@ -175,10 +203,28 @@ void Run::ConfigReadingFailed() {
   throw core::HaltRequest{};
 }
 
-// Offered when the WriteTo directory cannot be written; always ends the run.
+void Run::VerifyWriteToAndEnd() {
+  Bullet(console::kBlinkingLightRed);
+  Print(console::kLightCyan, " Halting session.  Please verify the WriteTo Path before re-running...");
+  EndLine();
+  throw core::EndRequest{};
+}
+
+// Offered when the WriteTo directory cannot be found; always ends the run.
 void Run::WriteToCreatePrompt() {
   const std::string& display = settings.WriteToDisplay;
   ReportError();
+  const std::string cause =
+      errors.FailedCause().empty() ? ErrNumText(errors.State()) : errors.FailedCause();
+  const int code = errors.FailedCode();
+  if (code != core::dos::kFileNotFound && code != core::dos::kPathNotFound) {
+    // It is there: creating it would not help.
+    console::ShowAndLog(log, console::kBlinkingLightRed,
+                        "Oops!  WriteTo path {" + display + "} cannot be written!");
+    Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written: " + cause);
+    session.RunAborted = true;
+    VerifyWriteToAndEnd();
+  }
   console::ShowAndLog(log, console::kBlinkingLightRed,
                       "Oops!  WriteTo path {" + display + "} cannot be found!");
   EmptyLine();
@@ -202,14 +248,9 @@ void Run::WriteToCreatePrompt() {
       Print("No!");
       EndLine();
       log.QueueReportLine("User chose not to create path!");
-      Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written (" +
-               (errors.FailedCause().empty() ? ErrNumText(errors.State()) : errors.FailedCause()) +
+      Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written (" + cause +
                ") and was not created");
-      Bullet(console::kBlinkingLightRed);
-      Print(console::kLightCyan,
-            " Halting session.  Please verify the WriteTo Path before re-running...");
-      EndLine();
-      throw core::EndRequest{};
+      VerifyWriteToAndEnd();
     }
   }
   errors.SetRoutine(32);

@@ -25,6 +25,7 @@ using core::Handler;
 class FixedClock final : public platform::Clock {
  public:
   double SecondsSinceMidnight() const override { return 50551; }
+  double ElapsedSeconds() const override { return 7; }
   std::string DateText() const override { return "12-22-2026"; }
   std::string TimeText() const override { return "14:02:31"; }
   std::int64_t WallTime() const override { return 1797948151LL * 1000000000; }

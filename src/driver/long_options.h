@@ -1,6 +1,7 @@
 #pragma once
 // The GNU long options beside the DOS switches: words of the command line
-// that begin with "--" are taken out before the DOS command line is read.
+// that begin with "--" are taken out before the DOS command line is read,
+// up to a word "--", which ends them.
 
 #include <string>
 #include <vector>
@@ -8,17 +9,32 @@
 namespace zephanor::driver {
 
 struct LongOptions {
-  bool Help = false;     // --help: the help screen, exit code 0
+  bool Help = false;     // --help: the usage summary, exit code 0
   bool Version = false;  // --version: one line, exit code 0
   bool DryRun = false;   // --dry-run: the whole pass, nothing written
-  std::string Unknown;   // the first "--" word that is none of these
+  // --config=PATH, --netmail=PATH, --writeto=PATH (or the path as the next
+  // word): host paths, overriding /C=, /N=, /W=; empty when not given.
+  std::string Config, Netmail, WriteTo;
+  // The first word refused: an unknown option, or a path option without
+  // its path. Refused() says why.
+  std::string Unknown;
+  bool MissingArgument = false;
+  // A DOS value switch cut short by a "/" right after its "=", and the long
+  // option that takes its path.
+  std::string CutSwitch, CutWord, CutRemedy;
   // The arguments without the long options, the program name first.
   std::vector<const char*> DosArgs;
 };
 
 LongOptions TakeLongOptions(int argc, const char* const* argv);
 
+// The lines for standard error when the command line is refused before
+// anything is done; empty when it is not.
+std::string Refusal(const LongOptions& options);
+
 // The line --version prints.
 std::string VersionLine();
+// The usage summary --help prints.
+std::string UsageText();
 
 }  // namespace zephanor::driver

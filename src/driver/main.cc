@@ -5,35 +5,67 @@
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
+#include "core/dos_error.h"
+#include "platform/dosfs.h"
 #include "platform/process.h"
 
+namespace {
+
+namespace driver = zephanor::driver;
+namespace platform = zephanor::platform;
+
+// The DOS path of a host path from a long option; false, with the line on
+// standard error, when none can name it.
+bool TakeHostPath(const std::string& hostPath, std::string& dosPath) {
+  if (hostPath.empty()) return true;
+  try {
+    dosPath = platform::DosPathOf(hostPath);
+    return true;
+  } catch (const zephanor::core::DosError&) {
+    std::cerr << "zephanor: " << zephanor::core::CaretNotation(hostPath)
+              << ": no DOS path names it\n";
+    return false;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  namespace driver = zephanor::driver;
-  namespace platform = zephanor::platform;
   // What a line on standard error names (an argument, a path, a setting) has
   // its control bytes in caret notation: one line, no sequence to a terminal.
   using zephanor::core::CaretNotation;
   const driver::LongOptions options = driver::TakeLongOptions(argc, argv);
-  // An unknown long option is refused before anything is done.
-  if (!options.Unknown.empty()) {
-    std::cerr << "zephanor: unrecognized option '" << CaretNotation(options.Unknown) << "'\n"
-              << "Try 'zephanor --help' for more information.\n";
+  // A command line that would do nothing, or something else than asked, is
+  // refused before anything is done.
+  if (const std::string refusal = driver::Refusal(options); !refusal.empty()) {
+    std::cerr << refusal;
     return 2;
+  }
+  if (options.Help) {
+    std::cout << driver::UsageText();
+    return 0;
   }
   if (options.Version) {
     std::cout << driver::VersionLine() << "\n";
     return 0;
   }
-  platform::StartConsole();
   driver::Run run;
+  if (!TakeHostPath(options.Config, run.settings.CfgOption) ||
+      !TakeHostPath(options.Netmail, run.settings.NetmailOption) ||
+      !TakeHostPath(options.WriteTo, run.settings.WriteToOption)) {
+    return 2;
+  }
+  for (const std::string* path : {&options.Config, &options.Netmail, &options.WriteTo}) {
+    run.session.SysopText += *path + "\n";
+  }
+  platform::StartConsole();
   if (options.DryRun) {
     run.settings.DryRun = true;
     run.log.SetDryRun(true);
+    std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
   }
   const std::string tail =
-      options.Help
-          ? std::string("/?")
-          : platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
+      platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
   int exitCode = run.Execute(tail);
   platform::EndConsole();
   if (!run.UntrappedText().empty()) {
@@ -42,5 +74,9 @@ int main(int argc, char** argv) {
   } else if (!run.Diagnostic().empty()) {
     std::cerr << "zephanor: " << CaretNotation(run.Diagnostic()) << "\n";
   }
+  for (const std::string& line : run.Warnings()) {
+    std::cerr << "zephanor: " << CaretNotation(line) << "\n";
+  }
+  if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunEnd << "\n";
   return exitCode;
 }

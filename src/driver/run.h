@@ -19,10 +19,6 @@
 
 namespace zephanor::driver {
 
-// The path a DOS path names on disk, for the sysop's line on standard error;
-// the DOS path itself when nothing on disk answers to it.
-std::string OnDisk(std::string dosPath);
-
 class Run final : public core::HandlerTable {
  public:
   explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {
@@ -41,6 +37,9 @@ class Run final : public core::HandlerTable {
   // the one line for standard error, "<path as on disk>: <cause>" (without
   // the program's name); empty otherwise.
   const std::string& Diagnostic() const { return diagnostic_; }
+  // Lines for standard error besides that one cause, in the same form:
+  // what the sysop must mend though the run went on (a semaphore left).
+  const std::vector<std::string>& Warnings() const { return warnings_; }
 
   // --- The records of the run ---------------------------------------------
   const platform::Clock& clock;
@@ -75,6 +74,11 @@ class Run final : public core::HandlerTable {
   // Both end by throwing core::RunEnded with the exit code.
   [[noreturn]] void EndRun();
   [[noreturn]] void Halt();
+  // The lines that tell a dry run from a real one, on the screen at its
+  // start and end (main says the same on standard error).
+  static constexpr const char* kDryRunStart = "DRY RUN: nothing will be written";
+  static constexpr const char* kDryRunEnd = "DRY RUN: nothing was written";
+  void DryRunMark(const char* text);
   // Elapsed seconds since the start, as shown at the end (" 3.28").
   std::string ElapsedText() const;
 
@@ -95,18 +99,26 @@ class Run final : public core::HandlerTable {
   void CheckStop();
   void DebugPause();
   void DeleteOwnSemaphore();
-  bool NetmailHeld() const;
   bool CloseSessionWindow();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
   [[noreturn]] void ConfigReadingFailed();
   [[noreturn]] void WriteToCreatePrompt();
+  [[noreturn]] void VerifyWriteToAndEnd();
 
   // Keeps the first cause of a run's end: a later failure (the log of a
   // halting run, say) does not hide it.
   void Diagnose(const std::string& text) {
     if (diagnostic_.empty()) diagnostic_ = text;
   }
+  void Warn(const std::string& text) { warnings_.push_back(text); }
+  // The path a DOS path names on disk, for the sysop's line on standard
+  // error; where a directory on the way is missing, the path up to it, its
+  // name spelled as the sysop wrote it.
+  std::string OnDisk(std::string dosPath) const;
+  // A host path whose last name does not exist, that name spelled as the
+  // sysop wrote it (command line, environment, configuration file).
+  std::string AsWritten(std::string path) const;
   // What the last trapped platform failure named and why: "path: cause".
   std::string FailureText() const;
 
@@ -123,6 +135,8 @@ class Run final : public core::HandlerTable {
 
   std::string untrapped_;
   std::string diagnostic_;
+  std::vector<std::string> warnings_;
+  std::string cfgAskedFailure_;
   std::vector<Staged> staged_;
   bool committing_ = false;
 };

@@ -22,18 +22,38 @@ using console::EmptyLine;
 using console::EndLine;
 using console::Print;
 
+namespace {
+
+// The system's words for a failure, else the DOS error text.
+std::string CauseOf(const core::DosError& e) {
+  return e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
+}
+
+}  // namespace
+
 std::string Run::ElapsedText() const {
-  return core::SecondsText(std::fabs(clock.SecondsSinceMidnight() - session.StartTimer));
+  return core::SecondsText(clock.ElapsedSeconds() - session.StartTimer);
+}
+
+void Run::DryRunMark(const char* text) {
+  Bullet(console::kYellow);
+  Print(console::kYellow, " " + std::string(text) + "...");
+  EndLine();
 }
 
 void Run::DeleteOwnSemaphore() {
   if (!semaphore.SemaphoreOwned) return;
   semaphore.SemaphoreOwned = false;
   try {
-    platform::DeleteFile(semaphore.SemFile);
-  } catch (const core::DosError&) {
-    // A semaphore that cannot be removed is left for the operator.
+    semaphore.held->Delete();
+  } catch (const core::DosError& e) {
+    // Left behind, it would stop every later run: the sysop hears of it now.
+    const std::string onDisk = OnDisk(semaphore.SemFile);
+    log.QueueReportLine("Semaphore file NOT deleted (" + CauseOf(e) + "): delete it manually!");
+    Warn(onDisk + ": the semaphore cannot be deleted (" + CauseOf(e) +
+         "); remove it: " + platform::RemoveCommand(onDisk));
   }
+  semaphore.held.reset();
 }
 
 // The saved screen goes back once: a halt after the normal end (the log
@@ -55,6 +75,8 @@ void Run::Halt() {
   const bool found = semaphore.SemaphoreFound;
   if (found) log.QueueReportLine("Dropping system errorlevel: 3");
   log.QueueReportLine("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---");
+  // Deleted before the log is written, so that a failure is logged.
+  DeleteOwnSemaphore();
   // A failing write halts again through the log-file handler, with logging
   // switched off.
   if (log.LoggingOn()) log.WriteLogQueue();
@@ -87,6 +109,7 @@ void Run::Halt() {
   DeleteOwnSemaphore();
   Print(found ? "3..." : "2...");
   EndLine();
+  if (settings.DryRun) DryRunMark(kDryRunEnd);
   EmptyLine();
   console::SetColours(session.SavedFg, session.SavedBg);
   throw core::RunEnded{found ? 3 : 2};
@@ -119,6 +142,7 @@ void Run::EndRun() {
                                  ", exiting with system errorlevel ");
   Print(core::Bare(code) + "...");
   EndLine();
+  if (settings.DryRun) DryRunMark(kDryRunEnd);
   EmptyLine();
   console::SetColours(session.SavedFg, session.SavedBg);
   throw core::RunEnded{code};

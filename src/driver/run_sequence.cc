@@ -49,7 +49,7 @@ void Run::StartUp() {
   session.SavedBg = attr >> 4;
   screen.Clear();
   console::SetColour(console::kYellow);
-  session.StartTimer = clock.SecondsSinceMidnight();
+  session.StartTimer = clock.ElapsedSeconds();
   errors.Install(core::Handler::Generic);
 }
 
@@ -81,8 +81,10 @@ void Run::StartSession() {
 
   errors.Install(core::Handler::DirScan);
   std::vector<std::string> names;
-  // A listing that fails part-way counts the names gathered so far.
+  // A listing that fails part-way counts the names gathered so far; the
+  // sysop hears why some may be missing.
   const bool whole = errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
+  if (!whole) Warn(FailureText());
   // Beyond the capacity, the messages the last pass left go first, so that
   // successive passes reach every message.
   PassOrder order = OrderForPass(std::move(names), ReadQueue(*dirs.netmail), kMaxMsgFiles);

@@ -7,7 +7,6 @@
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "driver/run.h"
-#include "platform/directory.h"
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
 
@@ -32,15 +31,15 @@ void Run::CheckSemaphore() {
     semaphore.SemFile = session.MainDir + "\\" + name;
   }
   errors.Install(core::Handler::Generic);
-  bool created = false;
+  platform::ClaimResult claim;
+  // A dry run only looks: another run's semaphore stops it all the same.
   errors.Guard([&] {
-    // A dry run only looks: another run's semaphore stops it all the same.
-    created = settings.DryRun ? !platform::FileExists(semaphore.SemFile)
-                              : platform::CreateNewFile(semaphore.SemFile,
-                                                        SemaphoreText(semaphore.SemFile, clock));
+    claim = platform::ClaimFile(semaphore.SemFile, SemaphoreText(semaphore.SemFile, clock),
+                                !settings.DryRun);
   });
-  if (created) {
-    semaphore.SemaphoreOwned = !settings.DryRun;
+  if (claim.claim == platform::Claim::Taken) {
+    semaphore.held = std::move(claim.held);
+    semaphore.SemaphoreOwned = semaphore.held != nullptr;
     return;
   }
   const std::string shownPath = prefix + semaphore.SemFile;
@@ -56,26 +55,13 @@ void Run::CheckSemaphore() {
   log.QueueReportLine("Delete the semaphore file manually in the event of error...");
   semaphore.SemaphoreFound = true;
   const std::string onDisk = OnDisk(semaphore.SemFile);
-  if (NetmailHeld()) {
-    Diagnose(onDisk + ": a run of zephanor is working on the netmail directory now");
+  if (claim.claim == platform::Claim::Live) {
+    Diagnose(onDisk + ": held by a run of zephanor that is working now");
   } else {
-    Diagnose(onDisk +
-             ": left by a run that is gone (none holds the netmail directory); remove it: " +
+    Diagnose(onDisk + ": left by a run that is gone (nobody holds it); remove it: " +
              platform::RemoveCommand(onDisk));
   }
   throw core::EndRequest{};
-}
-
-// True when a live run holds the netmail directory this run would work on:
-// a semaphore found then belongs to it, not to a run that died.
-bool Run::NetmailHeld() const {
-  const core::SwitchValue sw = core::FindSwitch(session.CmdLine, "/N=");
-  const std::string path = sw.found ? sw.value : settings.NetmailPath;
-  try {
-    return platform::OpenDirectory(path)->LockForRun() == platform::RunLock::Held;
-  } catch (const core::DosError&) {
-    return false;
-  }
 }
 
 }  // namespace zephanor::driver

@@ -3,9 +3,11 @@
 // netmail: created by this run, removed at its end, left alone when it
 // belongs to another copy.
 
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 
@@ -13,6 +15,9 @@ struct Semaphore {
   std::string SemFile;          // DOS path of the semaphore file
   bool SemaphoreFound = false;  // another copy's file was there
   bool SemaphoreOwned = false;  // this run created the file
+  // The file, locked from before it appeared until it is deleted: another
+  // run tells by that lock whether its creator still lives.
+  std::unique_ptr<platform::HeldFile> held;
 };
 
 // The semaphore file's contents for the DOS path it is created under.

@@ -11,9 +11,12 @@ namespace zephanor::driver {
 inline constexpr std::size_t kMaxMsgFiles = 4002;
 
 struct Session {
+  // What the sysop wrote, for spelling names in diagnostics as written: the
+  // command line, the main directory and the long options' paths.
+  std::string SysopText;
   int SavedFg = 7;
   int SavedBg = 0;
-  double StartTimer = 0;
+  double StartTimer = 0;  // on the clock of elapsed time
   std::vector<std::string> MsgFiles;  // as the netmail directory lists them
   int MsgTotal = 0;
   int MsgIndex = 0;  // the message being worked on, from 1

@@ -44,6 +44,7 @@ inline std::string Row(int row) { return zephanor::testing::TrimmedRow(row); }
 class FixedClock : public platform::Clock {
  public:
   double SecondsSinceMidnight() const override { return 5 * 3600 + 6 * 60 + 7; }
+  double ElapsedSeconds() const override { return 0; }
   std::string DateText() const override { return "03-04-2024"; }
   std::string TimeText() const override { return "05:06:07"; }
   std::int64_t WallTime() const override { return kWallTime; }

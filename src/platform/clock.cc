@@ -20,6 +20,7 @@ class LocalClock final : public Clock {
     const LocalTime now = LocalNow();
     return now.hour * 3600.0 + now.minute * 60.0 + now.second + now.fraction;
   }
+  double ElapsedSeconds() const override { return MonotonicSeconds(); }
   std::string DateText() const override {
     const LocalTime now = LocalNow();
     return Padded(now.month, 2) + "-" + Padded(now.day, 2) + "-" + Padded(now.year, 4);

@@ -13,6 +13,9 @@ class Clock {
   virtual ~Clock() = default;
   // Seconds since local midnight, with fractions.
   virtual double SecondsSinceMidnight() const = 0;
+  // Seconds on a clock that only goes forward (neither midnight nor a
+  // change of the time of day moves it), for elapsed time.
+  virtual double ElapsedSeconds() const = 0;
   // The local date as "MM-DD-YYYY".
   virtual std::string DateText() const = 0;
   // The local time of day as "HH:MM:SS".

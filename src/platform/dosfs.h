@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ namespace zephanor::platform {
 // The current directory the DOS way: "C:\HOME\FIDO" (upper case).
 std::string CurrentDirectory();
 
+// The DOS path that names a host path given by the sysop ("/var/spool/ftn",
+// "../out", "C:\\Fido" on Windows), the DOS way: drive letter, colon and
+// the names below the drive's host directory, "\"-separated, upper case.
+// Nothing needs to exist. Throws DosError (76) when no drive reaches it.
+std::string DosPathOf(const std::string& hostPath);
 // The host path a DOS path names: every existing component found in its
 // directory exactly or else without regard to case; a missing last component
 // in lower case. Throws DosError (76) when a directory on the way is missing.
@@ -42,6 +48,30 @@ void WriteFile(const std::string& dosPath, const std::string& bytes);
 // Creates the file with the given contents only when no file of that name
 // exists, in one operation. Returns false when it exists.
 bool CreateNewFile(const std::string& dosPath, const std::string& bytes);
+// A file this process holds locked until it deletes it or ends (killed
+// too), so that others can tell a live holder from a file left behind.
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
+  // Removes the file, then lets go of the lock. Throws DosError when the
+  // file cannot be removed (the lock goes all the same).
+  virtual void Delete() = 0;
+};
+enum class Claim {
+  Taken,  // the file is now this process's (or, only looking, there is none)
+  Live,   // a live process holds the file
+  Left,   // the file is there, and nobody holds it
+};
+struct ClaimResult {
+  Claim claim = Claim::Taken;
+  std::unique_ptr<HeldFile> held;  // with Taken when creating
+};
+// Creates the file with the given contents only when none of that name
+// exists, already locked when it appears (written under a temporary name,
+// locked, then linked into place). With create false it only looks. An
+// existing file is tested with a lock attempt that never waits and never
+// hinders its holder.
+ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create);
 // Writes the file completely and flushed to a temporary file in its
 // directory, then renames it into place. With replace false an existing file
 // of that name is never replaced (DosError 58).

@@ -96,3 +96,35 @@ TEST(DosFsTest, CreateNewFileNeverReplaces) {
 
 }  // namespace
 }  // namespace zephanor::platform
+
+namespace zephanor::platform {
+namespace {
+
+// The semaphore's file: while its holder keeps it, every other claim finds
+// it live, also from this same process; unheld, it is left; deleted, it can
+// be taken again. Nothing is left beside it.
+TEST(ClaimFileTest, AHeldFileIsLiveAndAnUnheldOneIsLeft) {
+  testing::ScratchDir dir;
+  EXPECT_EQ(ClaimFile("RUN.SEM", "", false).claim, Claim::Taken) << "nothing there";
+  ClaimResult first = ClaimFile("RUN.SEM", "mine\r\n", true);
+  ASSERT_EQ(first.claim, Claim::Taken);
+  ASSERT_NE(first.held, nullptr);
+  EXPECT_EQ(dir.Read("run.sem"), "mine\r\n");
+  for (const bool create : {true, false}) {
+    const ClaimResult second = ClaimFile("run.sem", "theirs", create);
+    EXPECT_EQ(second.claim, Claim::Live);
+    EXPECT_EQ(second.held, nullptr);
+  }
+  EXPECT_EQ(dir.Read("run.sem"), "mine\r\n");
+  first.held->Delete();
+  EXPECT_FALSE(dir.Exists("run.sem"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no temporary left";
+
+  dir.Write("run.sem", "a killed run's");
+  EXPECT_EQ(ClaimFile("RUN.SEM", "", true).claim, Claim::Left);
+  EXPECT_EQ(ClaimFile("RUN.SEM", "", false).claim, Claim::Left);
+  EXPECT_EQ(dir.Read("run.sem"), "a killed run's");
+}
+
+}  // namespace
+}  // namespace zephanor::platform

@@ -14,6 +14,8 @@ struct LocalTime {
 };
 
 LocalTime LocalNow();
+// Seconds since some fixed moment, on the system's monotonic clock.
+double MonotonicSeconds();
 // Nanoseconds since 1970 (UTC) from the same source.
 std::int64_t WallNow();
 

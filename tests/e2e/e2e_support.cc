@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
@@ -103,9 +104,12 @@ std::vector<std::string> Scratch::List(const std::string& dir) const {
 }
 
 RunResult Scratch::Run(const RunOptions& options) const {
-  const std::string outPath = path_ + "/.stdout";
-  const std::string errPath = path_ + "/.stderr";
-  const std::string inPath = path_ + "/.stdin";
+  // Runs may go on side by side (a race test): each has files of its own.
+  static std::atomic<int> runs{0};
+  const std::string tag = "-" + std::to_string(runs++);
+  const std::string outPath = path_ + "/.stdout" + tag;
+  const std::string errPath = path_ + "/.stderr" + tag;
+  const std::string inPath = path_ + "/.stdin" + tag;
   std::ofstream(inPath, std::ios::binary) << options.keys;
 
   std::map<std::string, std::string> env = {
@@ -247,6 +251,17 @@ std::string DosPath(const std::string& hostPath) {
     ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   }
   return dos;
+}
+
+std::string SysopPath(const std::string& hostPath) {
+  if (!UnderWine()) return hostPath;
+  std::string path = "Z:" + hostPath;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::string RemoveCommand(const std::string& hostPath) {
+  return UnderWine() ? "del \"" + SysopPath(hostPath) + "\"" : "rm '" + hostPath + "'";
 }
 
 std::string Fixture(const std::string& name) {

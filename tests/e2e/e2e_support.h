@@ -88,6 +88,12 @@ std::map<std::string, std::string> ProgramEnvironment();
 // puts "/"), upper case, "\\" between the names.
 std::string DosPath(const std::string& hostPath);
 
+// A host path as the program shows it on standard error (under wine on Z:,
+// "\\" between the names, the case kept), and the command it gives there to
+// remove that file (rm '...', under wine del "...").
+std::string SysopPath(const std::string& hostPath);
+std::string RemoveCommand(const std::string& hostPath);
+
 // The bytes of a fixture file under tests/fixtures.
 std::string Fixture(const std::string& name);
 // Path of libfaketime, or "" when it is not installed.

@@ -4,12 +4,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_support.h"
@@ -42,21 +45,65 @@ void Populate(const Scratch& s, const std::string& eol = "\r\n") {
   s.Write("netmail/1.msg", Fixture("messages/replyaddr_kludge.msg"));
 }
 
+// "@" in a text stands for the scratch directory's host path, "%" for its
+// DOS path.
+std::string Placed(std::string text, const Scratch& s) {
+  for (const auto& [mark, with] : {std::pair<char, std::string>{'@', s.path()},
+                                   std::pair<char, std::string>{'%', DosPath(s.path())}}) {
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + with.size())) {
+      text.replace(at, 1, with);
+    }
+  }
+  return text;
+}
+
 TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
   struct Case {
     std::vector<std::string> args;
     int exitCode;
-    std::string out;  // what standard output starts with, after a blank line for screens
+    std::string out;  // a line standard output holds ("" for none at all)
     std::string err;  // what standard error holds
     bool formatted;   // the message was formatted
   };
   const std::string help = "\nZEPHANOR.EXE - V4.00";
+  const std::string cut = "\"/\" ends a switch value, so ";
   const std::vector<Case> cases = {
-      {{"--help"}, 0, help, "", false},
+      {{"--help"}, 0, "Usage: zephanor [OPTION]...", "", false},
       {{"--version"}, 0, "ZEPHANOR V4.00\n", "", false},
       {{"--dry-run=yes"}, 2, "", "zephanor: unrecognized option '--dry-run=yes'", false},
-      {{"--config=/tmp/other.cfg"}, 2, "", "zephanor: unrecognized option '--config", false},
       {{"/N=NETMAIL", "--frob"}, 2, "", "zephanor: unrecognized option '--frob'", false},
+      {{"--netmail"}, 2, "", "zephanor: option '--netmail' requires an argument", false},
+      {{"--config="}, 2, "", "zephanor: option '--config' requires an argument", false},
+      // Host paths with "/" and blanks, both forms.
+      {{"--config=@/gate way/gate.cfg", "--netmail", "@/in box"},
+       1,
+       "\n\u25A0 Netmail Directory       : {%\\IN BOX\\}\n",
+       "",
+       false},
+      {{"--writeto", "@/out box", "/N=NETMAIL"},
+       1,
+       "\n\u25A0 WriteTo Directory       : {%\\OUT BOX\\}\n",
+       "",
+       true},
+      // The long option goes first.
+      {{"/N=ELSEWHERE", "--netmail=netmail"}, 1, "{%\\NETMAIL\\}", "", true},
+      // After "--" every word is the DOS command line's.
+      {{"--", "--frob"}, 2, "You typed: ", "invalid parameter \"--FROB\"", false},
+      // DOS switches cut short by a Unix path do nothing: refused.
+      {{"/N=/var/spool/ftn/netmail"},
+       2,
+       "",
+       "zephanor: /N=/var/spool/ftn/netmail: " + cut +
+           "/N= has none; write the path with backslashes or use --netmail=PATH\n",
+       false},
+      {{"/DEBUG", "/c=/etc/ftn/Qorm.cfg"},
+       2,
+       "",
+       "zephanor: /c=/etc/ftn/Qorm.cfg: " + cut + "/C= has none; write the path with "
+                                                   "backslashes or use --config=PATH\n",
+       false},
+      {{"x/W=/var/tmp/out"}, 2, "", "zephanor: /W=/var/tmp/out: " + cut + "/W= has none", false},
       // DOS command lines behave as before.
       {{"/?"}, 0, help, "", false},
       {{"-h"}, 2, help, "zephanor: invalid parameter \"-H\"; try 'zephanor --help'\n", false},
@@ -66,21 +113,44 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
     Scratch s;
     Populate(s);
+    s.MakeDir("out box");
+    s.Write("gate way/gate.cfg", Config("\r\n"));
+    s.Write("in box/1.msg", Fixture("messages/replyaddr_kludge.msg"));
     const std::string before = s.Read("netmail/1.msg");
     RunOptions o;
-    o.args = c.args;
+    for (const std::string& arg : c.args) o.args.push_back(Placed(arg, s));
     const RunResult r = s.Run(o);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.transcript << r.errors;
-    EXPECT_THAT(r.transcript, StartsWith(c.out));
-    if (c.out.empty()) EXPECT_EQ(r.transcript, "");
+    if (c.out.empty()) {
+      EXPECT_EQ(r.transcript, "");
+    } else {
+      EXPECT_THAT(r.transcript, HasSubstr(Placed(c.out, s)));
+    }
     if (c.err.empty()) {
       EXPECT_EQ(r.errors, "");
     } else {
       EXPECT_THAT(r.errors, HasSubstr(c.err));
     }
     EXPECT_EQ(s.Read("netmail/1.msg") != before, c.formatted);
-    if (!c.formatted) EXPECT_FALSE(s.Exists("zephanor.log"));
+    if (c.exitCode != 1) {
+      EXPECT_FALSE(s.Exists("zephanor.log"));
+    }
     EXPECT_FALSE(s.Exists("zephanor.sem"));
+  }
+}
+
+// --help is a usage summary in the GNU way: every long option, the DOS
+// switches, the environment and the exit codes.
+TEST(LongOptionsTest, HelpNamesEveryOptionVariableAndExitCode) {
+  Scratch s;
+  RunOptions o;
+  o.args = {"--help"};
+  const std::string usage = s.Run(o).transcript;
+  for (const char* word : {"--config=PATH", "--netmail=PATH", "--writeto=PATH", "--dry-run",
+                           "--help", "--version", "  --  ", "/C=FILE", "/N=DIR", "/W=DIR",
+                           "/DEBUG", "/V", "/?", "ZEPHANOR ", "ZEPHANOR_DRIVE_X",
+                           "ZEPHANOR_SCREEN", "NO_COLOR", "  0  ", "  1  ", "  2  ", "  3  "}) {
+    EXPECT_THAT(usage, HasSubstr(word));
   }
 }
 
@@ -116,22 +186,40 @@ TEST(DryRunTest, TheDemoPassLeavesEveryByteAsItWas) {
   const RunResult real = s.Run(o);
   EXPECT_EQ(dry.exitCode, 1);
   EXPECT_EQ(dry.exitCode, real.exitCode);
-  EXPECT_EQ(dry.transcript, real.transcript);
-  EXPECT_EQ(dry.errors, "");
+  // The same lines, marked at the start (behind the banner) and at the end.
+  std::vector<std::string> marked = Lines(real.transcript);
+  const auto banner = std::find(marked.begin(), marked.end(), "");
+  ASSERT_NE(banner, marked.end());
+  const auto afterBanner = std::find(banner + 1, marked.end(), "");
+  ASSERT_NE(afterBanner, marked.end());
+  marked.insert(afterBanner + 1, {"\u25A0 DRY RUN: nothing will be written...", ""});
+  ASSERT_EQ(marked.back(), "");
+  marked.insert(marked.end() - 1, "\u25A0 DRY RUN: nothing was written...");
+  EXPECT_EQ(Lines(dry.transcript), marked);
+  EXPECT_EQ(dry.errors,
+            "zephanor: DRY RUN: nothing will be written\nzephanor: DRY RUN: nothing was written\n");
   EXPECT_NE(Files(s), before) << "the real run formats the demo";
 
   // Another run's semaphore still stops a dry run.
   s.Write("zephanor.sem", "x");
   o.args = {"--dry-run"};
   const auto blocked = Files(s);
-  EXPECT_EQ(s.Run(o).exitCode, 3);
+  const RunResult stopped = s.Run(o);
+  EXPECT_EQ(stopped.exitCode, 3);
   EXPECT_EQ(Files(s), blocked);
+  EXPECT_EQ(Lines(stopped.errors),
+            (std::vector<std::string>{"zephanor: DRY RUN: nothing will be written",
+                                      "zephanor: " + SysopPath(s.File("zephanor.sem")) +
+                                          ": left by a run that is gone (nobody holds it); "
+                                          "remove it: " +
+                                          RemoveCommand(s.File("zephanor.sem")),
+                                      "zephanor: DRY RUN: nothing was written"}));
+  EXPECT_THAT(stopped.transcript, HasSubstr("\n\u25A0 DRY RUN: nothing was written...\n\n"));
 }
 
 // Two copies on one netmail directory: while one works (paused), a second
 // with another main directory (so another semaphore) ends as one that found
-// a semaphore, touching nothing; a semaphore found beside a live run is said
-// to be that run's.
+// a semaphore, touching nothing.
 TEST(SecondCopyTest, AnotherMainDirectoryDoesNotLetASecondCopyIn) {
   Scratch s;
   Populate(s);
@@ -162,8 +250,8 @@ TEST(SecondCopyTest, AnotherMainDirectoryDoesNotLetASecondCopyIn) {
   EXPECT_THAT(s.Read("other/zephanor.log"), HasSubstr("held by another copy"));
   EXPECT_FALSE(s.Exists("other/zephanor.sem"));
   EXPECT_EQ(blocked.exitCode, 3);
-  EXPECT_THAT(blocked.errors,
-              HasSubstr("a run of zephanor is working on the netmail directory now"));
+  // Nobody holds a file written by hand, whoever works beside it.
+  EXPECT_THAT(blocked.errors, HasSubstr("left by a run that is gone (nobody holds it)"));
   // The first run, once its pause ended, did the work.
   EXPECT_EQ(r.exitCode, 1) << r.transcript;
   EXPECT_NE(s.Read("netmail/1.msg"), before);
@@ -238,7 +326,7 @@ TEST(DiagnosticTest, OneLineOnStandardErrorForEachWayOfStoppingShort) {
        [](const Scratch& s) { s.Write("zephanor.sem", "x"); },
        {},
        3,
-       "@/zephanor.sem: left by a run that is gone (none holds the netmail directory); remove it: "
+       "@/zephanor.sem: left by a run that is gone (nobody holds it); remove it: "
        "rm '@/zephanor.sem'"},
       {"a WriteTo directory not created",
        nothing,
@@ -269,6 +357,41 @@ TEST(DiagnosticTest, OneLineOnStandardErrorForEachWayOfStoppingShort) {
   const RunResult r = s.Run();
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.errors, "");
+}
+
+}  // namespace
+}  // namespace zephanor::e2e
+
+namespace zephanor::e2e {
+namespace {
+
+// Elapsed time comes from a clock that midnight does not turn back: a run
+// that starts before midnight and ends after it took seconds, not a day.
+TEST(ElapsedTimeTest, ARunAcrossMidnightTakesSecondsNotADay) {
+  Scratch s;
+  Populate(s);
+  RunOptions o;
+  o.fixedClock = false;
+  o.env["LD_PRELOAD"] = FakeTimeLibrary();
+  // Two seconds before midnight, and the clock running a hundred times fast.
+  o.env["FAKETIME"] = "@2026-12-22 23:59:58 x100";
+  o.env["FAKETIME_NO_CACHE"] = "1";
+  o.args = {"/DEBUG"};
+  o.whileRunning = [](int pid, const std::string& out) {
+    // Held at the first pause until midnight has passed.
+    ASSERT_TRUE(WaitForText(pid, out, "ENTER=Continue"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  };
+  const RunResult r = s.Run(o);
+  ASSERT_EQ(r.exitCode, 1) << r.transcript;
+  ASSERT_THAT(r.transcript, HasSubstr(" RUN completed at 00:00:")) << "midnight passed";
+  const std::string log = s.Read("zephanor.log");
+  const std::size_t end = log.find(" SEC. SESSION COMPLETED WITH CLEAN EXIT");
+  ASSERT_NE(end, std::string::npos) << log;
+  const std::size_t start = log.rfind("--- ", end) + 4;
+  const double seconds = std::stod(log.substr(start, end - start));
+  EXPECT_GT(seconds, 0);
+  EXPECT_LT(seconds, 3600) << log.substr(start, end - start);
 }
 
 }  // namespace

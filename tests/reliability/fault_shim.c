@@ -1,7 +1,7 @@
 /* A preloaded library that makes one chosen file-system call of zephanor fail.
  *
  *   ZEPHANOR_FAULT_OP     open | stat | write | rename | link | unlink |
- *                         fsync | fdatasync | syncfs
+ *                         fsync | fdatasync | syncfs | readdir
  *   ZEPHANOR_FAULT_PATH   only calls on a path containing this text count
  *                         (write and the syncs: the path of the descriptor;
  *                         rename and link: either path)
@@ -16,12 +16,15 @@
  * "open" covers open, openat and mkostemps (glibc opens that file internally,
  * out of a preload's reach); "stat" is an openat with O_PATH, which opens no
  * file but looks one up. "rename" covers rename, renameat and renameat2,
- * "link" link and linkat, "unlink" unlink and unlinkat. A name relative to a
+ * "link" link and linkat, "unlink" unlink and unlinkat, "readdir" readdir
+ * and readdir64 (the path of the directory listed; the listing ends there
+ * with the error). A name relative to a
  * directory descriptor is matched as that directory's path joined with the
  * name, so "netmail/" or ".zephanor-" select the same calls whatever the
  * program opens them through. When the fault fires, a line naming it goes to
  * ZEPHANOR_FAULT_LOG (if set), so a test can tell that it fired. */
 #define _GNU_SOURCE
+#include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -259,4 +262,16 @@ int unlinkat(int dirFd, const char* path, int flags) {
   }
   int (*real)(int, const char*, int) = Next("unlinkat");
   return real(dirFd, path, flags);
+}
+
+struct dirent* readdir(DIR* dir) {
+  if (FdFails("readdir", dirfd(dir))) return NULL;
+  struct dirent* (*real)(DIR*) = Next("readdir");
+  return real(dir);
+}
+
+struct dirent64* readdir64(DIR* dir) {
+  if (FdFails("readdir", dirfd(dir))) return NULL;
+  struct dirent64* (*real)(DIR*) = Next("readdir64");
+  return real(dir);
 }

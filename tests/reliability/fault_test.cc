@@ -141,11 +141,12 @@ const FaultCase kCases[] = {
      Says("ERROR #75 {Path File Access} IN ROUTINE #13", "} doesn't seem to exist...",
           "} does not seem to exist!"),
      0},
+    // A WriteTo directory that is there but refuses writes is not offered
+    // for creation.
     {"CreatingTheWriteToProbe", true, "open", "out/temp.$$$", 1, "EACCES", Outcome::WriteToPrompt,
      0,
-     Says("ERROR #75 {Path File Access} IN ROUTINE #14",
-          " Do you wish to CREATE this path, now?  Touch: (y or N)...No!",
-          "User chose not to create path!"),
+     Says("ERROR #75 {Path File Access} IN ROUTINE #14", " Oops!  WriteTo path {OUT} cannot be written!",
+          "Oops!  WriteTo path {OUT} cannot be written!"),
      0},
     {"MeasuringTheLog", false, "open", "zephanor.log", 1, "EACCES", Outcome::HaltBefore, 2,
      Says("ERROR #75 {Path File Access} IN ROUTINE #15", " Program Halted!",

@@ -159,7 +159,10 @@ RunResult RunZephanor(const Scratch& scratch, const RunOptions& options) {
   for (auto& e : envStrings) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string bin = ZEPHANOR_BIN;
-  char* argv[] = {bin.data(), nullptr};
+  std::vector<std::string> args = options.args;
+  std::vector<char*> argv = {bin.data()};
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
 
   const std::string outPath = scratch.File(kStdout);
   const std::string errPath = scratch.File(kStderr);
@@ -178,7 +181,7 @@ RunResult RunZephanor(const Scratch& scratch, const RunOptions& options) {
                          static_cast<rlim_t>(options.fileSizeLimit)};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
-    ::execve(argv[0], argv, envp.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
 

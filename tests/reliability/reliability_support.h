@@ -50,6 +50,7 @@ using e2e::Scratch;
 void Populate(const Scratch& scratch, const std::vector<TestMessage>& messages, bool writeTo);
 
 struct RunOptions {
+  std::vector<std::string> args;
   std::map<std::string, std::string> env;  // added to a small clean environment
   std::string preload;                     // loaded ahead of libfaketime
   long long fileSizeLimit = -1;            // RLIMIT_FSIZE in bytes; -1: none

@@ -17,6 +17,12 @@ LocalTime LocalNow() {
                    parts.tm_min,         parts.tm_sec,     ts.tv_nsec / 1e9};
 }
 
+double MonotonicSeconds() {
+  struct timespec ts {};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
 std::int64_t WallNow() {
   struct timespec ts {};
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -217,7 +219,20 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) FailErrno(dir);
   l = Listing{st.st_dev, st.st_ino, st.st_mtim, {}};
-  while (const dirent* e = ::readdir(d)) l.names.emplace_back(e->d_name);
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    l.names.emplace_back(e->d_name);
+  }
+  // A listing cut short by an I/O error is that error, not a missing name.
+  if (errno != 0) {
+    const int err = errno;
+    ::closedir(d);
+    l.names.clear();
+    errno = err;
+    FailErrno(dir);
+  }
   ::closedir(d);
   return l.names;
 }
@@ -265,12 +280,14 @@ std::string Resolve(const std::string& dosPath) {
     } catch (const DosError& e) {
       // ENOTDIR: a file stands where a directory should be.
       if (e.code() == dos::kFileNotFound || e.code() == dos::kPathNotFound) {
-        Fail(dos::kPathNotFound, e.what());
+        throw DosError(dos::kPathNotFound, e.Detail(), e.Cause());
       }
       throw;
     }
     if (entry.empty()) {
-      if (!last) Fail(dos::kPathNotFound, JoinHost(host) + "/" + name);
+      if (!last) {
+        throw DosError(dos::kPathNotFound, JoinHost(host) + "/" + name, std::strerror(ENOENT));
+      }
       entry = LowerCaseName(name);
     }
     host.push_back(std::move(entry));
@@ -318,7 +335,108 @@ mode_t NewFileMode() {
   return 0666 & ~mask;
 }
 
+int FlockNow(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+
+class PosixHeldFile final : public HeldFile {
+ public:
+  PosixHeldFile(std::string host, Fd fd) : host_(std::move(host)), fd_(std::move(fd)) {}
+  void Delete() override {
+    // Removed while still locked, so nobody finds it unheld in between.
+    const Fd held = std::move(fd_);
+    if (::unlink(host_.c_str()) != 0) FailErrno(host_);
+  }
+
+ private:
+  std::string host_;
+  Fd fd_;
+};
+
+// Who holds the file at the path; nothing when it went (or was replaced)
+// while it was looked at.
+std::optional<Claim> Holder(const std::string& host) {
+  const int raw = posix::OpenAt(AT_FDCWD, host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    // A link or some other object is nobody's lock; a file this user may
+    // not read may well be a live run's.
+    return errno == ELOOP ? Claim::Left : Claim::Live;
+  }
+  const Fd fd(raw);
+  struct stat held {};
+  if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return Claim::Left;
+  // A shared lock: it fails while the holder lives and never stands in
+  // the way of anyone.
+  if (FlockNow(fd.get(), LOCK_SH) != 0) return Claim::Live;
+  struct stat now {};
+  if (::lstat(host.c_str(), &now) != 0 || now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
+    return std::nullopt;
+  }
+  return Claim::Left;
+}
+
+// A locked hidden file with the contents, beside the path.
+Fd LockedTemporary(const std::string& host, const std::string& bytes, std::string& temp) {
+  const std::string dir = DirectoryOf(host);
+  // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
+  // (which may be this one) must not take it.
+  temp = (dir == "/" ? "" : dir) + "/.zephanor.sem.XXXXXX";
+  int raw;
+  do {
+    raw = ::mkostemps(temp.data(), 0, O_CLOEXEC);
+  } while (raw < 0 && errno == EINTR);
+  if (raw < 0) {
+    temp.clear();
+    FailErrno(dir);
+  }
+  Fd fd(raw);
+  ::fchmod(fd.get(), NewFileMode());
+  posix::WriteAll(fd.get(), bytes, host);
+  // Where the file system has no locks, the file still works by its
+  // existence; others then cannot tell and take it as a live run's.
+  FlockNow(fd.get(), LOCK_EX);
+  return fd;
+}
+
 }  // namespace
+
+ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create) {
+  const std::string host = ResolveFile(dosPath);
+  std::string temp;
+  Fd fd;
+  struct Cleanup {
+    std::string& temp;
+    ~Cleanup() {
+      if (!temp.empty()) ::unlink(temp.c_str());
+    }
+  } cleanup{temp};
+  if (create) fd = LockedTemporary(host, bytes, temp);
+  // A holder that ends while it is looked at is looked at again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (create) {
+      try {
+        PlaceWithoutReplacing(temp, host);
+        temp.clear();
+        return {Claim::Taken, std::make_unique<PosixHeldFile>(host, std::move(fd))};
+      } catch (const DosError& e) {
+        if (e.code() != dos::kFileExists) throw;
+      }
+    } else {
+      struct stat st {};
+      if (::lstat(host.c_str(), &st) != 0) {
+        if (errno == ENOENT) return {Claim::Taken, nullptr};
+        FailErrno(host);
+      }
+    }
+    if (const std::optional<Claim> claim = Holder(host)) return {*claim, nullptr};
+  }
+  return {Claim::Live, nullptr};
+}
 
 std::string CurrentDirectory() {
   const CurrentPlace here = Current();
@@ -328,6 +446,45 @@ std::string CurrentDirectory() {
   for (std::size_t i = skip; i < here.cwd.size(); ++i) {
     dos += "\\";
     for (char c : here.cwd[i]) dos += AsciiUpper(c);
+  }
+  if (dos.size() == 2) dos += "\\";
+  return dos;
+}
+
+std::string DosPathOf(const std::string& hostPath) {
+  if (hostPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
+  std::vector<std::string> names;
+  const std::string full = !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
+  for (std::string& name : SplitHost(full)) {
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    // A name holding "\" would read as two in a DOS path.
+    if (name.find('\\') != std::string::npos) Fail(dos::kBadFileName, hostPath + ": holds \"\\\"");
+    names.push_back(std::move(name));
+  }
+  // The mapped drive that holds it most closely; else one that is not
+  // mapped, and so is the host root.
+  char drive = 0;
+  std::size_t below = 0;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!IsMapped(letter)) continue;
+    const std::vector<std::string> root = DriveRoot(letter);
+    if (Below(names, root) && (drive == 0 || root.size() > below)) {
+      drive = letter;
+      below = root.size();
+    }
+  }
+  for (char letter = 'C'; drive == 0 && letter <= 'Z'; ++letter) {
+    if (!IsMapped(letter)) drive = letter;
+  }
+  if (drive == 0) Fail(dos::kPathNotFound, hostPath + ": on no drive");
+  std::string dos = std::string(1, drive) + ":";
+  for (std::size_t i = below; i < names.size(); ++i) {
+    dos += "\\";
+    for (char c : names[i]) dos += AsciiUpper(c);
   }
   if (dos.size() == 2) dos += "\\";
   return dos;

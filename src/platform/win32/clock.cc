@@ -1,6 +1,9 @@
 // The clock on Windows: local time from the C library, so that TZ applies as
 // on the other systems.
 
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <windows.h>
 #include <sys/timeb.h>
 #include <time.h>
 
@@ -15,6 +18,13 @@ LocalTime LocalNow() {
   _localtime64_s(&parts, &stamp.time);
   return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,      parts.tm_hour,
                    parts.tm_min,         parts.tm_sec,     stamp.millitm / 1e3};
+}
+
+double MonotonicSeconds() {
+  LARGE_INTEGER count{}, frequency{};
+  ::QueryPerformanceCounter(&count);
+  ::QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
 std::int64_t WallNow() {
