@@ -105,13 +105,13 @@ TEST(WindowsTest, ADeviceNameInAnyPathIsRefusedBeforeAnyOpen) {
        {"/W=OUT\\COM5"},
        ".",
        0,
-       "OUT\\COM5: the WriteTo directory cannot be written (COM5 is a device) and was not created"},
+       "OUT\\COM5: the WriteTo directory cannot be written: COM5 is a device"},
       {"WRITETO, extension",
        {"OUTBOUND NETMAIL", "WRITETO OUT\\Com5.Dir\\"},
        {},
        ".",
        0,
-       "(COM5 is a device) and was not created"},
+       "OUT\\COM5.DIR: the WriteTo directory cannot be written: COM5 is a device"},
       {"log",
        {"OUTBOUND NETMAIL", "LOGFILEPATH LOGS\\COM5"},
        {},
@@ -124,7 +124,7 @@ TEST(WindowsTest, ADeviceNameInAnyPathIsRefusedBeforeAnyOpen) {
        {"/C=COM5.CFG"},
        "COM5",
        2,
-       "COM5\\QORM.CFG: COM5 is a device"},
+       "COM5.CFG: COM5 is a device"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> cfg = c.cfg;
