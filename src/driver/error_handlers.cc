@@ -218,12 +218,13 @@ void Run::WriteToCreatePrompt() {
       errors.FailedCause().empty() ? ErrNumText(errors.State()) : errors.FailedCause();
   const int code = errors.FailedCode();
   if (code != core::dos::kFileNotFound && code != core::dos::kPathNotFound) {
-    // It is there: creating it would not help.
+    // It is there: creating it would not help, and a run that can format
+    // nothing has failed, like one whose netmail directory refuses writes.
     console::ShowAndLog(log, console::kBlinkingLightRed,
                         "Oops!  WriteTo path {" + display + "} cannot be written!");
     Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written: " + cause);
     session.RunAborted = true;
-    VerifyWriteToAndEnd();
+    throw core::HaltRequest{};
   }
   console::ShowAndLog(log, console::kBlinkingLightRed,
                       "Oops!  WriteTo path {" + display + "} cannot be found!");

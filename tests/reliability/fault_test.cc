@@ -142,9 +142,9 @@ const FaultCase kCases[] = {
           "} does not seem to exist!"),
      0},
     // A WriteTo directory that is there but refuses writes is not offered
-    // for creation.
-    {"CreatingTheWriteToProbe", true, "open", "out/temp.$$$", 1, "EACCES", Outcome::WriteToPrompt,
-     0,
+    // for creation: the run halts.
+    {"CreatingTheWriteToProbe", true, "open", "out/temp.$$$", 1, "EACCES", Outcome::HaltBefore,
+     2,
      Says("ERROR #75 {Path File Access} IN ROUTINE #14", " Oops!  WriteTo path {OUT} cannot be written!",
           "Oops!  WriteTo path {OUT} cannot be written!"),
      0},
