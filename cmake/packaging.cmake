@@ -1,10 +1,12 @@
 # Installation layout beyond the binary, and the Debian package.
 #
 # The binary goes to bin/ (top-level file); here the manual page, the
-# documentation folder with its copyright file, changelog and sample files for a
-# real setup, and the Debian package built from the same tree. The installed
-# tree and the package hold the same files. CMAKE_INSTALL_PREFIX and DESTDIR
-# work as usual: cmake --install <build> --prefix /usr --strip.
+# documentation folder with its copyright file, changelog and sample files, the
+# systemd units, the logrotate and cron files, and the Debian package built
+# from the same tree with its maintainer scripts. The installed tree and the
+# package hold the same files. CMAKE_INSTALL_PREFIX and DESTDIR work as usual:
+# cmake --install <build> --prefix /usr --strip. The units and the files in
+# /etc go to those absolute places whatever the prefix, as the package needs.
 
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(_zephanor_contact "ZEPHANOR developers <zephanor@example.org>")
@@ -20,6 +22,7 @@ configure_file(${_zephanor_pkg}/debian/changelog.in ${_zephanor_gen}/changelog.D
 set(_zephanor_gz)
 foreach(_pair IN ITEMS
     "${PROJECT_SOURCE_DIR}/doc/zephanor.1|${_zephanor_gen}/zephanor.1.gz"
+    "${PROJECT_SOURCE_DIR}/README.md|${_zephanor_gen}/README.md.gz"
     "${_zephanor_gen}/changelog.Debian|${_zephanor_gen}/changelog.Debian.gz")
   string(REPLACE "|" ";" _pair "${_pair}")
   list(GET _pair 0 _in)
@@ -38,22 +41,32 @@ add_dependencies(zephanor zephanor_docs)
 # share/doc/zephanor, the package's name, as Debian expects.
 install(FILES ${_zephanor_gen}/zephanor.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES
-  ${PROJECT_SOURCE_DIR}/README.md
-  ${PROJECT_SOURCE_DIR}/demo/QORM.CFG
-  ${PROJECT_SOURCE_DIR}/demo/NOFORMAT.CTL
-  ${PROJECT_SOURCE_DIR}/demo/REMOVE.CTL
+  ${_zephanor_gen}/README.md.gz
   ${_zephanor_pkg}/debian/copyright
   ${_zephanor_gen}/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Files a sysop copies into place for a real setup; none is active where it is.
+# Samples: the demo's configuration and control files, and the files a sysop
+# copies into place for a real setup (none is active where it is).
 install(FILES
+  ${PROJECT_SOURCE_DIR}/demo/QORM.CFG
+  ${PROJECT_SOURCE_DIR}/demo/NOFORMAT.CTL
+  ${PROJECT_SOURCE_DIR}/demo/REMOVE.CTL
   ${_zephanor_pkg}/examples/qorm-fragment.cfg
   ${_zephanor_pkg}/examples/zephanor-run
-  ${_zephanor_pkg}/examples/zephanor.cron
-  ${_zephanor_pkg}/examples/zephanor.service
-  ${_zephanor_pkg}/examples/zephanor.timer
-  ${_zephanor_pkg}/examples/zephanor.logrotate
+  ${_zephanor_pkg}/examples/zephanor-toss
+  ${_zephanor_pkg}/examples/binkd-exec.cfg
+  ${_zephanor_pkg}/examples/crashmail-netmail.prefs
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+# The service and its timer (not enabled: the sysop does that), log rotation
+# and a cron entry that is commented out. /etc/ftn is where the service looks
+# for QORM.CFG; the package owns the directory, not what the sysop puts there.
+install(FILES ${_zephanor_pkg}/debian/zephanor.service ${_zephanor_pkg}/debian/zephanor.timer
+  DESTINATION /lib/systemd/system)
+install(FILES ${_zephanor_pkg}/debian/zephanor.logrotate
+  DESTINATION /etc/logrotate.d RENAME zephanor)
+install(FILES ${_zephanor_pkg}/debian/zephanor.cron
+  DESTINATION /etc/cron.d RENAME zephanor)
+install(DIRECTORY DESTINATION /etc/ftn)
 install(FILES ${_zephanor_pkg}/debian/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME zephanor)
 
@@ -83,6 +96,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${_zephanor_contact}")
 set(CPACK_DEBIAN_PACKAGE_SECTION mail)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# postinst creates the user with adduser; the shared libraries come on top.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS adduser)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${_zephanor_pkg}/debian/conffiles
+  ${_zephanor_pkg}/debian/postinst
+  ${_zephanor_pkg}/debian/prerm
+  ${_zephanor_pkg}/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 
 include(CPack)

@@ -1,21 +1,27 @@
 @echo off
 rem zephanor-run.bat: format new netmail, then let the gateway answer it.
 rem
-rem Copy it beside zephanor.exe (here C:\FIDO\ZEPHANOR), adjust the paths, and
-rem start it from the mailer's event or the Task Scheduler
-rem (cmd.exe /c C:\FIDO\ZEPHANOR\zephanor-run.bat).
+rem Copy it beside zephanor.exe (here C:\FIDO\ZEPHANOR), set the two folders
+rem below, and start it from the mailer's event after netmail came in, or from
+rem the Task Scheduler (cmd.exe /c C:\FIDO\ZEPHANOR\zephanor-run.bat).
 rem
-rem Layout: C:\FIDO\QORM holds the gateway's QORM.CFG and the control files.
-rem The main directory C:\FIDO\ZEPHANOR holds the semaphore file zephanor.sem
+rem Layout: QORMDIR holds the gateway's QORM.CFG and the control files. The
+rem main folder ZEPHANOR holds zephanor.exe, the semaphore file zephanor.sem
 rem while a run works, and the log zephanor.log unless QORM.CFG names a
 rem LOGFILEPATH. The screen transcript is appended to zephanor.out there.
 rem
-rem The batch file ends with zephanor's exit code: 0 nothing formatted,
-rem 1 messages formatted (both success), 2 halted on an error, 3 semaphore found.
+rem The batch file ends with zephanor's exit code, %ERRORLEVEL% for its caller:
+rem 0 nothing formatted, 1 messages formatted (both success), 2 halted on an
+rem error, 3 semaphore found.
 
 setlocal
 set ZEPHANOR=C:\FIDO\ZEPHANOR
-cd /d C:\FIDO\QORM || exit /b 2
+set QORMDIR=C:\FIDO\QORM
+
+rem The folder is tested before the change to it: a failed "cd" sets no exit
+rem code that every cmd.exe (and wine's) reports alike.
+if not exist "%QORMDIR%\QORM.CFG" goto noconfig
+cd /d "%QORMDIR%"
 
 "%ZEPHANOR%\zephanor.exe" <NUL >>"%ZEPHANOR%\zephanor.out"
 set STATUS=%ERRORLEVEL%
@@ -30,6 +36,11 @@ goto end
 :formatted
 rem Replace with your gateway's reply run.
 if exist C:\QORM\REPLY.BAT call C:\QORM\REPLY.BAT
+goto end
+
+:noconfig
+echo zephanor-run: %QORMDIR%\QORM.CFG not found: set QORMDIR in this file 1>&2
+set STATUS=2
 
 :end
 exit /b %STATUS%

@@ -13,6 +13,7 @@
 #include "driver/run.h"
 #include "platform/console_io.h"
 #include "core/dos_error.h"
+#include "platform/directory.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -144,6 +145,16 @@ void Run::Handle(core::Handler handler) {
             " {" + ErrNumText(e) + "} at routine #" + core::Bare(e.ErrRoutine) + "...");
       log.QueueReportLine("Error reading netmail message {" + session.CurrentMsgFile() + "}!");
       ReportError();
+      // Error 7 names memory, but a message over the read bound is refused
+      // for its size whatever memory is free: say so.
+      if (e.ErrNum == core::dos::kOutOfMemory &&
+          errors.FailedCause() == platform::TooLargeCause(platform::kReadLimit)) {
+        log.QueueReportLine("Message {" + session.CurrentMsgFile() + "} larger than " +
+                            std::to_string(platform::kReadLimit >> 20) +
+                            " MiB, the limit: left as it is!");
+        Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " +
+               errors.FailedCause() + "; skipped and left as it is");
+      }
       return;
     case core::Handler::KludgeCalc:
       EndLine();

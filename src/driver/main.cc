@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.Version) {
-    std::cout << driver::VersionLine() << "\n";
+    std::cout << driver::VersionLine() << "\n"
+              << "Copyright (c) the ZEPHANOR developers.\n"
+              << "Free software under the MIT licence: you may use, change and pass it on.\n";
     return 0;
   }
   driver::Run run;

@@ -16,8 +16,9 @@
 namespace zephanor::platform {
 
 // The largest file read whole; a larger one is refused with DOS error 7, as
-// if it did not fit in memory.
+// if it did not fit in memory, and TooLargeCause as its cause.
 inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
+std::string TooLargeCause(std::size_t limit);
 
 // What tells that a file is still the one that was read: any write,
 // replacement, change of owner or mode changes it.

@@ -394,7 +394,9 @@ TEST(MessagesTest, UnreadableMessagesAreSkippedAndCounted) {
 }
 
 // A message too big for the memory the run may use is a message that cannot
-// be read: it is skipped and the run goes on with the next one.
+// be read: it is skipped and the run goes on with the next one. Its size, not
+// memory, is the cause the log and standard error give: the read bound turns
+// it away before any memory is taken.
 TEST(MessagesTest, AMessageTooBigForTheMemoryLeftIsSkipped) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "an address-space limit does not go with AddressSanitizer";
@@ -416,7 +418,13 @@ TEST(MessagesTest, AMessageTooBigForTheMemoryLeftIsSkipped) {
   const std::string log = s.Read("zephanor.log");
   EXPECT_THAT(log, HasSubstr(Stamp("Error reading netmail message {1.MSG}!\r\n") +
                              Stamp("ERROR #7 {Out Of Memory} IN ROUTINE #")));
+  const std::string cause =
+      "larger than 64 MiB (67108864 bytes), the most zephanor reads of one file";
+  EXPECT_THAT(log,
+              HasSubstr(Stamp("Message {1.MSG} larger than 64 MiB, the limit: left as it is!\r\n")));
   EXPECT_THAT(log, HasSubstr(Stamp("Total NON-critical session ERRORS: 1\r\n")));
+  EXPECT_EQ(r.errors, "zephanor: " + s.File("netmail/1.MSG") + ": " + cause +
+                          "; skipped and left as it is\n");
 #endif
 }
 

@@ -70,7 +70,10 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
   const std::string cut = "\"/\" ends a switch value, so ";
   const std::vector<Case> cases = {
       {{"--help"}, 0, "Usage: zephanor [OPTION]...", "", false},
-      {{"--version"}, 0, "ZEPHANOR V4.00\n", "", false},
+      {{"--version"}, 0,
+       "ZEPHANOR V4.00\nCopyright (c) the ZEPHANOR developers.\n"
+       "Free software under the MIT licence: you may use, change and pass it on.\n",
+       "", false},
       {{"--dry-run=yes"}, 2, "", "zephanor: unrecognized option '--dry-run=yes'", false},
       {{"/N=NETMAIL", "--frob"}, 2, "", "zephanor: unrecognized option '--frob'", false},
       {{"--netmail"}, 2, "", "zephanor: option '--netmail' requires an argument", false},

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch DESTDIR and checks the tree, the manual
 # page, the installed program with the sample setup and, where the tools
-# exist, the Debian package and lintian's verdict on it. A check left out for
-# a missing tool that .ci/run installs makes the test end as skipped (77),
-# not passed.
+# exist, the Debian package: its hardening, lintian's verdict and, as root,
+# the package installed on this machine (user, directories, units, conffiles,
+# systemd-analyze verify and security), removed and purged again; and the
+# setup script on a copy of /etc without the user ftn. A check left out for a
+# missing tool that .ci/run installs, or for want of root, makes the test end
+# as skipped (77), not passed.
 # Usage: check_install.sh <build dir> <source dir>
 set -euo pipefail
 build=$1
@@ -22,17 +25,19 @@ if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log
 fi
 
 # Exactly these files, nothing else (no test binaries, libraries or headers).
-examples=(qorm-fragment.cfg zephanor-run zephanor.cron zephanor.service zephanor.timer
-          zephanor.logrotate)
+examples=(qorm-fragment.cfg zephanor-run zephanor-toss binkd-exec.cfg crashmail-netmail.prefs)
+samples=(QORM.CFG NOFORMAT.CTL REMOVE.CTL)
 expected=(
+  etc/cron.d/zephanor
+  etc/logrotate.d/zephanor
+  lib/systemd/system/zephanor.service
+  lib/systemd/system/zephanor.timer
   usr/bin/zephanor
-  usr/share/doc/zephanor/NOFORMAT.CTL
-  usr/share/doc/zephanor/QORM.CFG
-  usr/share/doc/zephanor/README.md
-  usr/share/doc/zephanor/REMOVE.CTL
+  usr/share/doc/zephanor/README.md.gz
   usr/share/doc/zephanor/changelog.Debian.gz
   usr/share/doc/zephanor/copyright
   "${examples[@]/#/usr/share/doc/zephanor/examples/}"
+  "${samples[@]/#/usr/share/doc/zephanor/examples/}"
   usr/share/lintian/overrides/zephanor
   usr/share/man/man1/zephanor.1.gz
 )
@@ -41,18 +46,29 @@ printf '%s\n' "${expected[@]}" | LC_ALL=C sort >"$scratch/expected.list"
 diff -u "$scratch/expected.list" "$scratch/tree.list" || fail "installed tree differs from the expected files"
 
 [ -x "$root/usr/bin/zephanor" ] || fail "usr/bin/zephanor is not executable"
+[ -d "$root/etc/ftn" ] || fail "no directory etc/ftn for QORM.CFG"
 doc=$root/usr/share/doc/zephanor
 cmp -s "$source/doc/zephanor.1" <(gzip -dc "$root/usr/share/man/man1/zephanor.1.gz") \
   || fail "manual page differs from doc/zephanor.1"
-for f in README.md:README.md demo/QORM.CFG:QORM.CFG demo/NOFORMAT.CTL:NOFORMAT.CTL \
-         demo/REMOVE.CTL:REMOVE.CTL packaging/debian/copyright:copyright; do
-  cmp -s "$source/${f%%:*}" "$doc/${f##*:}" || fail "${f##*:} differs from ${f%%:*}"
+cmp -s "$source/README.md" <(gzip -dc "$doc/README.md.gz") || fail "README.md.gz differs from README.md"
+for f in demo/QORM.CFG:$doc/examples/QORM.CFG demo/NOFORMAT.CTL:$doc/examples/NOFORMAT.CTL \
+         demo/REMOVE.CTL:$doc/examples/REMOVE.CTL packaging/debian/copyright:$doc/copyright \
+         packaging/debian/zephanor.service:$root/lib/systemd/system/zephanor.service \
+         packaging/debian/zephanor.timer:$root/lib/systemd/system/zephanor.timer \
+         packaging/debian/zephanor.logrotate:$root/etc/logrotate.d/zephanor \
+         packaging/debian/zephanor.cron:$root/etc/cron.d/zephanor; do
+  cmp -s "$source/${f%%:*}" "${f#*:}" || fail "${f#*:} differs from ${f%%:*}"
 done
 for f in "${examples[@]}"; do
   cmp -s "$source/packaging/examples/$f" "$doc/examples/$f" || fail "examples/$f differs"
 done
 gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "zephanor ($(sed -n 's/^project(zephanor VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")-1)" \
   || fail "changelog.Debian.gz does not begin with this version"
+# The copyright file in the machine-readable form, naming the MIT licence.
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
+  || fail "the copyright file is not machine-readable"
+grep -qx 'License: Expat' "$doc/copyright" || fail "the copyright file names no MIT (Expat) licence"
+grep -qx 'Copyright: 2026 the ZEPHANOR developers' "$doc/copyright" || fail "the copyright holder"
 
 # The installed program runs on its own: the version screen ends with code 0.
 status=0
@@ -60,14 +76,17 @@ status=0
    </dev/null >"$scratch/version.out" 2>&1) || status=$?
 [ "$status" -eq 0 ] || { cat "$scratch/version.out" >&2; fail "installed zephanor /V exited with $status"; }
 grep -q 'ZEPHANOR\.EXE' "$scratch/version.out" || fail "installed zephanor /V shows no banner"
+"$root/usr/bin/zephanor" --version | grep -q 'MIT licence' || fail "--version names no licence"
 
 # The sample setup works as shipped: the QORM.CFG fragment, the main directory
-# and the configuration directory of the wrapper script, the log where the
-# logrotate snippet looks. Drive C: is mapped to a scratch root, so the
-# absolute paths of the samples land inside it. The configuration directory
-# must stay as it was, since it may be read-only.
+# and the configuration directory of the wrapper script and the service, the
+# log where the logrotate file looks. Drive C: is mapped to a scratch root, so
+# the absolute paths of the samples land inside it. The configuration
+# directory must stay as it was, since it may be read-only.
 ex=$doc/examples
+unit=$root/lib/systemd/system/zephanor.service
 sh -n "$ex/zephanor-run" || fail "zephanor-run is not a valid sh script"
+sh -n "$ex/zephanor-toss" || fail "zephanor-toss is not a valid sh script"
 main=$(sed -n 's/^ZEPHANOR=//p' "$ex/zephanor-run")
 etc=$(sed -n 's/^cd \([^ ]*\) || exit 2$/\1/p' "$ex/zephanor-run")
 logdir=$(tr -d '\r' <"$ex/qorm-fragment.cfg" | sed -n 's/^LOGFILEPATH //p')
@@ -86,23 +105,18 @@ status=0
 [ -z "$(ls -A "$sys$main")" ] || fail "sample setup left files in $main: $(ls -A "$sys$main")"
 tr -d '\r' <"$sys$logdir/zephanor.log" | grep -q 'Dropping system errorlevel: 1$' \
   || fail "sample setup: no log in $logdir"
-grep -q "^$logdir/zephanor.log " "$ex/zephanor.logrotate" || fail "logrotate snippet misses $logdir/zephanor.log"
-grep -qx 'SuccessExitStatus=1' "$ex/zephanor.service" || fail "zephanor.service does not count exit code 1 as success"
-grep -q " $etc/zephanor-run$" "$ex/zephanor.cron" || fail "cron entry does not run $etc/zephanor-run"
-if command -v systemd-analyze >/dev/null; then
-  # The service names the wrapper where the sysop puts it; here, a copy.
-  mkdir "$scratch/units"
-  install -m 755 "$ex/zephanor-run" "$scratch/units/zephanor-run"
-  sed "s|^ExecStart=$etc/zephanor-run\$|ExecStart=$scratch/units/zephanor-run|" "$ex/zephanor.service" \
-    >"$scratch/units/zephanor.service"
-  cp "$ex/zephanor.timer" "$scratch/units/"
-  (cd "$scratch/units" && systemd-analyze verify --man=no ./zephanor.service ./zephanor.timer) \
-    >"$scratch/units.log" 2>&1 || { cat "$scratch/units.log" >&2; fail "systemd-analyze verify failed"; }
-  [ ! -s "$scratch/units.log" ] || { cat "$scratch/units.log" >&2; fail "systemd-analyze found faults"; }
-else
-  # Not among the CI packages: a machine without systemd has no use for the check.
-  echo "systemd-analyze not found: units not verified"
-fi
+grep -q "^$logdir/zephanor.log " "$root/etc/logrotate.d/zephanor" || fail "logrotate file misses $logdir/zephanor.log"
+# The service: the same layout, as ftn, exit code 1 a success.
+for line in SuccessExitStatus=1 User=ftn Group=ftn "WorkingDirectory=$etc" "Environment=ZEPHANOR=$main" \
+            "ExecStart=/usr/bin/zephanor --config=$etc/QORM.CFG" StandardInput=null; do
+  grep -qxF "$line" "$unit" || fail "zephanor.service lacks $line"
+done
+grep -qE "^ReadWritePaths=(.* )?$main( |$)" "$unit" && grep -qE "^ReadWritePaths=(.* )?$logdir( |$)" "$unit" \
+  || fail "zephanor.service may not write $main and $logdir"
+# The cron entry: commented out, and quiet once the program is gone.
+grep -qxF "#*/10 * * * *  ftn  test -x /usr/bin/zephanor && $etc/zephanor-run" "$root/etc/cron.d/zephanor" \
+  || fail "cron entry is not the commented-out run of $etc/zephanor-run"
+if grep -qE '^[^#A-Z]' "$root/etc/cron.d/zephanor"; then fail "the cron entry is active"; fi
 
 if command -v man >/dev/null; then
   page=$root/usr/share/man/man1/zephanor.1.gz
@@ -112,7 +126,8 @@ if command -v man >/dev/null; then
   for word in /C= /N= /W= /DEBUG /V '/?' HELP ZEPHANOR_DRIVE_ ZEPHANOR_SCREEN NO_COLOR TERM \
               QORM.CFG NOFORMAT.CTL REMOVE.CTL ZEPHANOR.LOG ZEPHANOR.SEM 'TEMP.$$$' 'EXIT STATUS' \
               DIAGNOSTICS MSG_HIGHWATER SuccessExitStatus=1 /var/lib/zephanor 'status=$?' \
-              /usr/share/doc/zephanor/examples; do
+              /usr/share/doc/zephanor/examples COPYRIGHT 'MIT licence' zephanor.timer \
+              /etc/cron.d/zephanor /etc/logrotate.d/zephanor zephanor-toss; do
     grep -qF -- "$word" "$scratch/page.txt" || fail "manual page does not mention $word"
   done
   # Every DOS error code the program can raise, and every routine number it
@@ -134,6 +149,41 @@ else
   skip "man not found: manual page not checked"
 fi
 
+
+# Debian's hardening: every source of the program compiled with the stack
+# protector and _FORTIFY_SOURCE=2 (the program calls no libc function whose
+# buffer needs a check at run time, so it has no __*_chk symbol to show it),
+# and the binary with full RELRO, BIND_NOW, as PIE and calling the stack
+# protector's handler. Used on the built program and the package's.
+# A build without them (the sanitizer build) has its package checked by the
+# plain build's run of this test.
+hardened=$(sed -n 's/^ZEPHANOR_HARDENING:BOOL=//p' "$build/CMakeCache.txt")
+commands=$build/compile_commands.json
+[ -f "$commands" ] || fail "no compile_commands.json in $build"
+if [ "$hardened" = ON ]; then
+  grep -E '"command": .* -o src/[a-z]+/CMakeFiles/zephanor_[a-z]+\.dir/[^ ]*\.o ' "$commands" \
+    | grep -v '_test\.cc' >"$scratch/compiles" || true
+  [ "$(wc -l <"$scratch/compiles")" -gt 10 ] || fail "the program's compile commands not found"
+  if grep -v -- '-D_FORTIFY_SOURCE=2' "$scratch/compiles" | grep -q .; then fail "a source compiled without _FORTIFY_SOURCE=2"; fi
+  if grep -v -- '-fstack-protector-strong' "$scratch/compiles" | grep -q .; then fail "a source compiled without the stack protector"; fi
+else
+  echo "a build without the hardening flags (ZEPHANOR_HARDENING=${hardened:-unset}): hardening not checked"
+fi
+check_hardening() { # file
+  local elf=$1
+  readelf -lW "$elf" >"$scratch/elf" && grep -q 'GNU_RELRO' "$scratch/elf" || fail "$elf: no RELRO"
+  readelf -dW "$elf" >"$scratch/elf" && grep -qE '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' "$scratch/elf" \
+    || fail "$elf: no BIND_NOW"
+  readelf -hW "$elf" >"$scratch/elf" && grep -qE 'Type: +DYN' "$scratch/elf" || fail "$elf: not PIE"
+  readelf --dyn-syms -W "$elf" >"$scratch/elf" && grep -q ' __stack_chk_fail' "$scratch/elf" \
+    || fail "$elf: no stack protector"
+}
+if ! command -v readelf >/dev/null; then
+  skip "readelf not found: hardening not checked"
+  hardened=OFF
+fi
+[ "$hardened" != ON ] || check_hardening "$build/zephanor"
+
 if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   if ! cpack -G DEB -B "$scratch/pkg" --config "$build/CPackConfig.cmake" >"$scratch/cpack.log" 2>&1; then
     cat "$scratch/cpack.log" >&2
@@ -148,8 +198,17 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
   [ "$(dpkg-deb -f "$deb" Section)" = mail ] || fail "package section"
   [ "$(dpkg-deb -f "$deb" Maintainer)" = "ZEPHANOR developers <zephanor@example.org>" ] || fail "maintainer"
   dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no libc6 dependency: shared library dependencies not computed"
+  dpkg-deb -f "$deb" Depends | grep -qw 'adduser' || fail "no adduser dependency for the setup script"
+  dpkg-deb -e "$deb" "$scratch/control"
+  [ "$(cat "$scratch/control/conffiles")" = $'/etc/cron.d/zephanor\n/etc/logrotate.d/zephanor' ] \
+    || fail "conffiles: $(cat "$scratch/control/conffiles")"
+  for script in postinst prerm postrm; do
+    [ -x "$scratch/control/$script" ] || fail "the package has no $script"
+    sh -n "$scratch/control/$script" || fail "$script is not a valid sh script"
+  done
   dpkg-deb -x "$deb" "$scratch/unpacked"
   file -b "$scratch/unpacked/usr/bin/zephanor" | grep -q ', stripped' || fail "usr/bin/zephanor in the package is not stripped"
+  [ "$hardened" != ON ] || check_hardening "$scratch/unpacked/usr/bin/zephanor"
   if command -v lintian >/dev/null; then
     status=0
     # lintian leaves working files in TMPDIR: keep them in the scratch folder.
@@ -161,6 +220,127 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     fi
   else
     skip "lintian not found: package not checked by lintian"
+  fi
+
+  # The setup script where the user ftn does not exist yet: in a mount
+  # namespace of its own, on a copy of /etc without ftn and empty /var/lib
+  # and /var/log, so the machine is not touched.
+  if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null && unshare -m true 2>/dev/null; then
+    fresh=$scratch/fresh
+    mkdir -p "$fresh/var-lib" "$fresh/var-log"
+    cp -a /etc "$fresh/etc"
+    for f in passwd shadow group gshadow; do
+      [ -f "$fresh/etc/$f" ] && sed -i '/^ftn:/d' "$fresh/etc/$f"
+    done
+    unshare -m sh -c '
+      set -e
+      mount --make-rprivate /
+      mount --bind "$1/etc" /etc
+      mount --bind "$1/var-lib" /var/lib
+      mount --bind "$1/var-log" /var/log
+      "$2" configure "" </dev/null
+      getent passwd ftn | cut -d: -f1,6,7
+      getent group ftn | cut -d: -f1
+      stat -c "%n %U:%G %a" /var/lib/zephanor /var/log/ftn
+      "$2" configure 4.0.0-1 </dev/null
+    ' sh "$fresh" "$scratch/control/postinst" >"$scratch/fresh.out" 2>&1 \
+      || { cat "$scratch/fresh.out" >&2; fail "postinst failed where ftn is missing"; }
+    printf '%s\n' ftn:/var/spool/ftn:/usr/sbin/nologin ftn '/var/lib/zephanor ftn:ftn 750' \
+      '/var/log/ftn ftn:ftn 750' | diff -u - "$scratch/fresh.out" || fail "postinst where ftn is missing"
+  else
+    skip "not root or no mount namespaces: the creation of ftn not checked"
+  fi
+
+  # The package on this machine: installed, checked, removed and purged.
+  # Once at a time, and never over a zephanor the machine already has.
+  if [ "$(id -u)" -ne 0 ]; then
+    skip "not root: the package not installed"
+  elif dpkg-query -W -f='${Status}' zephanor 2>/dev/null | grep -q ' installed$'; then
+    skip "zephanor is installed on this machine already: the package not installed over it"
+  elif [ -e /etc/ftn ]; then
+    skip "this machine has an /etc/ftn: the package not installed, to leave it as it is"
+  else
+    exec 9>/run/lock/zephanor-install-test.lock
+    flock -w 240 9 || fail "another install test holds the lock"
+    before_lib=$([ -e /var/lib/zephanor ] && echo yes || echo no)
+    before_log=$([ -e /var/log/ftn ] && echo yes || echo no)
+    dpkg -i "$deb" </dev/null >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i failed"; }
+    installed_check() {
+      getent passwd ftn >/dev/null && getent group ftn >/dev/null || fail "no user and group ftn"
+      for d in /var/lib/zephanor /var/log/ftn; do
+        [ -d "$d" ] && [ "$(stat -c %U:%G "$d")" = ftn:ftn ] || fail "$d is not a directory of ftn"
+      done
+      [ -d /etc/ftn ] || fail "no /etc/ftn"
+      for f in /lib/systemd/system/zephanor.service /lib/systemd/system/zephanor.timer; do
+        [ -f "$f" ] || fail "$f not installed"
+      done
+      dpkg-query -W -f='${Conffiles}\n' zephanor | awk 'NF {print $1}' >"$scratch/conffiles"
+      [ "$(cat "$scratch/conffiles")" = $'/etc/cron.d/zephanor\n/etc/logrotate.d/zephanor' ] \
+        || fail "dpkg knows other conffiles: $(cat "$scratch/conffiles")"
+      if command -v systemd-analyze >/dev/null; then
+        systemd-analyze verify --man=no /lib/systemd/system/zephanor.service \
+          /lib/systemd/system/zephanor.timer >"$scratch/verify.log" 2>&1 \
+          || { cat "$scratch/verify.log" >&2; fail "systemd-analyze verify failed"; }
+        [ ! -s "$scratch/verify.log" ] || { cat "$scratch/verify.log" >&2; fail "systemd-analyze verify found faults"; }
+        systemd-analyze security --offline=yes --no-pager /lib/systemd/system/zephanor.service \
+          >"$scratch/security.log" 2>&1 || true
+        exposure=$(sed -n 's/.*Overall exposure level for zephanor.service: \([0-9.]*\).*/\1/p' "$scratch/security.log")
+        [ -n "$exposure" ] || { cat "$scratch/security.log" >&2; fail "systemd-analyze security gave no exposure"; }
+        awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || { cat "$scratch/security.log" >&2; fail "exposure $exposure, above 2.0"; }
+        echo "zephanor.service: exposure $exposure"
+      else
+        skip "systemd-analyze not found: units not verified"
+      fi
+      # The timer is not enabled by the package.
+      [ ! -e /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "the package enabled the timer"
+    }
+    installed_check
+    # The sysop enables the timer and the program writes its log; remove
+    # leaves the conffiles and no unit, purge everything but the log.
+    if command -v systemctl >/dev/null; then
+      systemctl enable zephanor.timer >/dev/null 2>&1 || fail "systemctl enable zephanor.timer failed"
+      [ -L /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "systemctl enable made no link"
+    fi
+    # The service's command as the service runs it (without its sandbox,
+    # which needs systemd running): as ftn, in its working directory, with
+    # its environment, on the sysop's QORM.CFG and a netmail directory of ftn.
+    chmod 755 "$scratch"
+    install -d -o ftn -g ftn "$scratch/netmail"
+    install -o ftn -g ftn -m 644 "$source/tests/fixtures/messages/replyaddr_kludge.msg" "$scratch/netmail/2.msg"
+    tr -d '\r' <"$ex/qorm-fragment.cfg" | sed "s|^OUTBOUND .*|OUTBOUND $scratch/netmail|" >/etc/ftn/QORM.CFG
+    service_env=$(sed -n 's/^Environment=//p' "$unit")
+    service_dir=$(sed -n 's/^WorkingDirectory=//p' "$unit")
+    read -ra service_cmd <<<"$(sed -n 's/^ExecStart=//p' "$unit")"
+    status=0
+    (cd "$service_dir" && runuser -u "$(sed -n 's/^User=//p' "$unit")" -- env $service_env \
+       ZEPHANOR_SCREEN=transcript "${service_cmd[@]}" </dev/null >"$scratch/service.out" 2>&1) || status=$?
+    [ "$status" -eq 1 ] || { cat "$scratch/service.out" >&2; fail "the service's command: exit code $status, expected 1"; }
+    tail -c +191 "$scratch/netmail/2.msg" | grep -qa '^@QORMADDR ' || fail "the service's command formatted nothing"
+    tr -d '\r' </var/log/ftn/zephanor.log | grep -q 'Dropping system errorlevel: 1$' \
+      || fail "the service's command wrote no log in /var/log/ftn"
+    [ "$(stat -c %U /var/log/ftn/zephanor.log)" = ftn ] || fail "the log is not ftn's"
+    [ -z "$(ls -A /var/lib/zephanor)" ] || fail "the service's command left $(ls -A /var/lib/zephanor)"
+    cp /var/log/ftn/zephanor.log "$scratch/sysop.log"
+    : >/var/lib/zephanor/zephanor.sem
+    dpkg -r zephanor </dev/null >>"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r failed"; }
+    for f in /usr/bin/zephanor /lib/systemd/system/zephanor.service /lib/systemd/system/zephanor.timer; do
+      [ ! -e "$f" ] || fail "$f left after remove"
+    done
+    [ -f /etc/cron.d/zephanor ] && [ -f /etc/logrotate.d/zephanor ] || fail "remove took the conffiles"
+    dpkg -P zephanor </dev/null >>"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -P failed"; }
+    while read -r f; do
+      [ ! -e "/$f" ] || fail "/$f left after purge"
+    done <"$scratch/deb.list"
+    [ ! -e /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "the timer's link left after purge"
+    [ "$(ls -A /etc/ftn)" = QORM.CFG ] || fail "purge took the sysop's QORM.CFG, or left more in /etc/ftn"
+    cmp -s /var/log/ftn/zephanor.log "$scratch/sysop.log" || fail "purge took the log"
+    [ ! -e /var/lib/zephanor ] || [ "$before_lib" = yes ] || fail "/var/lib/zephanor left after purge"
+    dpkg-query -W zephanor >/dev/null 2>&1 && fail "dpkg still knows zephanor after purge"
+    # The machine as it was.
+    rm -f /var/log/ftn/zephanor.log /etc/ftn/QORM.CFG
+    rmdir /etc/ftn
+    [ "$before_log" = yes ] || rmdir /var/log/ftn
+    echo "the package installed, checked, removed and purged"
   fi
 else
   skip "cpack, dpkg-deb or dpkg-shlibdeps not found: Debian package not checked"

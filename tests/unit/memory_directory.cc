@@ -137,14 +137,18 @@ void MemoryDirectory::List(std::string_view pattern, std::vector<std::string>& n
 
 std::string MemoryDirectory::Read(std::string_view name, std::size_t limit) {
   const Entry& e = Existing(name);
-  if (e.bytes.size() > limit) throw DosError(dos::kOutOfMemory, where_ + "/" + e.name);
+  if (e.bytes.size() > limit) {
+    throw DosError(dos::kOutOfMemory, where_ + "/" + e.name, TooLargeCause(limit));
+  }
   return e.bytes;
 }
 
 MessageFile MemoryDirectory::ReadMessage(std::string_view name, std::size_t limit) {
   const Entry& e = Existing(name);
   if (e.lockedElsewhere) throw DosError(dos::kPermissionDenied, where_ + "/" + e.name + ": in use");
-  if (e.bytes.size() > limit) throw DosError(dos::kOutOfMemory, where_ + "/" + e.name);
+  if (e.bytes.size() > limit) {
+    throw DosError(dos::kOutOfMemory, where_ + "/" + e.name, TooLargeCause(limit));
+  }
   return MessageFile{e.bytes, e.identity};
 }
 

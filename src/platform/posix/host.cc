@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/dos_error.h"
+#include "platform/directory.h"
 #include "platform/host_error.h"
 
 namespace zephanor::platform::posix {
@@ -74,7 +75,7 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
 
 std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const std::string& what) {
   if (sizeHint > 0 && static_cast<std::uint64_t>(sizeHint) > limit) {
-    Fail(core::dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
+    throw core::DosError(core::dos::kOutOfMemory, what, TooLargeCause(limit));
   }
   std::string bytes;
   // One read more than the size tells that the end was reached.
@@ -91,7 +92,7 @@ std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const 
     bytes.resize(have + static_cast<std::size_t>(n));
     if (n == 0) return bytes;
     if (bytes.size() > limit) {
-      Fail(core::dos::kOutOfMemory, what + ": larger than " + std::to_string(limit) + " bytes");
+      throw core::DosError(core::dos::kOutOfMemory, what, TooLargeCause(limit));
     }
     // What follows the size told is rare (a file still growing): small reads.
     want = 16384;

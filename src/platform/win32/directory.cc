@@ -446,7 +446,7 @@ class Win32Directory final : public Directory {
   // Reads to the end, at most `limit` bytes: a longer file fails with 7.
   std::string ReadBounded(const Handle& h, std::size_t limit, const std::string& host) const {
     const auto tooLarge = [&] {
-      Fail(dos::kOutOfMemory, What(host) + ": larger than " + std::to_string(limit) + " bytes");
+      throw DosError(dos::kOutOfMemory, What(host), TooLargeCause(limit));
     };
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
