@@ -244,7 +244,11 @@ TEST(HostileTest, NoByteOfAMessageReachesARealTerminalRaw) {
       i += static_cast<std::size_t>(m.length(0)) - 1;
       continue;
     }
-    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\a') << "raw byte " << int(c);
+    // Under wine the console host, not the program, writes the terminal, and
+    // it moves the cursor one column back with BS when that is shortest.
+    const bool hostCursorMove = c == '\b' && UnderWine();
+    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\a' || hostCursorMove)
+        << "raw byte " << int(c);
     ASSERT_NE(c, 0x7F);
   }
   EXPECT_TRUE(ValidUtf8(output));
