@@ -453,20 +453,20 @@ TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
       {"a FIFO as NOFORMAT.CTL",
        [](const Scratch& s) { ::mkfifo(s.File("NOFORMAT.CTL").c_str(), 0644); }, 1},
       {"a link to /dev/zero as a message",
-       [](const Scratch& s) { ::symlink("/dev/zero", s.File("netmail/2.msg").c_str()); }, 1},
+       [](const Scratch& s) { ASSERT_EQ(::symlink("/dev/zero", s.File("netmail/2.msg").c_str()), 0); }, 1},
       {"a link to an outside file as a message",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str());
+         ASSERT_EQ(::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str()), 0);
        },
        1},
       {"a dangling link as TEMP.$$$",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str());
+         ASSERT_EQ(::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str()), 0);
        },
        2},
       {"a link as the log",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str());
+         ASSERT_EQ(::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str()), 0);
        },
        2},
       {"a name that spells a path outside",
@@ -496,8 +496,11 @@ TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
     EXPECT_EQ(s.Read("elsewhere/victim.msg"), victim);
     EXPECT_FALSE(s.Exists("elsewhere/created"));
     EXPECT_EQ(s.List("elsewhere"), std::vector<std::string>{"victim.msg"});
-    if (c.exitCode == 1) EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
-    if (c.exitCode == 2) EXPECT_EQ(s.Read("netmail/1.msg"), Formattable("a@example.org"));
+    if (c.exitCode == 1) {
+      EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
+    } else if (c.exitCode == 2) {
+      EXPECT_EQ(s.Read("netmail/1.msg"), Formattable("a@example.org"));
+    }
     EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
 }
