@@ -93,9 +93,9 @@ std::string HostileMessage() {
                               "\x9b"
                               "2J" +
                               kClear;
-  const std::string text = std::string("\x01MSGID: 1:234/56 ") + kOsc +
-                           "\r\x01PID: " + ControlBytes() + "\r\x01" + kClear + "\rREPLY-TO: ab@example.org" +
-                           kOsc + "\r" + ControlBytes() + "\rpwned\r";
+  const std::string text =
+      std::string("\x01MSGID: 1:234/56 ") + kOsc + "\r\x01PID: " + ControlBytes() + "\r\x01" +
+      kClear + "\rREPLY-TO: ab@example.org" + kOsc + "\r" + ControlBytes() + "\rpwned\r";
   return Message(text, from, to, subject);
 }
 
@@ -153,8 +153,13 @@ TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
 // pseudo-terminal, or with keys from a pipe), kept alive for execve.
 struct DebugExec {
   DebugExec(const std::string& screen, const std::string& term)
-      : env{"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=" + term, "LANG=C.UTF-8", "ZEPHANOR=.",
-            "ZEPHANOR_SCREEN=" + screen, "ASAN_OPTIONS=verify_asan_link_order=0"},
+      : env{"PATH=/usr/bin:/bin",
+            "TZ=UTC",
+            "TERM=" + term,
+            "LANG=C.UTF-8",
+            "ZEPHANOR=.",
+            "ZEPHANOR_SCREEN=" + screen,
+            "ASAN_OPTIONS=verify_asan_link_order=0"},
         args(ProgramCommand()) {
     for (const auto& [k, v] : ProgramEnvironment()) env.push_back(k + "=" + v);
     for (auto& e : env) envp.push_back(e.data());
@@ -453,20 +458,26 @@ TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
       {"a FIFO as NOFORMAT.CTL",
        [](const Scratch& s) { ::mkfifo(s.File("NOFORMAT.CTL").c_str(), 0644); }, 1},
       {"a link to /dev/zero as a message",
-       [](const Scratch& s) { ASSERT_EQ(::symlink("/dev/zero", s.File("netmail/2.msg").c_str()), 0); }, 1},
+       [](const Scratch& s) {
+         ASSERT_EQ(::symlink("/dev/zero", s.File("netmail/2.msg").c_str()), 0);
+       },
+       1},
       {"a link to an outside file as a message",
        [](const Scratch& s) {
-         ASSERT_EQ(::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str()), 0);
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str()), 0);
        },
        1},
       {"a dangling link as TEMP.$$$",
        [](const Scratch& s) {
-         ASSERT_EQ(::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str()), 0);
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str()), 0);
        },
        2},
       {"a link as the log",
        [](const Scratch& s) {
-         ASSERT_EQ(::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str()), 0);
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str()), 0);
        },
        2},
       {"a name that spells a path outside",
