@@ -20,6 +20,12 @@ void Print(int colour, std::string_view text) {
   Print(text);
 }
 
+void PrintMessageText(int colour, std::string_view text, screen::CodePage charset) {
+  screen::TheScreen().SetTextPage(charset);
+  Print(colour, text);
+  screen::TheScreen().SetTextPage(screen::CodePage::Screen);
+}
+
 void EndLine() { screen::TheScreen().NewLine(); }
 
 void EmptyLine() { screen::TheScreen().NewLine(); }

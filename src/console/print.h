@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "screen/code_page.h"
+
 namespace zephanor::console {
 
 inline constexpr char kBullet = '\xFE';
@@ -25,6 +27,9 @@ void SetColour(int fg);  // foreground only
 void SetColours(int fg, int bg);
 void Print(std::string_view text);  // in the current colours
 void Print(int colour, std::string_view text);
+// A message's own bytes (a header field, a line), drawn from its character
+// set; what is printed after it is the program's again.
+void PrintMessageText(int colour, std::string_view text, screen::CodePage charset);
 void EndLine();
 void EmptyLine();         // a line end alone
 void Bullet(int colour);  // the bullet in a colour

@@ -4,21 +4,24 @@
 
 #include "core/program.h"
 #include "core/text.h"
+#include "screen/code_page.h"
 
 namespace zephanor::driver {
 
 namespace {
 
-struct PathOption {
+// An option with a value: "--name=VALUE" or "--name VALUE".
+struct ValueOption {
   std::string_view name;  // "--netmail"
-  std::string_view dos;   // the switch it stands for, "/N="
+  std::string_view dos;   // the switch it stands for, "/N="; "" for none
   std::string LongOptions::*value;
 };
 
-constexpr PathOption kPathOptions[] = {
+constexpr ValueOption kValueOptions[] = {
     {"--config", "/C=", &LongOptions::Config},
     {"--netmail", "/N=", &LongOptions::Netmail},
     {"--writeto", "/W=", &LongOptions::WriteTo},
+    {"--codepage", "", &LongOptions::CodePage},
 };
 
 // A DOS value switch followed at once by "/" has an empty value, and the
@@ -26,7 +29,8 @@ constexpr PathOption kPathOptions[] = {
 void FindCutSwitch(std::string_view word, LongOptions& options) {
   if (!options.CutSwitch.empty()) return;
   const std::string upper = core::UpperCase(std::string(word));
-  for (const PathOption& option : kPathOptions) {
+  for (const ValueOption& option : kValueOptions) {
+    if (option.dos.empty()) continue;
     const std::size_t at = upper.find(std::string(option.dos) + "/");
     if (at == std::string::npos) continue;
     options.CutSwitch = option.dos;
@@ -58,7 +62,7 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
       options.DryRun = true;
     } else {
       bool known = false;
-      for (const PathOption& option : kPathOptions) {
+      for (const ValueOption& option : kValueOptions) {
         if (word == option.name) {
           known = true;
           if (i + 1 < argc) options.*option.value = argv[++i];
@@ -89,6 +93,11 @@ std::string Refusal(const LongOptions& options) {
     return "zephanor: unrecognized option '" + core::CaretNotation(options.Unknown) + "'\n" +
            "Try 'zephanor --help' for more information.\n";
   }
+  if (!options.CodePage.empty() && !screen::ScreenCodePageNumbered(options.CodePage)) {
+    return "zephanor: invalid argument '" + core::CaretNotation(options.CodePage) +
+           "' for '--codepage'\n" + "Valid arguments are: 437, 850, 852, 865, 866\n" +
+           "Try 'zephanor --help' for more information.\n";
+  }
   if (!options.CutSwitch.empty()) {
     return "zephanor: " + core::CaretNotation(options.CutWord) + ": \"/\" ends a switch value, so " +
            options.CutSwitch + " has none; write the path with backslashes or use " +
@@ -110,10 +119,11 @@ std::string UsageText() {
          "      --netmail=PATH   work on this netmail directory, like /N=\n"
          "      --writeto=PATH   write formatted messages to this directory, like /W=\n"
          "      --dry-run        make the whole pass but write nothing\n"
+         "      --codepage=N     the screen's code page: 437 (default), 850, 852, 865, 866\n"
          "      --help           display this help and exit\n"
          "      --version        output version information and exit\n"
          "      --               end of the long options\n"
-         "A path option also takes its path as the next word (--netmail PATH).\n"
+         "An option with a value also takes it as the next word (--netmail PATH).\n"
          "\n"
          "DOS switches (a value ends at a blank or \"/\"; write it with backslashes):\n"
          "  /C=FILE   configuration file          /N=DIR   netmail directory\n"
@@ -124,6 +134,7 @@ std::string UsageText() {
          "  ZEPHANOR             the main directory (configuration, semaphore, log)\n"
          "  ZEPHANOR_DRIVE_X     the host directory of DOS drive X: (default /)\n"
          "  ZEPHANOR_SCREEN      'terminal' or 'transcript'\n"
+         "  ZEPHANOR_CODEPAGE    the screen's code page when --codepage is not given\n"
          "  NO_COLOR             no colours on a terminal\n"
          "\n"
          "Exit status:\n"

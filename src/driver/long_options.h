@@ -15,13 +15,16 @@ struct LongOptions {
   // --config=PATH, --netmail=PATH, --writeto=PATH (or the path as the next
   // word): host paths, overriding /C=, /N=, /W=; empty when not given.
   std::string Config, Netmail, WriteTo;
-  // The first word refused: an unknown option, or a path option without
-  // its path. Refused() says why.
+  // The first word refused: an unknown option, or an option without its
+  // value. Refused() says why.
   std::string Unknown;
   bool MissingArgument = false;
   // A DOS value switch cut short by a "/" right after its "=", and the long
   // option that takes its path.
   std::string CutSwitch, CutWord, CutRemedy;
+  // --codepage=N (or N as the next word): the screen's code page, as given;
+  // empty when not given.
+  std::string CodePage;
   // The arguments without the long options, the program name first.
   std::vector<const char*> DosArgs;
 };

@@ -8,11 +8,16 @@
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
+#include "screen/code_page.h"
+#include "screen/screen.h"
 
 namespace {
 
 namespace driver = zephanor::driver;
 namespace platform = zephanor::platform;
+namespace screen = zephanor::screen;
+
+constexpr const char* kCodePageVariable = "ZEPHANOR_CODEPAGE";
 
 // The DOS path of a host path from a long option; false, with the line on
 // standard error, when none can name it.
@@ -26,6 +31,22 @@ bool TakeHostPath(const std::string& hostPath, std::string& dosPath) {
               << ": no DOS path names it\n";
     return false;
   }
+}
+
+// The screen's code page: --codepage (already checked), else
+// ZEPHANOR_CODEPAGE, else 437. A variable naming none of them is passed over
+// with a warning, as a setting left over in a cron job's environment should
+// not stop the run.
+screen::CodePage ScreenCodePage(const std::string& option) {
+  if (!option.empty()) {
+    return screen::ScreenCodePageNumbered(option).value_or(screen::CodePage::Cp437);
+  }
+  const std::string value = platform::EnvironmentValue(kCodePageVariable);
+  if (value.empty()) return screen::CodePage::Cp437;
+  if (const auto page = screen::ScreenCodePageNumbered(value)) return *page;
+  std::cerr << "zephanor: " << kCodePageVariable << ": unknown code page '"
+            << zephanor::core::CaretNotation(value) << "', using 437\n";
+  return screen::CodePage::Cp437;
 }
 
 }  // namespace
@@ -60,6 +81,7 @@ int main(int argc, char** argv) {
   for (const std::string* path : {&options.Config, &options.Netmail, &options.WriteTo}) {
     run.session.SysopText += *path + "\n";
   }
+  screen::TheScreen().SetCodePage(ScreenCodePage(options.CodePage));
   platform::StartConsole();
   if (options.DryRun) {
     run.settings.DryRun = true;

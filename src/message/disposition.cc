@@ -58,7 +58,9 @@ void ShowOutcome(const MessageWork& w) {
   console::SetColour(console::kLightCyan);
   if (msg.ResultCode > 0) {
     if (msg.TaggedCount != 0) console::Print(msg.TruncNote);
-    console::Print(" From {" + msg.ReplyAddress + "}, (Saved)");
+    console::Print(" From {");
+    console::PrintMessageText(console::kLightCyan, msg.ReplyAddress, msg.MsgCharset);
+    console::Print("}, (Saved)");
     ReportFormatted(w);
     if (w.settings.WriteToActive) {
       console::Print(" (" + msg.OutName + ")");
@@ -67,11 +69,13 @@ void ShowOutcome(const MessageWork& w) {
     return;
   }
   if (msg.ResultCode == 0) return;
-  const std::string outcomeText =
-      " {To:" + ToNameShown(msg.MsgTo) + "}" + ReasonText(msg.ResultCode, msg.ReplyAddress);
-  console::Print(outcomeText);
+  const std::string toName = ToNameShown(msg.MsgTo);
+  const std::string reason = ReasonText(msg.ResultCode, msg.ReplyAddress);
+  console::Print(" {To:");
+  console::PrintMessageText(console::kLightCyan, toName, msg.MsgCharset);
+  console::Print("}" + reason);
   if (w.settings.LogLevel < 2) {
-    w.io.log.QueueReportLine("{" + w.fileName + "}:" + outcomeText);
+    w.io.log.QueueReportLine("{" + w.fileName + "}: {To:" + toName + "}" + reason);
   }
 }
 

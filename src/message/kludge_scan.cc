@@ -8,6 +8,7 @@
 #include "console/print.h"
 #include "core/number_text.h"
 #include "core/text.h"
+#include "message/charset_kludge.h"
 #include "message/disposition.h"
 #include "message/reply_address.h"
 #include "message/stored_message.h"
@@ -21,8 +22,10 @@ using console::Bullet;
 using console::EmptyLine;
 using console::EndLine;
 using console::Print;
+using console::PrintMessageText;
 
 constexpr int kFieldColumn = 50;
+constexpr int kDefaultLinesToCheck = 10;
 constexpr std::size_t kInTransitByte = 186;
 constexpr unsigned char kInTransitMask = 0x20;
 
@@ -52,21 +55,22 @@ void ReplaceInToName(const config::Settings& settings, MessageRecord& msg) {
 
 void ShowHeader(const config::Settings& settings, MessageRecord& msg) {
   Rule();
+  const screen::CodePage charset = msg.MsgCharset;
   Print(console::kWhite, "From: ");
-  Print(console::kLightCyan, FieldText(msg.MsgFrom));
+  PrintMessageText(console::kLightCyan, FieldText(msg.MsgFrom), charset);
   ToFieldColumn();
   Print(console::kWhite, "Date: ");
-  Print(console::kLightCyan, DateShown(msg));
+  PrintMessageText(console::kLightCyan, DateShown(msg), charset);
   EndLine();
   if (settings.ReplaceWithSpaceSeen) ReplaceInToName(settings, msg);
   Print(console::kWhite, "To  : ");
-  Print(console::kLightCyan, FieldText(msg.MsgTo));
+  PrintMessageText(console::kLightCyan, FieldText(msg.MsgTo), charset);
   ToFieldColumn();
   Print(console::kWhite, "Time: ");
-  Print(console::kLightCyan, TimeShown(msg));
+  PrintMessageText(console::kLightCyan, TimeShown(msg), charset);
   EndLine();
   Print(console::kWhite, "Subj: ");
-  Print(console::kLightCyan, First(FieldText(msg.MsgSubject), 61));
+  PrintMessageText(console::kLightCyan, First(FieldText(msg.MsgSubject), 61), charset);
   EndLine();
   Rule();
 }
@@ -81,18 +85,20 @@ void ScanLines(MessageWork& w) {
     std::string& line = msg.MsgLines[i];
     char firstByte = line.empty() ? '\0' : line[0];
     if (!w.settings.RemoveList.empty() && TagForRemoval(w, i)) {
-      Print(console::kLightRed, "TAGGED: \"" + std::string(First(line, 50)) + "\"");
+      Print(console::kLightRed, "TAGGED: \"");
+      PrintMessageText(console::kLightRed, First(line, 50), msg.MsgCharset);
+      Print("\"");
       EndLine();
       line.clear();
       firstByte = '\0';
     }
     if (firstByte == '@' || firstByte == '\x01') {
-      Print(console::kLightGrey, First(line, 69));
+      PrintMessageText(console::kLightGrey, First(line, 69), msg.MsgCharset);
       EndLine();
       ++msg.KludgeCount;
     }
     if (core::BeginsWith(line, "AREA:")) {
-      Print(console::kYellow, First(line, 67));
+      PrintMessageText(console::kYellow, First(line, 67), msg.MsgCharset);
       EndLine();
       msg.EchoSeen = true;
     }
@@ -127,10 +133,14 @@ void ScanBody(MessageWork& w) {
     ReportInWriting(w);
     return;
   }
+  // The header is shown before the scan window is read, so its character set
+  // is looked up ahead.
+  const int scanLines = w.linesToCheck < 2 ? kDefaultLinesToCheck : w.linesToCheck;
+  msg.MsgCharset = CharsetKludge(ScanWindowAhead(msg, scanLines));
   EndLine();
   ShowHeader(settings, msg);
   if (w.linesToCheck < 2) {
-    w.linesToCheck = 10;
+    w.linesToCheck = kDefaultLinesToCheck;
     console::SetColour(console::kLightRed);
     EmptyLine();
     Print("** Using default of 10 LinesToCheck **");

@@ -85,6 +85,46 @@ TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
   EXPECT_EQ(Row(11), "\xFE Result: {To:John Doe Jr} No KLUDGES, Not FTSC compliant, (Skipped)");
 }
 
+// The header fields and the lines shown are drawn from the message's own
+// character set; the labels, rules and bullets stay the screen's.
+TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
+  using screen::CodePage;
+  const auto pageAt = [](int row, int col) { return screen::TheScreen().GetCell(row, col).page; };
+  settings().RemoveList = {"\x01TID"};
+  const std::string soh = "\x01";
+  Run(Message("\x01TID: \x88\r" + soh + "CHRS: CP866 2\rAREA:\x8F\rReply-To: a@b\r",
+              Header("\x88\xA2\xA0\xAD", "Sysop", "\x8F\xE0\xA8\xA2\xA5\xE2")));
+  EXPECT_EQ(msg().MsgCharset, CodePage::Cp866);
+  EXPECT_EQ(Row(3).substr(0, 10), "From: \x88\xA2\xA0\xAD");
+  EXPECT_EQ(pageAt(3, 1), CodePage::Screen) << "the label";
+  EXPECT_EQ(pageAt(3, 7), CodePage::Cp866) << "the From name";
+  EXPECT_EQ(pageAt(3, 56), CodePage::Cp866) << "the date";
+  EXPECT_EQ(pageAt(4, 7), CodePage::Cp866) << "the To name";
+  EXPECT_EQ(pageAt(5, 7), CodePage::Cp866) << "the subject";
+  EXPECT_EQ(pageAt(6, 1), CodePage::Screen) << "the rule";
+  EXPECT_EQ(Row(7), "TAGGED: \"\x01TID: \x88\"");
+  EXPECT_EQ(pageAt(7, 1), CodePage::Screen);
+  EXPECT_EQ(pageAt(7, 10), CodePage::Cp866);
+  EXPECT_EQ(pageAt(7, 17), CodePage::Screen) << "the closing quote";
+  EXPECT_EQ(pageAt(8, 1), CodePage::Cp866) << "a kludge line";
+  EXPECT_EQ(Row(9), "AREA:\x8F");
+  EXPECT_EQ(pageAt(9, 6), CodePage::Cp866) << "an AREA line";
+  EXPECT_EQ(pageAt(11, 1), CodePage::Screen) << "the bullet";
+  EXPECT_EQ(screen::TheScreen().TextPage(), CodePage::Screen);
+
+  // A kludge beyond the scan window names nothing; a window under two lines
+  // is looked at as the ten it becomes.
+  SetUp();
+  f->linesToCheck = 3;
+  Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP866 2\r"));
+  EXPECT_EQ(msg().MsgCharset, CodePage::Screen);
+  EXPECT_EQ(pageAt(3, 7), CodePage::Screen);
+  SetUp();
+  f->linesToCheck = 1;
+  Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP850 2\r"));
+  EXPECT_EQ(msg().MsgCharset, CodePage::Cp850);
+}
+
 TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
   struct Case {
     const char* name;

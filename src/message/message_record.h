@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "screen/code_page.h"
 
 namespace zephanor::message {
 
@@ -19,6 +20,9 @@ struct MessageRecord {
   // Entry 0 the header, 1.. the text lines; an empty entry is a removed line.
   std::vector<std::string> MsgLines = std::vector<std::string>(1);
   std::string MsgFrom, MsgTo, MsgSubject, MsgDate;
+  // The table its header fields and lines are shown in: the character set
+  // its CHRS kludge names, else the screen's code page.
+  screen::CodePage MsgCharset = screen::CodePage::Screen;
   int ScanCount = 0;
   bool MsgFullyRead = false;
   int WriteLast = 0;

@@ -15,7 +15,7 @@ constexpr char kLf = '\x0A';
 constexpr char kEof = '\x1A';
 
 struct TextLine {
-  std::string text;
+  std::string_view text;
   bool last = false;  // nothing of the file follows it
 };
 
@@ -37,31 +37,41 @@ std::size_t TextEnd(std::string_view bytes) {
 
 bool AtEnd(const MessageRecord& msg) { return msg.ReadPos >= msg.FileBytes.size(); }
 
-// One line from the read position. The bytes behind the last CR are the
-// final segment; it ends at its first NUL (the terminator of a stored
-// message), and what stands before that NUL is a real last line.
-TextLine ReadLine(MessageRecord& msg) {
-  const std::string& bytes = msg.FileBytes;
-  const std::size_t start = msg.ReadPos;
+// One line of the bytes from pos, which moves behind it. The bytes behind the
+// last CR are the final segment; it ends at its first NUL (the terminator of
+// a stored message), and what stands before that NUL is a real last line.
+TextLine LineAt(std::string_view bytes, std::size_t& pos) {
+  const std::size_t start = pos;
   const std::size_t cr = bytes.find(kCr, start);
   if (cr == std::string::npos) {
-    msg.ReadPos = bytes.size();
-    std::string segment = bytes.substr(start);
-    segment.resize(std::min(segment.size(), segment.find('\0')));
-    return {std::move(segment), true};
+    pos = bytes.size();
+    const std::string_view segment = bytes.substr(start);
+    return {segment.substr(0, segment.find('\0')), true};
   }
-  msg.ReadPos = cr + 1;
-  if (msg.ReadPos < bytes.size() && bytes[msg.ReadPos] == kLf) ++msg.ReadPos;
-  return {bytes.substr(start, cr - start), AtEnd(msg)};
+  pos = cr + 1;
+  if (pos < bytes.size() && bytes[pos] == kLf) ++pos;
+  return {bytes.substr(start, cr - start), pos >= bytes.size()};
 }
 
-// The scan window never holds more than the original program's memory did.
-bool Full(const MessageRecord& msg) {
-  return msg.MsgLines.size() > static_cast<std::size_t>(kMaxTextLines);
-}
-
-void Store(MessageRecord& msg, std::string line) {
-  if (!line.empty()) msg.MsgLines.push_back(std::move(line));
+// The lines of the scan window from pos, handed to keep when they are kept
+// (not empty); entries is the number of entries before them. True when the
+// file's last line was reached.
+template <typename Keep>
+bool WalkScanWindow(std::string_view bytes, std::size_t& pos, std::size_t entries, int linesToCheck,
+                    Keep keep) {
+  for (;;) {
+    const TextLine line = LineAt(bytes, pos);
+    if (!line.text.empty()) {
+      keep(line.text);
+      ++entries;
+    }
+    if (line.last) return true;
+    // The scan window never holds more than the original program's memory did.
+    if (entries > static_cast<std::size_t>(kMaxTextLines) ||
+        static_cast<std::size_t>(std::max(linesToCheck, 0)) <= entries) {
+      return false;
+    }
+  }
 }
 
 }  // namespace
@@ -100,22 +110,30 @@ void LoadMessage(MessageRecord& msg, std::string bytes) {
   msg.MsgSubject = header.substr(72, 72);
   msg.MsgDate = header.substr(144, 20);
   msg.MsgLines.assign(1, header);
-  msg.MsgLines.push_back(ReadLine(msg).text);  // entry 1 is kept even when empty
+  // Entry 1 is kept even when empty.
+  msg.MsgLines.emplace_back(LineAt(msg.FileBytes, msg.ReadPos).text);
 }
 
 void ReadScanWindow(MessageRecord& msg, int linesToCheck) {
-  if (AtEnd(msg)) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
-  for (;;) {
-    TextLine line = ReadLine(msg);
-    Store(msg, std::move(line.text));
-    if (line.last) {
-      msg.MsgFullyRead = true;
-      CloseMessage(msg);
-      break;
-    }
-    if (Full(msg) || linesToCheck <= static_cast<int>(msg.MsgLines.size())) break;
+  if (AtEnd(msg))
+    throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
+  const bool last = WalkScanWindow(msg.FileBytes, msg.ReadPos, msg.MsgLines.size(), linesToCheck,
+                                   [&](std::string_view line) { msg.MsgLines.emplace_back(line); });
+  if (last) {
+    msg.MsgFullyRead = true;
+    CloseMessage(msg);
   }
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());
+}
+
+std::vector<std::string_view> ScanWindowAhead(const MessageRecord& msg, int linesToCheck) {
+  std::vector<std::string_view> lines;
+  if (msg.MsgLines.size() > 1) lines.push_back(msg.MsgLines[1]);
+  if (AtEnd(msg)) return lines;
+  std::size_t pos = msg.ReadPos;
+  WalkScanWindow(msg.FileBytes, pos, msg.MsgLines.size(), linesToCheck,
+                 [&](std::string_view line) { lines.push_back(line); });
+  return lines;
 }
 
 void ReadRest(MessageRecord& msg) {
@@ -125,8 +143,8 @@ void ReadRest(MessageRecord& msg) {
   }
   // Every line is kept, however many there are.
   while (!AtEnd(msg)) {
-    TextLine line = ReadLine(msg);
-    Store(msg, std::move(line.text));
+    const TextLine line = LineAt(msg.FileBytes, msg.ReadPos);
+    if (!line.text.empty()) msg.MsgLines.emplace_back(line.text);
     if (line.last) break;
   }
   CloseMessage(msg);

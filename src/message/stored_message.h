@@ -38,6 +38,9 @@ bool StillInWriting(const platform::MessageFile& file, std::int64_t now);
 // Reads the scan window into entries 2 and up and sets ScanCount and
 // MsgFullyRead. Throws DosError 62 when nothing follows the first line.
 void ReadScanWindow(MessageRecord& msg, int linesToCheck);
+// The lines ReadScanWindow would take, entry 1 first, without taking them:
+// views into the record, valid while its file stays open and entry 1 as it is.
+std::vector<std::string_view> ScanWindowAhead(const MessageRecord& msg, int linesToCheck);
 // Reads all remaining lines, closes the file and sets WriteLast.
 void ReadRest(MessageRecord& msg);
 // Forgets the file's bytes.

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/dos_error.h"
 #include "message/message_record.h"
 #include "message/test_message.h"
-#include "core/dos_error.h"
 #include "test_support.h"
 
 namespace zephanor::message {
@@ -92,6 +92,36 @@ TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
   ReadScanWindow(small, 20);
   EXPECT_TRUE(small.MsgFullyRead);
   EXPECT_EQ(small.ScanCount, 3);
+}
+
+// Looking ahead takes exactly the lines that reading then takes, and reads
+// nothing itself.
+TEST(StoredMessageTest, ScanWindowAheadIsWhatTheScanWindowReads) {
+  std::string many;
+  for (int i = 1; i <= 30; ++i) many += "line" + std::to_string(i) + "\r";
+  struct Case {
+    std::string text;
+    int linesToCheck;
+  } cases[] = {
+      {many, 20},
+      {many, 2},
+      {many, 0},
+      {many, 40},
+      {std::string("\ra\r\r\rb\r\0junk", 12), 3},
+      {"a\rb", 20},
+      {"a\r", 20},
+      {"a\r\r\r\rb\rc\r", 3},
+  };
+  for (const Case& c : cases) {
+    MessageRecord msg;
+    LoadMessage(msg, Header() + c.text);
+    const std::vector<std::string_view> ahead = ScanWindowAhead(msg, c.linesToCheck);
+    const std::vector<std::string> aheadCopy(ahead.begin(), ahead.end());
+    EXPECT_EQ(msg.MsgLines.size(), 2u);
+    if (msg.ReadPos < msg.FileBytes.size()) ReadScanWindow(msg, c.linesToCheck);
+    EXPECT_EQ(aheadCopy, std::vector<std::string>(msg.MsgLines.begin() + 1, msg.MsgLines.end()))
+        << c.text << " " << c.linesToCheck;
+  }
 }
 
 TEST(StoredMessageTest, EveryLineIsKeptHoweverMany) {

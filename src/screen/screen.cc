@@ -24,6 +24,7 @@ void Screen::SetBg(int bg) { bg_ = bg & 15; }
 void Screen::Print(std::string_view bytes) {
   if (bytes.empty()) return;
   const std::uint8_t attr = CurrentAttr();
+  const CodePage drawnWith = DrawnWith(textPage_);
   while (!bytes.empty()) {
     // The wrap is deferred until there is something to print on the next row,
     // so text that exactly fills a row followed by a line end takes one row.
@@ -35,9 +36,9 @@ void Screen::Print(std::string_view bytes) {
     const std::string_view piece = bytes.substr(0, std::min(room, bytes.size()));
     auto& row = cells_[curRow_ - 1];
     for (std::size_t i = 0; i < piece.size(); ++i) {
-      row[curCol_ - 1 + i] = Cell{static_cast<std::uint8_t>(piece[i]), attr};
+      row[curCol_ - 1 + i] = Cell{static_cast<std::uint8_t>(piece[i]), attr, textPage_};
     }
-    if (out_ && !quiet_) out_->Printed(curRow_, curCol_, piece);
+    if (out_ && !quiet_) out_->Printed(curRow_, curCol_, piece, drawnWith);
     curCol_ += static_cast<int>(piece.size());
     bytes.remove_prefix(piece.size());
   }
@@ -130,6 +131,8 @@ void Screen::Reset() {
   bg_ = 0;
   cursorVisible_ = true;
   quiet_ = false;
+  screenPage_ = CodePage::Cp437;
+  textPage_ = CodePage::Screen;
   out_ = nullptr;
 }
 

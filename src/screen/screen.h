@@ -1,13 +1,16 @@
 #pragma once
-// The 80 x 25 PC text screen as a model in memory: cells of a code page 437
-// character and an attribute, a text window with wrap, scroll and clear, the
-// current colours and the cursor. All screen output of the program goes
-// through this model; an output (terminal or transcript) shows it.
+// The 80 x 25 PC text screen as a model in memory: cells of a character byte,
+// an attribute and the table that draws the byte, a text window with wrap,
+// scroll and clear, the current colours and the cursor. All screen output of
+// the program goes through this model; an output (terminal or transcript)
+// shows it.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "screen/code_page.h"
 
 namespace zephanor::screen {
 
@@ -17,6 +20,9 @@ inline constexpr int kCols = 80;
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = 7;
+  // The table the byte is drawn from: the screen's code page, or a message's
+  // own character set.
+  CodePage page = CodePage::Screen;
   bool operator==(const Cell&) const = default;
 };
 
@@ -25,9 +31,10 @@ struct Cell {
 class ScreenOutput {
  public:
   virtual ~ScreenOutput() = default;
-  // Text printed through the text window, starting at (row, col); never
-  // wraps (the model reports each wrapped piece separately).
-  virtual void Printed(int row, int col, std::string_view bytes) = 0;
+  // Text printed through the text window, starting at (row, col), drawn from
+  // the table page (never CodePage::Screen); never wraps (the model reports
+  // each wrapped piece separately).
+  virtual void Printed(int row, int col, std::string_view bytes, CodePage page) = 0;
   // The printed line ended (a line end, or text wrapping at the window's
   // right edge).
   virtual void LineEnded() = 0;
@@ -89,6 +96,18 @@ class Screen {
   // The attribute byte the current colours give.
   std::uint8_t CurrentAttr() const;
 
+  // The screen's code page (437 unless the user chose another), which draws
+  // every cell whose page is CodePage::Screen. Set before an output is
+  // attached.
+  void SetCodePage(CodePage page) { screenPage_ = page == CodePage::Screen ? screenPage_ : page; }
+  CodePage ScreenCodePage() const { return screenPage_; }
+  // The table text printed from now on is drawn from: CodePage::Screen for
+  // the program's own texts, a message's character set for its bytes.
+  void SetTextPage(CodePage page) { textPage_ = page; }
+  CodePage TextPage() const { return textPage_; }
+  // The table that draws a cell or text of the page.
+  CodePage DrawnWith(CodePage page) const { return page == CodePage::Screen ? screenPage_ : page; }
+
   void ShowCursor(bool visible);
   bool CursorVisible() const { return cursorVisible_; }
 
@@ -104,8 +123,9 @@ class Screen {
   Cell GetCell(int row, int col) const;
 
   // Clears everything to the start state: blanks in attribute 7, full
-  // window, cursor at 1,1, colours 7 on 0, cursor visible, not quiet, and no
-  // output attached (as before StartConsole).
+  // window, cursor at 1,1, colours 7 on 0, cursor visible, not quiet, text
+  // and screen in code page 437, and no output attached (as before
+  // StartConsole).
   void Reset();
 
  private:
@@ -120,25 +140,12 @@ class Screen {
   int fg_ = 7, bg_ = 0;
   bool cursorVisible_ = true;
   bool quiet_ = false;
+  CodePage screenPage_ = CodePage::Cp437;
+  CodePage textPage_ = CodePage::Screen;
   ScreenOutput* out_ = nullptr;
 };
 
 // The one screen of the program.
 Screen& TheScreen();
-
-// How the code page 437 glyphs reach the output: in UTF-8, or where the
-// locale's character set is not UTF-8 as plain ASCII stand-ins (the bullet as
-// "*", rules as "-" and "=", frames as "+" and "|", 0x01 as "@"). Either way
-// no byte of a message reaches the output raw.
-enum class Charset { Utf8, Ascii };
-
-// The UTF-8 form of the code page 437 glyph of a byte (0x00 shows as a blank).
-std::string_view Cp437Glyph(std::uint8_t byte);
-// The glyph of a byte in the character set.
-std::string_view Glyph(std::uint8_t byte, Charset charset);
-// A byte string shown as code page 437 glyphs in UTF-8.
-std::string ToUtf8(std::string_view bytes);
-// A byte string shown as glyphs in the character set.
-std::string ShowBytes(std::string_view bytes, Charset charset);
 
 }  // namespace zephanor::screen

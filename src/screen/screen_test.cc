@@ -11,14 +11,16 @@ namespace {
 // Records what the model reports, as "P(row,col,text)" and "E".
 class Recorder : public ScreenOutput {
  public:
-  void Printed(int row, int col, std::string_view bytes) override {
+  void Printed(int row, int col, std::string_view bytes, CodePage page) override {
     events.push_back("P(" + std::to_string(row) + "," + std::to_string(col) + "," +
                      std::string(bytes) + ")");
+    pages.push_back(page);
   }
   void LineEnded() override { events.push_back("E"); }
   void Changed() override { ++changes; }
   void Flush() override {}
   std::vector<std::string> events;
+  std::vector<CodePage> pages;  // the table of each Printed
   int changes = 0;
 };
 
@@ -149,34 +151,26 @@ TEST(ScreenTest, QuietPrintChangesCellsWithoutReportingText) {
   EXPECT_TRUE(rec.events.empty());
 }
 
-TEST(Cp437Test, EveryByteHasAPrintableGlyph) {
-  EXPECT_EQ(ToUtf8(std::string("\x00\x01\x1B\xC4\xFE\x7F", 6)), " ☺←─■⌂");
-  EXPECT_EQ(ToUtf8("Az~"), "Az~");
-  for (int b = 0; b < 256; ++b) {
-    const std::string_view g = Cp437Glyph(static_cast<std::uint8_t>(b));
-    ASSERT_FALSE(g.empty()) << b;
-    for (unsigned char c : g) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "byte " << b;
-  }
-}
-
-}  // namespace
-}  // namespace zephanor::screen
-
-namespace zephanor::screen {
-namespace {
-
-TEST(GlyphTest, AsciiStandInsAreOneVisibleCharacterEach) {
-  for (int b = 0; b < 256; ++b) {
-    const std::string_view g = Glyph(static_cast<std::uint8_t>(b), Charset::Ascii);
-    ASSERT_EQ(g.size(), 1u) << b;
-    EXPECT_TRUE(g[0] >= ' ' && g[0] <= '~') << b;
-    if (b >= 0x20 && b < 0x7F) EXPECT_EQ(g[0], static_cast<char>(b)) << b;
-  }
-  // The program's own glyphs: bullet, rules, the session window's frame,
-  // the kludge byte and an escape that a message might carry.
-  EXPECT_EQ(ShowBytes("\xFE \xC4\xCD \xC9\xCD\xBB\xBA\xC8\xBC \x01MSGID \x1B[2J", Charset::Ascii),
-            "* -= +=+|++ @MSGID <[2J");
-  EXPECT_EQ(ShowBytes("\xFE\x01", Charset::Utf8), "■☺");
+TEST(ScreenTest, PrintedTextKeepsTheTableItWasPrintedIn) {
+  Screen s;
+  Recorder rec;
+  s.SetOutput(&rec);
+  s.SetCodePage(CodePage::Cp850);
+  s.Print("A");
+  s.SetTextPage(CodePage::Cp866);
+  s.Print("\x80");
+  s.SetTextPage(CodePage::Screen);
+  s.Print("B");
+  EXPECT_EQ(s.GetCell(1, 1), (Cell{'A', 7, CodePage::Screen}));
+  EXPECT_EQ(s.GetCell(1, 2), (Cell{0x80, 7, CodePage::Cp866}));
+  EXPECT_EQ(s.GetCell(1, 3).page, CodePage::Screen);
+  // The output is told the table itself, the screen's page resolved.
+  EXPECT_EQ(rec.pages, (std::vector<CodePage>{CodePage::Cp850, CodePage::Cp866, CodePage::Cp850}));
+  EXPECT_EQ(s.DrawnWith(CodePage::Screen), CodePage::Cp850);
+  EXPECT_EQ(s.DrawnWith(CodePage::Latin1), CodePage::Latin1);
+  s.Reset();
+  EXPECT_EQ(s.ScreenCodePage(), CodePage::Cp437);
+  EXPECT_EQ(s.TextPage(), CodePage::Screen);
 }
 
 }  // namespace

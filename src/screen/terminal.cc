@@ -81,7 +81,7 @@ void Terminal::Update() {
         pending_ += 'm';
         sentAttr_ = cell.attr;
       }
-      pending_ += Glyph(cell.ch, charset_);
+      pending_ += Glyph(cell.ch, screen_.DrawnWith(cell.page), charset_);
       nextCol = c + 1;
     }
   }

@@ -14,7 +14,7 @@ namespace zephanor::screen {
 
 // Keeps a copy of what the terminal shows and sends only the cells that
 // changed: on Flush(), and otherwise at most every 30 ms. Every byte is sent
-// as its code page 437 glyph, never raw.
+// as its glyph in the cell's table, never raw.
 class Terminal : public ScreenOutput {
  public:
   // Shows `screen` on `out`, a terminal of the given size; colour false
@@ -22,7 +22,7 @@ class Terminal : public ScreenOutput {
   Terminal(std::ostream& out, const Screen& screen, int rows, int cols, bool colour,
            Charset charset = Charset::Utf8);
 
-  void Printed(int, int, std::string_view) override {}
+  void Printed(int, int, std::string_view, CodePage) override {}
   void LineEnded() override {}
   void Changed() override;
   void Flush() override;

@@ -80,7 +80,23 @@ TEST_F(TerminalTest, MessageControlBytesNeverReachTheTerminalRaw) {
   bytes += '\x7F';
   screen.Print(bytes);
   term.Flush();
-  EXPECT_EQ(VisibleText(Take()), ToUtf8(bytes));
+  EXPECT_EQ(VisibleText(Take()), ShowBytes(bytes, CodePage::Cp437));
+}
+
+TEST_F(TerminalTest, EachCellIsDrawnFromItsTable) {
+  screen.SetCodePage(CodePage::Cp850);
+  Terminal term(out, screen, 25, 80, false, Charset::Utf8);
+  screen.SetOutput(&term);
+  term.Start();
+  term.Flush();
+  Take();
+  screen.Print("\x9B");
+  screen.SetTextPage(CodePage::Cp866);
+  screen.Print("\x88\xA2\xA0\xAD");
+  screen.SetTextPage(CodePage::Screen);
+  screen.PutCell(1, 6, Cell{0xC9, 7});
+  term.Flush();
+  EXPECT_EQ(VisibleText(Take()), "øИван╔");
 }
 
 TEST_F(TerminalTest, ColoursFollowThePcToAnsiOrder) {

@@ -12,7 +12,7 @@ constexpr std::size_t kHoldLimit = 64 * 1024;
 
 }  // namespace
 
-void Transcript::Printed(int row, int col, std::string_view bytes) {
+void Transcript::Printed(int row, int col, std::string_view bytes, CodePage page) {
   if (bytes.empty()) return;
   if (lineOpen_ && row == row_ && col >= nextCol_) {
     pending_.append(static_cast<std::size_t>(col - nextCol_), ' ');
@@ -20,7 +20,7 @@ void Transcript::Printed(int row, int col, std::string_view bytes) {
     // The cursor moved back or to another row: what follows is a new line.
     pending_ += '\n';
   }
-  pending_ += ShowBytes(bytes, charset_);
+  pending_ += ShowBytes(bytes, page, charset_);
   lineOpen_ = true;
   row_ = row;
   nextCol_ = col + static_cast<int>(bytes.size());

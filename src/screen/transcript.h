@@ -10,8 +10,8 @@
 
 namespace zephanor::screen {
 
-// Writes what is printed as lines of code page 437 glyphs with "\n" line
-// ends. Text printed further right on the same row is padded with blanks;
+// Writes what is printed as lines of glyphs, each byte from the table it was
+// printed in, with "\n" line ends. Text printed further right on the same row is padded with blanks;
 // text printed anywhere else starts a new line. Direct cell writes, clearing
 // and colours leave no trace. The text is kept and written in one piece on
 // Flush() (before every wait, at the end of each message and at exit).
@@ -20,7 +20,7 @@ class Transcript : public ScreenOutput {
   explicit Transcript(std::ostream& out, Charset charset = Charset::Utf8)
       : out_(out), charset_(charset) {}
 
-  void Printed(int row, int col, std::string_view bytes) override;
+  void Printed(int row, int col, std::string_view bytes, CodePage page) override;
   void LineEnded() override;
   void CursorMoved(int row, int col) override;
   void Changed() override {}

@@ -78,6 +78,27 @@ TEST_F(TranscriptTest, BytesShowAsCodePage437Glyphs) {
   EXPECT_EQ(Text(), " ☺←─■\n");
 }
 
+TEST_F(TranscriptTest, TextShowsInTheTableItWasPrintedIn) {
+  screen.SetCodePage(CodePage::Cp865);
+  screen.Print("From: ");
+  screen.SetTextPage(CodePage::Cp866);
+  screen.Print("\x88\xA2\xA0\xAD \x9B");
+  screen.SetTextPage(CodePage::Screen);
+  screen.Print(" \x9B\xFE");
+  EXPECT_EQ(Text(), "From: Иван Ы ø■\n");
+}
+
+TEST_F(TranscriptTest, AsciiStandInsFollowTheTableToo) {
+  Transcript ascii(out, Charset::Ascii);
+  screen.SetOutput(&ascii);
+  screen.SetTextPage(CodePage::Cp866);
+  screen.Print("\x88\xA2\xA0\xAD");
+  screen.SetTextPage(CodePage::Screen);
+  screen.Print("\x88");
+  ascii.Finish();
+  EXPECT_EQ(out.str(), "Ivane\n");
+}
+
 TEST_F(TranscriptTest, TextIsHeldUntilFlushAndThenWrittenWhole) {
   screen.Print("one");
   screen.NewLine();

@@ -94,9 +94,9 @@ std::string HostileMessage() {
                               "\x9b"
                               "2J" +
                               kClear;
-  const std::string text = std::string("\x01MSGID: 1:234/56 ") + kOsc +
-                           "\r\x01PID: " + ControlBytes() + "\r\x01" + kClear + "\rREPLY-TO: ab@example.org" +
-                           kOsc + "\r" + ControlBytes() + "\rpwned\r";
+  const std::string text =
+      std::string("\x01MSGID: 1:234/56 ") + kOsc + "\r\x01PID: " + ControlBytes() + "\r\x01" +
+      kClear + "\rREPLY-TO: ab@example.org" + kOsc + "\r" + ControlBytes() + "\rpwned\r";
   return Message(text, from, to, subject);
 }
 
@@ -154,8 +154,13 @@ TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
 // pseudo-terminal, or with keys from a pipe), kept alive for execve.
 struct DebugExec {
   DebugExec(const std::string& screen, const std::string& term)
-      : env{"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=" + term, "LANG=C.UTF-8", "ZEPHANOR=.",
-            "ZEPHANOR_SCREEN=" + screen, "ASAN_OPTIONS=verify_asan_link_order=0"},
+      : env{"PATH=/usr/bin:/bin",
+            "TZ=UTC",
+            "TERM=" + term,
+            "LANG=C.UTF-8",
+            "ZEPHANOR=.",
+            "ZEPHANOR_SCREEN=" + screen,
+            "ASAN_OPTIONS=verify_asan_link_order=0"},
         args(ProgramCommand()) {
     for (const auto& [k, v] : ProgramEnvironment()) env.push_back(k + "=" + v);
     for (auto& e : env) envp.push_back(e.data());
@@ -245,7 +250,11 @@ TEST(HostileTest, NoByteOfAMessageReachesARealTerminalRaw) {
       i += static_cast<std::size_t>(m.length(0)) - 1;
       continue;
     }
-    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\a') << "raw byte " << int(c);
+    // Under wine the console host, not the program, writes the terminal, and
+    // it moves the cursor one column back with BS when that is shortest.
+    const bool hostCursorMove = c == '\b' && UnderWine();
+    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\a' || hostCursorMove)
+        << "raw byte " << int(c);
     ASSERT_NE(c, 0x7F);
   }
   EXPECT_TRUE(ValidUtf8(output));
@@ -450,20 +459,26 @@ TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
       {"a FIFO as NOFORMAT.CTL",
        [](const Scratch& s) { ::mkfifo(s.File("NOFORMAT.CTL").c_str(), 0644); }, 1},
       {"a link to /dev/zero as a message",
-       [](const Scratch& s) { ::symlink("/dev/zero", s.File("netmail/2.msg").c_str()); }, 1},
+       [](const Scratch& s) {
+         ASSERT_EQ(::symlink("/dev/zero", s.File("netmail/2.msg").c_str()), 0);
+       },
+       1},
       {"a link to an outside file as a message",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str());
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str()), 0);
        },
        1},
       {"a dangling link as TEMP.$$$",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str());
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str()), 0);
        },
        2},
       {"a link as the log",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str());
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str()), 0);
        },
        2},
       {"a name that spells a path outside",
@@ -493,8 +508,11 @@ TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
     EXPECT_EQ(s.Read("elsewhere/victim.msg"), victim);
     EXPECT_FALSE(s.Exists("elsewhere/created"));
     EXPECT_EQ(s.List("elsewhere"), std::vector<std::string>{"victim.msg"});
-    if (c.exitCode == 1) EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
-    if (c.exitCode == 2) EXPECT_EQ(s.Read("netmail/1.msg"), Formattable("a@example.org"));
+    if (c.exitCode == 1) {
+      EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
+    } else if (c.exitCode == 2) {
+      EXPECT_EQ(s.Read("netmail/1.msg"), Formattable("a@example.org"));
+    }
     EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
 }

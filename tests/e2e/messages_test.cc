@@ -49,18 +49,19 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 // A transcript cut into the part before the first message, one block per
 // message (from its opening line to the totals or the next opening line) and
-// the part from the blank line before the totals on.
+// the part from the blank line before the totals on. The bullet is "*" where
+// the transcript is plain ASCII.
 struct Blocks {
   std::string before;
   std::vector<std::pair<std::string, std::string>> messages;  // file name, block
   std::string after;
 };
 
-Blocks SplitMessages(const std::string& transcript) {
-  const std::string opening = kBullet + " Opening Netmail: {";
+Blocks SplitMessages(const std::string& transcript, const std::string& bullet = kBullet) {
+  const std::string opening = bullet + " Opening Netmail: {";
   Blocks b;
   std::size_t start = transcript.find(opening);
-  const std::size_t totals = transcript.find("\n" + kBullet + " Total Messages Formatted:");
+  const std::size_t totals = transcript.find("\n" + bullet + " Total Messages Formatted:");
   if (start == std::string::npos || totals == std::string::npos || totals < start) {
     b.before = transcript;
     return b;
@@ -523,6 +524,145 @@ TEST(MessagesTest, ControlFilesAreTakenFromTheCurrentThenTheMainDirectory) {
                   std::string::npos,
               found);
     EXPECT_EQ(s.Read("netmail/2.MSG").find("\x01TID") == std::string::npos, found);
+  }
+}
+
+// A header row as the transcript shows it: the right-hand field at column 50.
+std::string HeaderRow(const std::string& left, const std::string& right) {
+  int cells = 0;
+  for (unsigned char c : left) cells += (c & 0xC0) != 0x80;
+  return left + std::string(static_cast<std::size_t>(49 - cells), ' ') + right;
+}
+
+// Messages written in their senders' code pages, three naming it in a CHRS
+// kludge and one naming none: each block shows its header fields and kludge
+// lines in the message's own character set (in UTF-8, or as ASCII stand-ins
+// in the C locale), the rest in the screen's code page; the files and the log
+// keep their bytes whatever the screen shows.
+TEST(MessagesTest, EachMessageShowsInItsOwnCharacterSet) {
+  const std::map<std::string, std::string> fixtureOf = {{"1.MSG", "chrs_cp866.msg"},
+                                                        {"2.MSG", "chrs_cp850.msg"},
+                                                        {"3.MSG", "chrs_cp865.msg"},
+                                                        {"4.MSG", "chrs_none.msg"}};
+  const std::string date = "Date: 14 Mar 24";
+  const std::string time = "Time: 09:26:53";
+  const std::string r = kBullet + " Result:";
+  using Shown = std::map<std::string, std::vector<std::string>>;  // lines of each block
+  const Shown inUtf8 = {
+      {"1.MSG",
+       {HeaderRow("From: Иван Петров", date), HeaderRow("To  : Sysop", time),
+        "Subj: Вопрос о нодлисте", "☺MSGID: 2:5020/9 6b1c2d3e", "☺CHRS: CP866 2", "☺PID: Почта 1.0",
+        "☺REPLYADDR ivan@example.org", r + " From {ivan@example.org}, (Saved)"}},
+      {"2.MSG",
+       {HeaderRow("From: José Gonçalves", date), HeaderRow("To  : Ørjan Ström", time),
+        "Subj: São Paulo & Ørsted", "☺CHRS: CP850 2",
+        r + " {To:Ørjan Ström} No Kludges Matched, (Skipped)"}},
+      {"3.MSG",
+       {HeaderRow("From: Bjørn Østergård", date), "Subj: Hilsen fra Tromsø", "☺CHRS: CP865 2",
+        r + " From {bjorn@example.org}, (Saved)"}},
+  };
+  const std::vector<std::string> none437 = {HeaderRow("From: Günter Weiß", date), "Subj: Grüße"};
+  // The same bytes on a screen with code page 866 loaded.
+  const std::vector<std::string> none866 = {HeaderRow("From: GБnter Weiс", date), "Subj: GrБсe"};
+  const Shown inAscii = {
+      {"1.MSG",
+       {HeaderRow("From: Ivan Petrov", date), "Subj: Vopros o nodliste", "@PID: Pocta 1.0",
+        "* Result: From {ivan@example.org}, (Saved)"}},
+      {"2.MSG",
+       {HeaderRow("From: Jose Goncalves", date), HeaderRow("To  : Orjan Strom", time),
+        "Subj: Sao Paulo & Orsted", "* Result: {To:Orjan Strom} No Kludges Matched, (Skipped)"}},
+      {"3.MSG", {HeaderRow("From: Bjorn Ostergard", date), "Subj: Hilsen fra Tromso"}},
+      {"4.MSG", {HeaderRow("From: Gunter WeiB", date), "Subj: GruBe"}},
+  };
+  const auto with = [](Shown shown, const std::vector<std::string>& none) {
+    shown["4.MSG"] = none;
+    return shown;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env;
+    Shown shown;
+    std::string errors;
+  } cases[] = {
+      {"UTF-8, code page 437", {}, {}, with(inUtf8, none437), ""},
+      {"C locale", {}, {{"LANG", "C"}}, inAscii, ""},
+      {"--codepage=866", {"--codepage=866"}, {}, with(inUtf8, none866), ""},
+      {"ZEPHANOR_CODEPAGE=866", {}, {{"ZEPHANOR_CODEPAGE", "866"}}, with(inUtf8, none866), ""},
+      {"--codepage beats the variable",
+       {"--codepage=437"},
+       {{"ZEPHANOR_CODEPAGE", "866"}},
+       with(inUtf8, none437),
+       ""},
+      {"a variable naming no code page is passed over",
+       {},
+       {{"ZEPHANOR_CODEPAGE", "1251"}},
+       with(inUtf8, none437),
+       "zephanor: ZEPHANOR_CODEPAGE: unknown code page '1251', using 437\n"},
+  };
+
+  // What every run leaves on disk, byte for byte: raw code page bytes.
+  const std::string soh = "\x01";
+  const std::string cp866Kludges = "\x01MSGID: 2:5020/9 6b1c2d3e\r\n" + soh +
+                                   "CHRS: CP866 2\r\n\x01PID: \x8F\xAE\xE7\xE2\xA0 1.0\r\n"
+                                   "\x01REPLYADDR ivan@example.org\r\n";
+  const std::map<std::string, std::string> files = {
+      {"1.MSG", HeaderOf("chrs_cp866.msg") + "@QORMADDR ivan@example.org\r\r\n" + cp866Kludges +
+                    "\x8F\xE0\xA8\xA2\xA5\xE2!\r\n"
+                    "\x83\xA4\xA5 \xAD\xA0\xA9\xE2\xA8 \xAD\xAE\xA4\xAB\xA8\xE1\xE2?\r\n" +
+                    kNote},
+      {"2.MSG", Fixture("messages/chrs_cp850.msg")},
+      {"3.MSG", HeaderOf("chrs_cp865.msg") + "@QORMADDR bjorn@example.org\r\r\n" + soh +
+                    "CHRS: CP865 2\r\n\x01MSGID: 2:201/3 8d3e4f50\r\n"
+                    "Reply-To: bjorn@example.org\r\nHei p\x86 deg!\r\n" +
+                    kNote},
+      {"4.MSG", HeaderOf("chrs_none.msg") +
+                    "@QORMADDR guenter@example.org\r\r\n"
+                    "\x01MSGID: 2:240/5 9e4f5061\r\n\x01REPLYADDR guenter@example.org\r\n"
+                    "Hallo!\r\n" +
+                    kNote},
+  };
+  const std::map<std::string, std::string> logged = {
+      {"1.MSG", "Formatted: {1.MSG} {From:ivan@example.org}"},
+      {"2.MSG", "{2.MSG}: {To:\x9Drjan Str\x94m} No Kludges Matched, (Skipped)"},
+      {"3.MSG", "Formatted: {3.MSG} {From:bjorn@example.org}"},
+      {"4.MSG", "Formatted: {4.MSG} {From:guenter@example.org}"},
+  };
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (UnderWine() && c.env.count("LANG")) continue;  // Windows writes UTF-8 whatever LANG says
+    Scratch s;
+    s.Write("QORM.CFG", Config({"LOGLEVEL 1"}));
+    for (const auto& [name, fixture] : fixtureOf) {
+      s.Write("netmail/" + name, Fixture("messages/" + fixture));
+    }
+    RunOptions o = MainHere();
+    o.args = c.args;
+    for (const auto& [k, v] : c.env) o.env[k] = v;
+    const RunResult run = s.Run(o);
+    ASSERT_EQ(run.exitCode, 1) << run.transcript << run.errors;
+    EXPECT_EQ(run.errors, c.errors);
+
+    const bool ascii = c.env.count("LANG") != 0;
+    const Blocks blocks = SplitMessages(run.transcript, ascii ? "*" : kBullet);
+    const std::map<std::string, std::string> blockOf(blocks.messages.begin(),
+                                                     blocks.messages.end());
+    ASSERT_EQ(blockOf.size(), 4u) << run.transcript;
+    for (const auto& [name, lines] : c.shown) {
+      for (const std::string& line : lines) {
+        EXPECT_THAT(blockOf.at(name), HasSubstr("\n" + line + "\n")) << name;
+      }
+    }
+    if (ascii) {
+      for (unsigned char b : run.transcript) ASSERT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7F));
+    }
+
+    for (const auto& [name, bytes] : files) EXPECT_EQ(s.Read("netmail/" + name), bytes) << name;
+    const std::vector<std::string> log = SessionLines(s.Read("zephanor.log"));
+    for (const auto& [name, line] : logged) {
+      EXPECT_EQ(std::count(log.begin(), log.end(), Stamp(line)), 1) << line;
+    }
   }
 }
 

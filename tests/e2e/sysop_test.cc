@@ -107,6 +107,21 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
                                                    "backslashes or use --config=PATH\n",
        false},
       {{"x/W=/var/tmp/out"}, 2, "", "zephanor: /W=/var/tmp/out: " + cut + "/W= has none", false},
+      {{"--codepage=866"}, 1, help, "", true},
+      {{"--codepage=1251", "--version"},
+       2,
+       "",
+       "zephanor: invalid argument '1251' for '--codepage'\n"
+       "Valid arguments are: 437, 850, 852, 865, 866\n"
+       "Try 'zephanor --help' for more information.\n",
+       false},
+      {{"--codepage=LATIN-1"},
+       2,
+       "",
+       "zephanor: invalid argument 'LATIN-1' for '--codepage'",
+       false},
+      {{"--codepage"}, 2, "", "zephanor: option '--codepage' requires an argument", false},
+      {{"--codepage", "865", "/N=NETMAIL"}, 1, help, "", true},
       // DOS command lines behave as before.
       {{"/?"}, 0, help, "", false},
       {{"-h"}, 2, help, "zephanor: invalid parameter \"-H\"; try 'zephanor --help'\n", false},
@@ -152,7 +167,8 @@ TEST(LongOptionsTest, HelpNamesEveryOptionVariableAndExitCode) {
   for (const char* word : {"--config=PATH", "--netmail=PATH", "--writeto=PATH", "--dry-run",
                            "--help", "--version", "  --  ", "/C=FILE", "/N=DIR", "/W=DIR",
                            "/DEBUG", "/V", "/?", "ZEPHANOR ", "ZEPHANOR_DRIVE_X",
-                           "ZEPHANOR_SCREEN", "NO_COLOR", "  0  ", "  1  ", "  2  ", "  3  "}) {
+                           "ZEPHANOR_SCREEN", "NO_COLOR", "  0  ", "  1  ", "  2  ", "  3  ",
+                           "--codepage=N", "ZEPHANOR_CODEPAGE"}) {
     EXPECT_THAT(usage, HasSubstr(word));
   }
 }

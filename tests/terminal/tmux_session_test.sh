@@ -2,7 +2,8 @@
 # Runs zephanor in a real terminal (tmux, 80 x 25) in debug mode: while the
 # first debug pause waits, the framed session window and its title must be on
 # the screen; after the run the screen behind the window is back, with
-# "Completed!" behind the activity line.
+# "Completed!" behind the activity line. A message in code page 866 shows its
+# names in Cyrillic.
 set -euo pipefail
 export LC_ALL=C.UTF-8
 bin=$1
@@ -78,4 +79,23 @@ if ! printf '%s' "$colours" | grep -q $'\e\[[0-9;]*92m■\e\[[0-9;]*96m.* sec. R
   echo "the final line is not light green and light cyan:"; printf '%s\n' "$colours" | cat -v; exit 1
 fi
 cmp -s "$dir/before.stty" "$dir/after.stty" || { echo "terminal settings changed by the run"; exit 1; }
+
+# A message whose CHRS kludge names CP866, on a screen in code page 850: its
+# header and kludge lines in Cyrillic, the window's frame as before.
+tmux -L "$sock" kill-server 2>/dev/null || true
+rm -f "$dir/zephanor.sem" "$dir"/netmail/*
+cp "$fixtures"/messages/chrs_cp866.msg "$dir/netmail/1.msg"
+tmux -L "$sock" -f /dev/null new-session -d -s zeph -x 80 -y 25 \
+  "cd '$dir' && env ZEPHANOR=. TERM=xterm '$bin' /DEBUG --codepage=850; echo \"exit=\$?\"; sleep 60"
+tmux -L "$sock" set-option -t zeph status off >/dev/null
+wait_for "1 Message Located!"
+tmux -L "$sock" send-keys -t zeph Enter
+wait_for "Result: From {ivan@example.org}, (Saved)"
+expect_line "From: Иван Петров"
+expect_line "Subj: Вопрос о нодлисте"
+expect_line "☺PID: Почта 1.0"
+expect_line "╚══════"
+# The run ends before the scratch folder goes.
+tmux -L "$sock" send-keys -t zeph n
+wait_for "exit=1"
 echo "ok"

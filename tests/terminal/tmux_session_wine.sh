@@ -4,7 +4,8 @@
 # window and its title must be on the screen while the first pause waits, and
 # the pause must answer Enter, Esc, "n" and "s" as on Linux, and Ctrl-C must
 # stop the run its own way. After a run the screen behind the window is back,
-# with "Completed!" behind the activity line.
+# with "Completed!" behind the activity line. A message in code page 866 shows
+# its names in Cyrillic in the console's cells.
 # Usage: tmux_session_wine.sh <zephanor.exe> <fixtures dir>, with WINEPREFIX
 # set to a prefix whose wineserver and desktop are running (tests/run-windows).
 set -euo pipefail
@@ -36,12 +37,14 @@ expect_line() {
     echo "missing on screen: $1"; echo "--- screen ---"; screen; exit 1
   fi
 }
-# Starts zephanor.exe /DEBUG over one fresh message and waits for the first
-# pause; the shell prints the exit code after it.
+# Starts zephanor.exe /DEBUG over one fresh message (by default
+# replyaddr_kludge.msg) and waits for the first pause; the shell prints the
+# exit code after it.
 start_run() {
+  local message=${1:-replyaddr_kludge.msg}
   tmux -L "$sock" kill-server 2>/dev/null || true
   rm -f "$dir/zephanor.sem" "$dir/zephanor.log"
-  cp "$fixtures"/messages/replyaddr_kludge.msg "$dir/netmail/1.msg"
+  cp "$fixtures/messages/$message" "$dir/netmail/1.msg"
   tmux -L "$sock" -f /dev/null new-session -d -s zeph -x 80 -y 25 \
     "cd '$dir' && env ZEPHANOR=. WINEPREFIX='$WINEPREFIX' WINEDEBUG=-all wine '$exe' /DEBUG 2>/dev/null; echo \"exit=\$?\"; sleep 60"
   tmux -L "$sock" set-option -t zeph status off >/dev/null
@@ -105,4 +108,15 @@ if ! screen | grep -qE '^exit=2$'; then echo "Ctrl-C: not a halt with exit code 
 grep -q 'Run INTERRUPTED by ' "$dir/zephanor.log" || { echo "Ctrl-C: the log does not say so"; exit 1; }
 grep -q 'Run HALTED' "$dir/zephanor.log" || { echo "Ctrl-C: the log was not ended"; exit 1; }
 [ ! -e "$dir/zephanor.sem" ] || { echo "Ctrl-C: the semaphore was left"; exit 1; }
+
+# A message whose CHRS kludge names CP866: its header and kludge lines in
+# Cyrillic, drawn into the console's cells.
+start_run chrs_cp866.msg
+press Enter "1 Message Located!"
+wait_for "Result: From {ivan@example.org}, (Saved)"
+expect_line "From: Иван Петров"
+expect_line "Subj: Вопрос о нодлисте"
+expect_line "☺PID: Почта 1.0"
+press n "Result:"
+wait_for "exit=1"
 echo "ok"

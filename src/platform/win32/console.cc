@@ -32,7 +32,9 @@
 namespace zephanor::platform {
 
 using screen::Cell;
-using screen::Cp437Glyph;
+using screen::CodePage;
+using screen::Glyph;
+using screen::kCodePages;
 using screen::kCols;
 using screen::kRows;
 using screen::Screen;
@@ -56,19 +58,22 @@ bool EnvSet(const char* name, std::string* value = nullptr) {
 
 bool Usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
-// Each code page 437 byte as the UTF-16 character of its glyph.
-const std::array<wchar_t, 256>& WideGlyphs() {
-  static const std::array<wchar_t, 256> table = [] {
-    std::array<wchar_t, 256> glyphs{};
-    for (int b = 0; b < 256; ++b) {
-      const std::string_view g = Cp437Glyph(static_cast<std::uint8_t>(b));
-      wchar_t w = L' ';
-      ::MultiByteToWideChar(CP_UTF8, 0, g.data(), static_cast<int>(g.size()), &w, 1);
-      glyphs[static_cast<std::size_t>(b)] = w;
+// Each byte of each table as the UTF-16 character of its glyph.
+using WideTable = std::array<wchar_t, 256>;
+const WideTable& WideGlyphs(CodePage page) {
+  static const std::array<WideTable, kCodePages> tables = [] {
+    std::array<WideTable, kCodePages> all{};
+    for (std::size_t p = 0; p < kCodePages; ++p) {
+      for (int b = 0; b < 256; ++b) {
+        const std::string_view g = Glyph(static_cast<std::uint8_t>(b), static_cast<CodePage>(p));
+        wchar_t w = L' ';
+        ::MultiByteToWideChar(CP_UTF8, 0, g.data(), static_cast<int>(g.size()), &w, 1);
+        all[p][static_cast<std::size_t>(b)] = w;
+      }
     }
-    return glyphs;
+    return all;
   }();
-  return table;
+  return tables[static_cast<std::size_t>(page)];
 }
 
 // What puts the console back when a second stop request ends the process:
@@ -100,7 +105,7 @@ class ConsoleCells final : public ScreenOutput {
     if (!::GetConsoleCursorInfo(out_, &savedCursor_)) savedCursor_ = {25, TRUE};
   }
 
-  void Printed(int, int, std::string_view) override {}
+  void Printed(int, int, std::string_view, CodePage) override {}
   void LineEnded() override {}
   void Changed() override {
     dirty_ = true;
@@ -167,7 +172,6 @@ class ConsoleCells final : public ScreenOutput {
     lastUpdate_ = std::chrono::steady_clock::now();
     if (!dirty_) return;
     dirty_ = false;
-    const auto& glyphs = WideGlyphs();
     int first = 0, last = 0;  // rows that changed, from 1; 0: none
     for (int r = 1; r <= kRows; ++r) {
       for (int c = 1; c <= kCols; ++c) {
@@ -187,7 +191,7 @@ class ConsoleCells final : public ScreenOutput {
         for (int c = 1; c <= kCols; ++c) {
           const Cell cell = shown_[r - 1][c - 1];
           CHAR_INFO ci{};
-          ci.Char.UnicodeChar = glyphs[cell.ch];
+          ci.Char.UnicodeChar = WideGlyphs(screen_.DrawnWith(cell.page))[cell.ch];
           ci.Attributes = colour_ ? cell.attr : defaultAttr_;
           cells.push_back(ci);
         }

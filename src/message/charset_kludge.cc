@@ -1,0 +1,62 @@
+#include "message/charset_kludge.h"
+
+#include <string>
+
+#include "core/text.h"
+
+namespace zephanor::message {
+
+namespace {
+
+using screen::CodePage;
+
+struct Named {
+  std::string_view name;  // upper case
+  CodePage page;
+};
+
+constexpr Named kCharsets[] = {
+    {"CP437", CodePage::Cp437},   {"IBMPC", CodePage::Cp437},    {"CP850", CodePage::Cp850},
+    {"CP852", CodePage::Cp852},   {"CP865", CodePage::Cp865},    {"CP866", CodePage::Cp866},
+    {"+7_FIDO", CodePage::Cp866}, {"LATIN-1", CodePage::Latin1},
+};
+
+constexpr std::string_view kKludges[] = {"CHRS:", "CHARSET:"};
+
+bool Blank(char c) { return c == ' ' || c == '\t'; }
+
+// The name a CHRS or CHARSET kludge line gives; "" for any other line.
+std::string_view NameIn(std::string_view line) {
+  if (line.empty() || (line[0] != '\x01' && line[0] != '@')) return {};
+  line.remove_prefix(1);
+  for (std::string_view kludge : kKludges) {
+    if (core::UpperCase(line.substr(0, kludge.size())) != kludge) continue;
+    std::size_t at = kludge.size();
+    while (at < line.size() && Blank(line[at])) ++at;
+    std::size_t end = at;
+    while (end < line.size() && !Blank(line[end])) ++end;
+    return line.substr(at, end - at);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<CodePage> CharsetNamed(std::string_view name) {
+  const std::string upper = core::UpperCase(name);
+  for (const Named& n : kCharsets) {
+    if (n.name == upper) return n.page;
+  }
+  return std::nullopt;
+}
+
+CodePage CharsetKludge(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
+    const std::string_view name = NameIn(line);
+    if (name.empty()) continue;
+    if (const auto page = CharsetNamed(name)) return *page;
+  }
+  return CodePage::Screen;
+}
+
+}  // namespace zephanor::message

@@ -1,0 +1,222 @@
+// The glyph tables of the code pages FidoNet mail is written in: the DOS
+// code pages 437, 850, 852, 865 and 866, and ISO 8859-1 (LATIN-1). Every
+// byte shows as the character a PC screen would have drawn for it, never as
+// a control code.
+
+#include "screen/code_page.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace zephanor::screen {
+
+namespace {
+
+// clang-format off
+
+// 0x00-0x7F, the same on every table: ASCII, with the glyphs a PC drew for the
+// control bytes, which the DOS code pages all share (and LATIN-1 gets too, so
+// a kludge line starts with the same ☺ in every message).
+constexpr std::array<std::string_view, 128> kLowerGlyphs = {
+    " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",  // 0x0
+    "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼",  // 0x10
+    " ", "!", "\"", "#", "$", "%", "&", "'", "(", ")", "*", "+", ",", "-", ".", "/",  // 0x20
+    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ":", ";", "<", "=", ">", "?",  // 0x30
+    "@", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O",  // 0x40
+    "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z", "[", "\\", "]", "^", "_",  // 0x50
+    "`", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o",  // 0x60
+    "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z", "{", "|", "}", "~", "⌂",  // 0x70
+};
+
+// The ASCII stand-ins of 0x00-0x7F: the kludge byte 0x01 as @ (as the control
+// files write it), the other control glyphs as look-alikes.
+constexpr std::string_view kLowerAscii =
+    " @@....*oooo...*"  // 0x00
+    "><|!PS_|^v><L-^v"  // 0x10
+    " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~.";
+static_assert(kLowerAscii.size() == 128);
+
+// 0x80-0xFF of one table, with its ASCII stand-ins: letters without their
+// accents, Cyrillic letters as the nearest Latin one, frames and rules drawn
+// with + - = |, shades and blocks as #; a character two tables share has the
+// same stand-in in both.
+struct UpperHalf {
+  std::array<std::string_view, 128> glyphs;
+  std::string_view ascii;
+};
+
+// ISO 8859-1 has no characters at 0x80-0x9F (its C1 control codes).
+constexpr std::string_view kNone = "\uFFFD";
+
+constexpr UpperHalf kCp437 = {
+    {
+        "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",  // 0x80
+        "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",  // 0x90
+        "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",  // 0xa0
+        "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",  // 0xb0
+        "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",  // 0xc0
+        "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",  // 0xd0
+        "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // 0xe0
+        "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  // 0xf0
+    },
+    "CueaaaaceeeiiiAA"  // 0x80
+    "EaAooouuyOUcLYPf"  // 0x90
+    "aiounNao?--24!<>"  // 0xa0
+    "###||||+++|+++++"  // 0xb0
+    "++++-+||++++|=++"  // 0xc0
+    "+++++++++++#####"  // 0xd0
+    "aBGpSsutFOWd8fen"  // 0xe0
+    "=+><||/~o..vn2* ",  // 0xf0
+};
+
+constexpr UpperHalf kCp850 = {
+    {
+        "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",  // 0x80
+        "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "ø", "£", "Ø", "×", "ƒ",  // 0x90
+        "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "®", "¬", "½", "¼", "¡", "«", "»",  // 0xa0
+        "░", "▒", "▓", "│", "┤", "Á", "Â", "À", "©", "╣", "║", "╗", "╝", "¢", "¥", "┐",  // 0xb0
+        "└", "┴", "┬", "├", "─", "┼", "ã", "Ã", "╚", "╔", "╩", "╦", "╠", "═", "╬", "¤",  // 0xc0
+        "ð", "Ð", "Ê", "Ë", "È", "ı", "Í", "Î", "Ï", "┘", "┌", "█", "▄", "¦", "Ì", "▀",  // 0xd0
+        "Ó", "ß", "Ô", "Ò", "õ", "Õ", "µ", "þ", "Þ", "Ú", "Û", "Ù", "ý", "Ý", "¯", "´",  // 0xe0
+        "\u00AD", "±", "‗", "¾", "¶", "§", "÷", "¸", "°", "¨", "·", "¹", "³", "²", "■", "\u00A0",  // 0xf0
+    },
+    "CueaaaaceeeiiiAA"  // 0x80
+    "EaAooouuyOUoLOxf"  // 0x90
+    "aiounNao?R-24!<>"  // 0xa0
+    "###||AAAc+|++cY+"  // 0xb0
+    "++++-+aA++++|=+*"  // 0xc0
+    "dDEEEiIII++##|I#"  // 0xd0
+    "OBOOoOutTUUUyY-'"  // 0xe0
+    "-+_4PS/,o\".132* ",  // 0xf0
+};
+
+constexpr UpperHalf kCp852 = {
+    {
+        "Ç", "ü", "é", "â", "ä", "ů", "ć", "ç", "ł", "ë", "Ő", "ő", "î", "Ź", "Ä", "Ć",  // 0x80
+        "É", "Ĺ", "ĺ", "ô", "ö", "Ľ", "ľ", "Ś", "ś", "Ö", "Ü", "Ť", "ť", "Ł", "×", "č",  // 0x90
+        "á", "í", "ó", "ú", "Ą", "ą", "Ž", "ž", "Ę", "ę", "¬", "ź", "Č", "ş", "«", "»",  // 0xa0
+        "░", "▒", "▓", "│", "┤", "Á", "Â", "Ě", "Ş", "╣", "║", "╗", "╝", "Ż", "ż", "┐",  // 0xb0
+        "└", "┴", "┬", "├", "─", "┼", "Ă", "ă", "╚", "╔", "╩", "╦", "╠", "═", "╬", "¤",  // 0xc0
+        "đ", "Đ", "Ď", "Ë", "ď", "Ň", "Í", "Î", "ě", "┘", "┌", "█", "▄", "Ţ", "Ů", "▀",  // 0xd0
+        "Ó", "ß", "Ô", "Ń", "ń", "ň", "Š", "š", "Ŕ", "Ú", "ŕ", "Ű", "ý", "Ý", "ţ", "´",  // 0xe0
+        "\u00AD", "˝", "˛", "ˇ", "˘", "§", "÷", "¸", "°", "¨", "˙", "ű", "Ř", "ř", "■", "\u00A0",  // 0xf0
+    },
+    "CueaauccleOoiZAC"  // 0x80
+    "ELlooLlSsOUTtLxc"  // 0x90
+    "aiouAaZzEe-zCs<>"  // 0xa0
+    "###||AAES+|++Zz+"  // 0xb0
+    "++++-+Aa++++|=+*"  // 0xc0
+    "dDDEdNIIe++##TU#"  // 0xd0
+    "OBONnnSsRUrUyYt'"  // 0xe0
+    "-\",vuS/,o\".uRr* ",  // 0xf0
+};
+
+constexpr UpperHalf kCp865 = {
+    {
+        "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",  // 0x80
+        "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "ø", "£", "Ø", "₧", "ƒ",  // 0x90
+        "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "¤",  // 0xa0
+        "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",  // 0xb0
+        "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",  // 0xc0
+        "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",  // 0xd0
+        "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",  // 0xe0
+        "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00A0",  // 0xf0
+    },
+    "CueaaaaceeeiiiAA"  // 0x80
+    "EaAooouuyOUoLOPf"  // 0x90
+    "aiounNao?--24!<*"  // 0xa0
+    "###||||+++|+++++"  // 0xb0
+    "++++-+||++++|=++"  // 0xc0
+    "+++++++++++#####"  // 0xd0
+    "aBGpSsutFOWd8fen"  // 0xe0
+    "=+><||/~o..vn2* ",  // 0xf0
+};
+
+constexpr UpperHalf kCp866 = {
+    {
+        "А", "Б", "В", "Г", "Д", "Е", "Ж", "З", "И", "Й", "К", "Л", "М", "Н", "О", "П",  // 0x80
+        "Р", "С", "Т", "У", "Ф", "Х", "Ц", "Ч", "Ш", "Щ", "Ъ", "Ы", "Ь", "Э", "Ю", "Я",  // 0x90
+        "а", "б", "в", "г", "д", "е", "ж", "з", "и", "й", "к", "л", "м", "н", "о", "п",  // 0xa0
+        "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",  // 0xb0
+        "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",  // 0xc0
+        "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",  // 0xd0
+        "р", "с", "т", "у", "ф", "х", "ц", "ч", "ш", "щ", "ъ", "ы", "ь", "э", "ю", "я",  // 0xe0
+        "Ё", "ё", "Є", "є", "Ї", "ї", "Ў", "ў", "°", "∙", "·", "√", "№", "¤", "■", "\u00A0",  // 0xf0
+    },
+    "ABVGDEZZIJKLMNOP"  // 0x80
+    "RSTUFHCCSS'Y'EUY"  // 0x90
+    "abvgdezzijklmnop"  // 0xa0
+    "###||||+++|+++++"  // 0xb0
+    "++++-+||++++|=++"  // 0xc0
+    "+++++++++++#####"  // 0xd0
+    "rstufhccss'y'euy"  // 0xe0
+    "EeEeIiUuo..vN** ",  // 0xf0
+};
+
+constexpr UpperHalf kLatin1 = {
+    {
+        kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,  // 0x80
+        kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone, kNone,  // 0x90
+        "\u00A0", "¡", "¢", "£", "¤", "¥", "¦", "§", "¨", "©", "ª", "«", "¬", "\u00AD", "®", "¯",  // 0xa0
+        "°", "±", "²", "³", "´", "µ", "¶", "·", "¸", "¹", "º", "»", "¼", "½", "¾", "¿",  // 0xb0
+        "À", "Á", "Â", "Ã", "Ä", "Å", "Æ", "Ç", "È", "É", "Ê", "Ë", "Ì", "Í", "Î", "Ï",  // 0xc0
+        "Ð", "Ñ", "Ò", "Ó", "Ô", "Õ", "Ö", "×", "Ø", "Ù", "Ú", "Û", "Ü", "Ý", "Þ", "ß",  // 0xd0
+        "à", "á", "â", "ã", "ä", "å", "æ", "ç", "è", "é", "ê", "ë", "ì", "í", "î", "ï",  // 0xe0
+        "ð", "ñ", "ò", "ó", "ô", "õ", "ö", "÷", "ø", "ù", "ú", "û", "ü", "ý", "þ", "ÿ",  // 0xf0
+    },
+    "????????????????"  // 0x80
+    "????????????????"  // 0x90
+    " !cL*Y|S\"ca<--R-"  // 0xa0
+    "o+23'uP.,1o>424?"  // 0xb0
+    "AAAAAAACEEEEIIII"  // 0xc0
+    "DNOOOOOxOUUUUYTB"  // 0xd0
+    "aaaaaaaceeeeiiii"  // 0xe0
+    "dnooooo/ouuuuyty",  // 0xf0
+};
+
+// clang-format on
+
+// In the order of CodePage; Screen, when it was not resolved, draws as 437.
+constexpr std::array<const UpperHalf*, kCodePages> kUpper = {&kCp437, &kCp437, &kCp850, &kCp852,
+                                                             &kCp865, &kCp866, &kLatin1};
+
+const UpperHalf& UpperOf(CodePage page) {
+  const auto at = static_cast<std::size_t>(page);
+  return *kUpper[at < kUpper.size() ? at : 0];
+}
+
+}  // namespace
+
+std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
+  if (byte < 0x80)
+    return charset == Charset::Utf8 ? kLowerGlyphs[byte] : kLowerAscii.substr(byte, 1);
+  const UpperHalf& upper = UpperOf(page);
+  const std::size_t at = byte - 0x80u;
+  return charset == Charset::Utf8 ? upper.glyphs[at] : upper.ascii.substr(at, 1);
+}
+
+std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (char c : bytes) text += Glyph(static_cast<std::uint8_t>(c), page, charset);
+  return text;
+}
+
+std::optional<CodePage> ScreenCodePageNumbered(std::string_view number) {
+  struct Named {
+    std::string_view number;
+    CodePage page;
+  };
+  static constexpr Named kScreenPages[] = {{"437", CodePage::Cp437},
+                                           {"850", CodePage::Cp850},
+                                           {"852", CodePage::Cp852},
+                                           {"865", CodePage::Cp865},
+                                           {"866", CodePage::Cp866}};
+  for (const Named& n : kScreenPages) {
+    if (n.number == number) return n.page;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zephanor::screen

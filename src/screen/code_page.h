@@ -1,0 +1,40 @@
+#pragma once
+// The glyph tables: which character each byte of a PC code page shows. A
+// Russian PC drew the bytes of a message with code page 866 loaded, a Nordic
+// one with 865; the program draws them the same way, in UTF-8 or, where the
+// locale cannot show UTF-8, as plain ASCII stand-ins.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zephanor::screen {
+
+// A table of 256 glyphs. Screen is the screen's own code page, whichever it
+// is (--codepage); the others are fixed tables. On every table 0x00-0x1F
+// and 0x7F show the PC's glyphs for them (0x01 as ☺, 0x1B as ←), never a
+// control code.
+enum class CodePage : std::uint8_t { Screen, Cp437, Cp850, Cp852, Cp865, Cp866, Latin1 };
+inline constexpr std::size_t kCodePages = static_cast<std::size_t>(CodePage::Latin1) + 1;
+
+// How the glyphs reach the output: in UTF-8, or where the locale's character
+// set is not UTF-8 as plain ASCII stand-ins, one character each (the bullet as
+// "*", rules as "-" and "=", frames as "+" and "|", 0x01 as "@", letters
+// without their accents, Cyrillic letters as Latin ones). Either way no byte
+// of a message reaches the output raw.
+enum class Charset { Utf8, Ascii };
+
+// The glyph of a byte in a table (Screen draws as code page 437: callers
+// resolve it first, Screen::DrawnWith).
+std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset = Charset::Utf8);
+// A byte string shown as glyphs of a table.
+std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset = Charset::Utf8);
+
+// The screen code page a number names: 437, 850, 852, 865 or 866 (the DOS
+// code pages; ISO 8859-1 is only ever a message's). Nothing for any other
+// text.
+std::optional<CodePage> ScreenCodePageNumbered(std::string_view number);
+
+}  // namespace zephanor::screen
