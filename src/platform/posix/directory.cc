@@ -459,13 +459,17 @@ Temporary PosixDirectory::WriteTemporary(std::string_view bytes, const FileIdent
       struct stat st {};
       if (::fstat(file.get(), &st) != 0) FailErrno(What(temp.name));
       // Owner first: a change of owner clears set-id bits of the mode.
+      mode_t mode = static_cast<mode_t>(like->mode);
       if (st.st_uid != like->owner || st.st_gid != like->group) {
-        if (::fchown(file.get(), like->owner, like->group) != 0) {
-          // Not allowed to give the file away: keep at least the group.
-          ::fchown(file.get(), static_cast<uid_t>(-1), like->group);
+        // Not allowed to give the file away: keep at least the group; where
+        // not even that is allowed, the group bits would open the message
+        // to another group, so they go.
+        if (::fchown(file.get(), like->owner, like->group) != 0 &&
+            ::fchown(file.get(), static_cast<uid_t>(-1), like->group) != 0) {
+          mode &= ~static_cast<mode_t>(S_IRWXG);
         }
       }
-      if (::fchmod(file.get(), static_cast<mode_t>(like->mode)) != 0) FailErrno(What(temp.name));
+      if (::fchmod(file.get(), mode) != 0) FailErrno(What(temp.name));
     }
     posix::WriteAll(file.get(), bytes, What(temp.name));
     struct stat st {};
