@@ -1,5 +1,7 @@
 #include "core/dos_names.h"
 
+#include <array>
+
 namespace zephanor::core {
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -62,6 +64,41 @@ bool Listable(std::string_view hostName) {
 bool SingleFileName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && DosCanSpell(name) &&
          name.find_first_of("*?") == std::string_view::npos;
+}
+
+namespace {
+
+// The device a single component names, if any.
+std::optional<std::string> DeviceOf(std::string_view component) {
+  // The base name: up to the first dot, without trailing blanks.
+  std::string_view base = component.substr(0, component.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  static constexpr std::array<std::string_view, 6> kFixed = {"CON", "PRN",    "AUX",
+                                                             "NUL", "CONIN$", "CONOUT$"};
+  const std::string upper = FoldedName(base);
+  for (std::string_view device : kFixed) {
+    if (upper == device) return upper;
+  }
+  if (upper.size() < 4 || (upper.compare(0, 3, "COM") != 0 && upper.compare(0, 3, "LPT") != 0)) {
+    return std::nullopt;
+  }
+  // COM1, and the superscript digits Windows also takes (COM¹ in UTF-8).
+  const std::string_view number = std::string_view(upper).substr(3);
+  if (number.size() == 1 && number[0] >= '0' && number[0] <= '9') return upper;
+  if (number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3") return upper;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> DeviceNameIn(std::string_view path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("\\/:", start);
+    if (auto device = DeviceOf(path.substr(start, end - start))) return device;
+    if (end == std::string_view::npos) return std::nullopt;
+    start = end + 1;
+  }
 }
 
 }  // namespace zephanor::core

@@ -2,6 +2,7 @@
 // Names the DOS way: one component of a path, matched without regard to the
 // case of ASCII letters, and the wildcard patterns of a listing.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,5 +29,11 @@ bool Listable(std::string_view hostName);
 // True when the name is one file name in a directory: spellable, not empty,
 // not "." or "..", no wildcard.
 bool SingleFileName(std::string_view name);
+
+// The first component of a path that Windows would take for a device: CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, COM0-9 or LPT0-9, in any case, also with an
+// extension or trailing blanks. The device upper-cased ("COM1"); nothing when
+// no component is one. "\\", "/" and ":" end a component.
+std::optional<std::string> DeviceNameIn(std::string_view path);
 
 }  // namespace zephanor::core

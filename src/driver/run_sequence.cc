@@ -18,6 +18,7 @@
 #include "core/program.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
+#include "driver/pass_order.h"
 #include "driver/run.h"
 #include "message/kludge_scan.h"
 #include "message/numbering.h"
@@ -83,9 +84,13 @@ void Run::StartSession() {
   std::vector<std::string> names;
   // A listing that fails part-way counts the names gathered so far; the
   // sysop hears why some may be missing.
-  if (!errors.Guard([&] { dirs.netmail->List("*.MSG", names); })) Warn(FailureText());
-  if (names.size() > kMaxMsgFiles) names.resize(kMaxMsgFiles);
-  session.MsgFiles = std::move(names);
+  const bool whole = errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
+  if (!whole) Warn(FailureText());
+  // Beyond the capacity, the messages the last pass left go first, so that
+  // successive passes reach every message.
+  PassOrder order = OrderForPass(std::move(names), ReadQueue(*dirs.netmail), kMaxMsgFiles);
+  if (whole && !settings.DryRun) KeepQueue(*dirs.netmail, order.left);
+  session.MsgFiles = std::move(order.taken);
   session.MsgIndex = static_cast<int>(session.MsgFiles.size());
 }
 

@@ -63,40 +63,55 @@ class CommitBatchTest : public ::testing::TestWithParam<SyncMethod> {
   testing::ScratchDir scratch;
 };
 
-TEST_P(CommitBatchTest, InPlaceReplacesEveryMessageKeepingOwnerGroupAndMode) {
-  Messages("net", 3);
+// In place and in WriteTo mode alike: a 0600 message stays private.
+TEST_P(CommitBatchTest, EveryMessageKeepsItsOwnerGroupAndModeInPlaceAndInWriteTo) {
   const bool root = ::geteuid() == 0;
-  for (int i = 1; i <= 3; ++i) {
-    const std::string path = scratch.File("net/" + std::to_string(i) + ".msg");
-    ::chmod(path.c_str(), 0640 | (i == 2 ? 0004 : 0));
-    if (root) {
-      ASSERT_EQ(::chown(path.c_str(), 1000 + i, 2000 + i), 0);
+  const mode_t modes[] = {0640, 0644, 0600};
+  for (bool writeTo : {false, true}) {
+    SCOPED_TRACE(writeTo ? "WriteTo" : "in place");
+    fs::remove_all(scratch.File("net"));
+    fs::remove_all(scratch.File("out"));
+    fs::create_directory(scratch.File("out"));
+    Messages("net", 3);
+    for (int i = 1; i <= 3; ++i) {
+      const std::string path = scratch.File("net/" + std::to_string(i) + ".msg");
+      ::chmod(path.c_str(), modes[i - 1]);
+      if (root) {
+        ASSERT_EQ(::chown(path.c_str(), 1000 + i, 2000 + i), 0);
+      }
     }
-  }
-  auto net = OpenDirectory("NET", GetParam());
-  CommitBatch batch;
-  std::vector<std::size_t> ids;
-  for (const std::string& name : net->List("*.MSG")) {
-    const MessageFile m = net->ReadMessage(name);
-    ids.push_back(batch.Replace(*net, name, m.identity, Formatted(m.bytes)));
-  }
-  EXPECT_EQ(batch.Pending(), 3u);
-  const std::vector<Outcome> outcomes = batch.Commit();
-  ASSERT_EQ(outcomes.size(), 3u);
-  for (const Outcome& o : outcomes) EXPECT_EQ(o.placement, Placement::Placed) << o.id;
-  EXPECT_EQ(batch.Pending(), 0u);
+    auto net = OpenDirectory("NET", GetParam());
+    auto out = OpenDirectory("OUT", GetParam());
+    CommitBatch batch;
+    for (const std::string& name : net->List("*.MSG")) {
+      const MessageFile m = net->ReadMessage(name);
+      if (writeTo) {
+        batch.WriteTo(*out, name, *net, name, m.identity, Formatted(m.bytes));
+      } else {
+        batch.Replace(*net, name, m.identity, Formatted(m.bytes));
+      }
+    }
+    EXPECT_EQ(batch.Pending(), 3u);
+    const std::vector<Outcome> outcomes = batch.Commit();
+    ASSERT_EQ(outcomes.size(), 3u);
+    for (const Outcome& o : outcomes) EXPECT_EQ(o.placement, Placement::Placed) << o.id;
+    EXPECT_EQ(batch.Pending(), 0u);
 
-  EXPECT_EQ(Entries(scratch.File("net")), (std::vector<std::string>{"1.msg", "2.msg", "3.msg"}));
-  for (int i = 1; i <= 3; ++i) {
-    const std::string path = scratch.File("net/" + std::to_string(i) + ".msg");
-    EXPECT_EQ(scratch.Read("net/" + std::to_string(i) + ".msg"),
-              Formatted("message " + std::to_string(i)));
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0640u | (i == 2 ? 0004u : 0u)) << i;
-    if (root) {
-      EXPECT_EQ(st.st_uid, static_cast<uid_t>(1000 + i));
-      EXPECT_EQ(st.st_gid, static_cast<gid_t>(2000 + i));
+    const std::string dir = writeTo ? "out" : "net";
+    EXPECT_EQ(Entries(scratch.File(dir)), (std::vector<std::string>{"1.msg", "2.msg", "3.msg"}));
+    if (writeTo) {
+      EXPECT_TRUE(Entries(scratch.File("net")).empty());
+    }
+    for (int i = 1; i <= 3; ++i) {
+      const std::string name = dir + "/" + std::to_string(i) + ".msg";
+      EXPECT_EQ(scratch.Read(name), Formatted("message " + std::to_string(i)));
+      struct stat st {};
+      ASSERT_EQ(::stat(scratch.File(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, modes[i - 1]) << i;
+      if (root) {
+        EXPECT_EQ(st.st_uid, static_cast<uid_t>(1000 + i));
+        EXPECT_EQ(st.st_gid, static_cast<gid_t>(2000 + i));
+      }
     }
   }
 }

@@ -228,7 +228,8 @@ std::size_t CommitBatch::WriteTo(Directory& target, std::string_view newName, Di
   e->incoming = std::string(name);
   e->identity = identity;
   e->newName = std::string(newName);
-  e->temp = target.WriteTemporary(bytes, nullptr);
+  // The copy is the message: private mail stays private.
+  e->temp = target.WriteTemporary(bytes, &identity);
   entries_.push_back(std::move(e));
   return entries_.back()->id;
 }

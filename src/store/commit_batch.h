@@ -61,8 +61,9 @@ class CommitBatch {
   // Throws DosError when the temporary cannot be written (nothing is left).
   std::size_t Replace(platform::Directory& dir, std::string_view name,
                       const platform::FileIdentity& identity, std::string_view bytes);
-  // Stages a copy to take the new name `newName` in `target`; the incoming
-  // file `name` of `from`, read as `identity`, is then deleted.
+  // Stages a copy to take the new name `newName` in `target`, with the owner,
+  // group and mode of the incoming file `name` of `from`, read as
+  // `identity`, which is then deleted.
   std::size_t WriteTo(platform::Directory& target, std::string_view newName,
                       platform::Directory& from, std::string_view name,
                       const platform::FileIdentity& identity, std::string_view bytes);

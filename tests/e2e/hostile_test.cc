@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -93,9 +94,9 @@ std::string HostileMessage() {
                               "\x9b"
                               "2J" +
                               kClear;
-  const std::string text = std::string("\x01MSGID: 1:234/56 ") + kOsc +
-                           "\r\x01PID: " + ControlBytes() + "\r\x01" + kClear + "\rREPLY-TO: ab@example.org" +
-                           kOsc + "\r" + ControlBytes() + "\rpwned\r";
+  const std::string text =
+      std::string("\x01MSGID: 1:234/56 ") + kOsc + "\r\x01PID: " + ControlBytes() + "\r\x01" +
+      kClear + "\rREPLY-TO: ab@example.org" + kOsc + "\r" + ControlBytes() + "\rpwned\r";
   return Message(text, from, to, subject);
 }
 
@@ -153,8 +154,13 @@ TEST(HostileTest, ControlBytesInAMessageReachTheTranscriptOnlyAsGlyphs) {
 // pseudo-terminal, or with keys from a pipe), kept alive for execve.
 struct DebugExec {
   DebugExec(const std::string& screen, const std::string& term)
-      : env{"PATH=/usr/bin:/bin", "TZ=UTC", "TERM=" + term, "LANG=C.UTF-8", "ZEPHANOR=.",
-            "ZEPHANOR_SCREEN=" + screen, "ASAN_OPTIONS=verify_asan_link_order=0"},
+      : env{"PATH=/usr/bin:/bin",
+            "TZ=UTC",
+            "TERM=" + term,
+            "LANG=C.UTF-8",
+            "ZEPHANOR=.",
+            "ZEPHANOR_SCREEN=" + screen,
+            "ASAN_OPTIONS=verify_asan_link_order=0"},
         args(ProgramCommand()) {
     for (const auto& [k, v] : ProgramEnvironment()) env.push_back(k + "=" + v);
     for (auto& e : env) envp.push_back(e.data());
@@ -244,7 +250,11 @@ TEST(HostileTest, NoByteOfAMessageReachesARealTerminalRaw) {
       i += static_cast<std::size_t>(m.length(0)) - 1;
       continue;
     }
-    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\a') << "raw byte " << int(c);
+    // Under wine the console host, not the program, writes the terminal, and
+    // it moves the cursor one column back with BS when that is shortest.
+    const bool hostCursorMove = c == '\b' && UnderWine();
+    ASSERT_TRUE(c >= 0x20 || c == '\r' || c == '\n' || c == '\a' || hostCursorMove)
+        << "raw byte " << int(c);
     ASSERT_NE(c, 0x7F);
   }
   EXPECT_TRUE(ValidUtf8(output));
@@ -449,20 +459,26 @@ TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
       {"a FIFO as NOFORMAT.CTL",
        [](const Scratch& s) { ::mkfifo(s.File("NOFORMAT.CTL").c_str(), 0644); }, 1},
       {"a link to /dev/zero as a message",
-       [](const Scratch& s) { ::symlink("/dev/zero", s.File("netmail/2.msg").c_str()); }, 1},
+       [](const Scratch& s) {
+         ASSERT_EQ(::symlink("/dev/zero", s.File("netmail/2.msg").c_str()), 0);
+       },
+       1},
       {"a link to an outside file as a message",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str());
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("netmail/2.msg").c_str()), 0);
        },
        1},
       {"a dangling link as TEMP.$$$",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str());
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/created").c_str(), s.File("netmail/temp.$$$").c_str()), 0);
        },
        2},
       {"a link as the log",
        [](const Scratch& s) {
-         ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str());
+         ASSERT_EQ(
+             ::symlink(s.File("elsewhere/victim.msg").c_str(), s.File("zephanor.log").c_str()), 0);
        },
        2},
       {"a name that spells a path outside",
@@ -492,8 +508,11 @@ TEST(HostileTest, FifosLinksAndPathNamesNeitherHangNorReachOutside) {
     EXPECT_EQ(s.Read("elsewhere/victim.msg"), victim);
     EXPECT_FALSE(s.Exists("elsewhere/created"));
     EXPECT_EQ(s.List("elsewhere"), std::vector<std::string>{"victim.msg"});
-    if (c.exitCode == 1) EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
-    if (c.exitCode == 2) EXPECT_EQ(s.Read("netmail/1.msg"), Formattable("a@example.org"));
+    if (c.exitCode == 1) {
+      EXPECT_TRUE(IsFormatted(s.Read("netmail/1.msg")));
+    } else if (c.exitCode == 2) {
+      EXPECT_EQ(s.Read("netmail/1.msg"), Formattable("a@example.org"));
+    }
     EXPECT_FALSE(s.Exists("zephanor.sem"));
   }
 }
@@ -526,7 +545,53 @@ TEST(HostileTest, FiveThousandMessagesAreHandledUpToTheListCapacity) {
   }
   EXPECT_EQ(formatted, 4002);
   EXPECT_EQ(unchanged, kFiles - 4002);
-  EXPECT_EQ(s.List("netmail").size(), static_cast<std::size_t>(kFiles));
+  // The messages and the hidden list of those left for the next pass.
+  EXPECT_EQ(s.List("netmail").size(), static_cast<std::size_t>(kFiles) + 1);
+  EXPECT_TRUE(s.Exists("netmail/.zephanor-queue"));
+}
+
+// In place the formatted messages stay, so a second pass over the same
+// directory order would take them again: the messages one pass leaves come
+// first in the next. Over three runs each of 4,100 messages is formatted
+// once and the screen's count stays at the capacity.
+TEST(HostileTest, MessagesBeyondTheCapacityAreReachedByTheNextRuns) {
+  Scratch s;
+  Prepare(s);
+  constexpr int kFiles = 4100;
+  for (int i = 1; i <= kFiles; ++i) {
+    s.Write("netmail/" + std::to_string(i) + ".msg",
+            Formattable("u" + std::to_string(i) + "@example.org"));
+  }
+  const struct {
+    int exitCode;
+    const char* totals;
+  } runs[] = {{1, "4002 of 4002"}, {1, "98 of 4002"}, {0, "None of 4002"}};
+  std::map<std::string, int> timesFormatted;
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.totals);
+    RunResult r = s.Run(Options());
+    EXPECT_EQ(r.exitCode, run.exitCode) << r.errors;
+    EXPECT_THAT(r.transcript, HasSubstr("4002 Messages Located!"));
+    EXPECT_THAT(r.transcript, HasSubstr(std::string("Total Messages Formatted: ") + run.totals));
+    static const std::regex kFormatted(R"(Formatted: \{([0-9]+\.msg)\})");
+    const std::string log = s.Read("zephanor.log");
+    for (std::sregex_iterator it(log.begin(), log.end(), kFormatted), end; it != end; ++it) {
+      ++timesFormatted[(*it)[1]];
+    }
+    s.Remove("zephanor.log");
+  }
+  EXPECT_EQ(timesFormatted.size(), static_cast<std::size_t>(kFiles));
+  for (const auto& [name, times] : timesFormatted) EXPECT_EQ(times, 1) << name;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string bytes = s.Read("netmail/" + std::to_string(i) + ".msg");
+    EXPECT_EQ(bytes.find("@QORMADDR u" + std::to_string(i) + "@example.org\r"), 190u) << i;
+  }
+  // Once the gateway has taken enough, a pass lists every message and the
+  // queue goes.
+  EXPECT_TRUE(s.Exists("netmail/.zephanor-queue"));
+  for (int i = 1; i <= kFiles - 4002; ++i) s.Remove("netmail/" + std::to_string(i) + ".msg");
+  EXPECT_EQ(s.Run(Options()).exitCode, 0);
+  EXPECT_FALSE(s.Exists("netmail/.zephanor-queue"));
 }
 
 // More *.MSG files in the WriteTo directory than the run can number from:

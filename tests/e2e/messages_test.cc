@@ -279,6 +279,33 @@ TEST(MessagesTest, WriteToNumbersOnFromTheHighestAndRemovesOnlyTheFormatted) {
   EXPECT_THAT(log, HasSubstr(Stamp("Total messages formatted: 2 of 3\r\n")));
 }
 
+// A WriteTo copy has the mode of its incoming message, as a message
+// formatted in place keeps its own: private mail stays private.
+TEST(MessagesTest, WriteToCopiesKeepTheModeOfTheirMessage) {
+  Scratch s;
+  s.Write("QORM.CFG", Config({"WRITETO OUT", "LOGLEVEL 1"}));
+  s.MakeDir("out");
+  const std::map<std::string, std::filesystem::perms> modeOf = {
+      {"replyaddr_kludge.msg", std::filesystem::perms(0600)},
+      {"reply_to_marker.msg", std::filesystem::perms(0640)}};
+  int n = 0;
+  for (const auto& [fixture, mode] : modeOf) {
+    const std::string name = "netmail/" + std::to_string(++n) + ".MSG";
+    s.Write(name, Fixture("messages/" + fixture));
+    std::filesystem::permissions(s.File(name), mode);
+  }
+  RunResult r = s.Run(MainHere());
+  ASSERT_EQ(r.exitCode, 1) << r.transcript << r.errors;
+  ASSERT_EQ(s.List("out"), (std::vector<std::string>{"1.msg", "2.msg"}));
+  for (const std::string& copy : s.List("out")) {
+    const std::string header = s.Read("out/" + copy).substr(0, 190);
+    const auto it = std::find_if(modeOf.begin(), modeOf.end(),
+                                 [&](const auto& m) { return HeaderOf(m.first) == header; });
+    ASSERT_NE(it, modeOf.end()) << copy;
+    EXPECT_EQ(std::filesystem::status(s.File("out/" + copy)).permissions(), it->second) << copy;
+  }
+}
+
 TEST(MessagesTest, CountsAndExitCodeFollowWhatWasFormatted) {
   struct Case {
     std::vector<const char*> fixtures;

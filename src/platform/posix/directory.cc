@@ -171,9 +171,9 @@ class PosixDirectory final : public DirectoryBase {
 
  private:
   // Gives a new file the owner, group and mode of `like` where they differ
-  // from `st`, its status now; true when anything changed.
-  bool TakeOn(int fd, const FileIdentity& like, const struct stat& st,
-              const std::string& what) const;
+  // from `st`, its status now, which gets the new mode; true when the owner
+  // or group changed (then `st` is out of date).
+  bool TakeOn(int fd, const FileIdentity& like, struct stat& st, const std::string& what) const;
 
   Fd fd_;
   SyncMethod method_;
@@ -256,11 +256,11 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
 
 bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view bytes,
                                   const FileIdentity* like, FileIdentity* identity) {
-  // A copy is made with the permissions of the file it stands for, so that
-  // mostly nothing is left to change once it is written.
-  const mode_t mode = like != nullptr ? static_cast<mode_t>(like->mode & 0777) : 0666;
-  const int raw = posix::OpenAt(
-      fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+  // A copy stays private until it has the owner, group and mode of the
+  // file it stands for.
+  const int raw =
+      posix::OpenAt(fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    like != nullptr ? 0600 : 0666);
   if (raw < 0) {
     if (errno == EEXIST) return false;
     FailErrno(What(host));
@@ -271,7 +271,9 @@ bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view byte
     if (like != nullptr || identity != nullptr) {
       struct stat st {};
       if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
-      if (like != nullptr && TakeOn(file.get(), *like, st, What(host)) && ::fstat(file.get(), &st) != 0) {
+      // Only a change of owner calls for a second look: a new mode is known.
+      if (like != nullptr && TakeOn(file.get(), *like, st, What(host)) &&
+          ::fstat(file.get(), &st) != 0) {
         FailErrno(What(host));
       }
       if (identity != nullptr) *identity = posix::IdentityOf(st);
@@ -285,22 +287,24 @@ bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view byte
   return true;
 }
 
-bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, const struct stat& st,
+bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, struct stat& st,
                             const std::string& what) const {
-  const mode_t mode = static_cast<mode_t>(like.mode);
+  mode_t mode = static_cast<mode_t>(like.mode);
   bool changed = false;
   // Owner first: a change of owner clears set-id bits of the mode.
   if (st.st_uid != like.owner || st.st_gid != like.group) {
-    // Not allowed to give the file away: keep at least the group (and, where
-    // that is refused too, the run's own).
+    // Not allowed to give the file away: keep at least the group; where
+    // not even that is allowed, the group bits would open the message to
+    // another group, so they go.
     if (::fchown(fd, like.owner, like.group) != 0 &&
         ::fchown(fd, static_cast<uid_t>(-1), like.group) != 0) {
+      mode &= ~static_cast<mode_t>(S_IRWXG);
     }
     changed = true;
   }
   if (changed || (st.st_mode & 07777) != mode) {
     if (::fchmod(fd, mode) != 0) FailErrno(what);
-    changed = true;
+    st.st_mode = (st.st_mode & ~static_cast<mode_t>(07777)) | mode;
   }
   return changed;
 }

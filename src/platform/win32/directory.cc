@@ -22,6 +22,7 @@
 
 namespace zephanor::platform {
 
+using core::DeviceNameIn;
 using core::DosError;
 namespace dos = core::dos;
 
@@ -321,6 +322,9 @@ MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t
   const std::string what = What(host);
   Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Message, false);
   const FileIdentity before = platform::IdentityOf(InfoOf(h, what));
+  // Read-only is the sysop's word that the message stays as it is: it is
+  // neither replaced nor, in WriteTo mode, deleted (wine would do both).
+  if (before.mode & FILE_ATTRIBUTE_READONLY) Fail(dos::kPathFileAccess, what + ": read-only");
   // A writer holding a lock is still at work: leave the message for later.
   // Only a conflict counts; a file system without locks reads as unlocked.
   OVERLAPPED whole{};
@@ -351,8 +355,8 @@ bool Win32Directory::WriteNewFile(const std::string& host, std::string_view byte
   }
   try {
     WriteAll(h, bytes, host);
-    // The attributes a replaced message had (archive, hidden, system); a
-    // read-only one is never written, so none here is.
+    // The attributes the message had (archive, hidden, system); a read-only
+    // one is never read as a message, so none here is.
     if (like != nullptr) {
       constexpr DWORD kKept =
           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -431,9 +435,15 @@ struct Opened {
 
 // Opens a directory by its host path. A missing one, or a file, is 76.
 Opened OpenDirectoryHandle(const std::string& host) {
+  // Never a device, whatever the path came from (a journal names one too).
+  if (const std::optional<std::string> device = DeviceNameIn(host)) {
+    throw DosError(dos::kPathFileAccess, host, *device + " is a device");
+  }
   Opened d;
   const std::optional<std::wstring> full = win32::FullPath(win32::WideFromName(host));
   if (!full) FailLast(host);
+  // A device path (what GetFullPathNameW makes of "C:\\X\\COM1") is refused.
+  if (full->rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, host + ": a device");
   d.path = win32::Verbatim(*full);
   while (d.path.size() > 4 && d.path.back() == L'\\') d.path.pop_back();
   // The root of a drive is opened as "\\?\C:\".

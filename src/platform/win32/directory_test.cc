@@ -77,6 +77,26 @@ TEST(DirectoryWin32Test, IndexFindsWithoutRegardToCaseAndFollowsTheHandlesOwnCha
   EXPECT_EQ(CodeOf([] { OpenDirectory("MAIL\\AB.MSG"); }), dos::kPathNotFound);
 }
 
+// A directory path that names a device, however it is written, is refused
+// before anything is opened (a COM port is the mailer's modem), and the
+// failure names the device.
+TEST(DirectoryWin32Test, NoDirectoryHandleIsOpenedOnADevice) {
+  testing::ScratchDir scratch;
+  fs::create_directory(scratch.File("mail"));
+  for (const char* path :
+       {"MAIL\\COM1\\", "MAIL\\com1", "COM1\\", "mail\\NUL.dir\\", "LPT2\\MAIL"}) {
+    try {
+      OpenDirectory(path);
+      ADD_FAILURE() << path << " was opened";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.code(), dos::kPathFileAccess) << path;
+      EXPECT_NE(e.Cause().find(" is a device"), std::string::npos) << path << ": " << e.Cause();
+    }
+  }
+  auto dir = OpenDirectory("MAIL");
+  EXPECT_EQ(CodeOf([&] { dir->OpenWhere(dir->Where() + "\\com1"); }), dos::kPathFileAccess);
+}
+
 // What is not a message to take: each fails at once with the DOS code the
 // DOS program would have met, and is left as it was.
 TEST(DirectoryWin32Test, ObjectsFilesInUseAndReadOnlyFilesFailAtOnceWithTheirDosCode) {
@@ -112,6 +132,7 @@ TEST(DirectoryWin32Test, ObjectsFilesInUseAndReadOnlyFilesFailAtOnceWithTheirDos
       {"directory deleted", [&] { d.Delete("DIR.MSG"); }, dos::kPathFileAccess},
       {"locked", [&] { d.ReadMessage("LOCKED.MSG"); }, dos::kPermissionDenied},
       {"open without sharing", [&] { d.ReadMessage("OPEN.MSG"); }, dos::kPermissionDenied},
+      {"read-only as message", [&] { d.ReadMessage("READONLY.MSG"); }, dos::kPathFileAccess},
       {"read-only appended", [&] { d.Append("READONLY.MSG", "y"); }, dos::kPathFileAccess},
       {"read-only length", [&] { d.AppendLength("READONLY.MSG"); }, dos::kPathFileAccess},
       {"over the limit", [&] { d.ReadMessage("BIG.MSG", 10); }, dos::kOutOfMemory},

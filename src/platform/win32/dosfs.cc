@@ -28,6 +28,7 @@ using core::DosError;
 namespace dos = core::dos;
 using core::AsciiLower;
 using core::AsciiUpper;
+using core::DeviceNameIn;
 using core::WildcardMatch;
 
 namespace {
@@ -170,6 +171,10 @@ struct Resolved {
 Resolved Resolve(const std::string& dosPath) {
   if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
   if (dosPath.empty()) Fail(dos::kBadFileName, "empty path");
+  // Before anything opens it: on a mail system a COM port is a modem.
+  if (const std::optional<std::string> device = DeviceNameIn(dosPath)) {
+    throw DosError(dos::kPathFileAccess, dosPath, *device + " is a device");
+  }
   std::wstring wide = win32::WideFromName(dosPath);
   for (wchar_t& c : wide) c = IsSeparator(c) ? L'\\' : c;
   if (wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"\\\\?\\", 0) == 0) {
@@ -449,18 +454,8 @@ void DeleteFile(const std::string& dosPath) {
 }
 
 bool NamesDevice(std::string_view dosPath) {
-  if (dosPath.rfind("\\\\.\\", 0) == 0 || dosPath.rfind("//./", 0) == 0) return true;
-  const std::size_t cut = dosPath.find_last_of("\\/:");
-  std::string_view name = cut == std::string_view::npos ? dosPath : dosPath.substr(cut + 1);
-  // The extension does not matter: "NUL.TXT" is the device too.
-  name = name.substr(0, name.find('.'));
-  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  const std::string upper = core::FoldedName(name);
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (upper == device) return true;
-  }
-  return upper.size() == 4 && (upper.rfind("COM", 0) == 0 || upper.rfind("LPT", 0) == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
+  return dosPath.rfind("\\\\.\\", 0) == 0 || dosPath.rfind("//./", 0) == 0 ||
+         DeviceNameIn(dosPath).has_value();
 }
 
 }  // namespace zephanor::platform

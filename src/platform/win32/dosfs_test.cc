@@ -104,6 +104,9 @@ TEST(DosFsWin32Test, DevicesAreNeverOpened) {
       {"NUL", [] { ReadFile("NUL"); }},
       {"CON in a directory", [] { WriteFile("SUB\\CON", "x"); }},
       {"a device path", [] { ReadFile("\\\\.\\NUL"); }},
+      {"a device on the way", [] { ReadFile("COM1\\QORM.CFG"); }},
+      {"a device with an extension", [] { AppendFile("SUB\\Lpt2.log", "x"); }},
+      {"a device as a directory", [] { CreateNewFile("SUB\\aux\\x.sem", "x"); }},
   };
   fs::create_directory(dir.File("sub"));
   for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), dos::kPathFileAccess) << c.what;
