@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/dos_error.h"
+#include "core/dos_names.h"
 #include "platform/directory_base.h"
 #include "platform/dosfs.h"
 #include "platform/host.h"

@@ -39,6 +39,10 @@ void WriteFile(const std::string& dosPath, const std::string& bytes) {
   const FileInDirectory f = OpenFileDirectory(dosPath);
   if (!f.directory->CreateNew(f.name, bytes)) f.directory->Append(f.name, bytes);
 }
+bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
+  const FileInDirectory f = OpenFileDirectory(dosPath);
+  return f.directory->CreateNew(f.name, bytes);
+}
 void AppendFile(const std::string& dosPath, const std::string& bytes) {
   const FileInDirectory f = OpenFileDirectory(dosPath);
   f.directory->Append(f.name, bytes);
