@@ -44,6 +44,7 @@ class LongAgoClock final : public platform::Clock {
   double SecondsSinceMidnight() const override {
     return platform::SystemClock().SecondsSinceMidnight();
   }
+  double ElapsedSeconds() const override { return platform::SystemClock().ElapsedSeconds(); }
   std::string DateText() const override { return platform::SystemClock().DateText(); }
   std::string TimeText() const override { return platform::SystemClock().TimeText(); }
   std::int64_t WallTime() const override { return 0; }
