@@ -9,6 +9,12 @@
 
 namespace zephanor::core {
 
+void RefuseWildcard(const std::string& path) {
+  if (path.find_first_of("*?") != std::string::npos) {
+    throw DosError(dos::kBadFileName, "wildcard in " + path);
+  }
+}
+
 HostNames SplitHostPath(std::string_view path) {
   HostNames parts;
   std::size_t start = 0;

@@ -16,6 +16,9 @@ namespace zephanor::core {
 // A host path's names from the host root ("/var/spool" is {"var", "spool"}).
 using HostNames = std::vector<std::string>;
 
+// Throws DosError (64) when a path to a file holds a wildcard.
+void RefuseWildcard(const std::string& path);
+
 // A "/"-separated host path as its names, and back ("/" for none).
 HostNames SplitHostPath(std::string_view path);
 std::string JoinHostPath(const HostNames& names);

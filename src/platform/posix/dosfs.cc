@@ -171,12 +171,11 @@ std::string Resolve(const std::string& dosPath) {
   return core::ResolveDosPath(dosPath, drives, Current(drives), FindEntry);
 }
 
-// A name to open or create must not hold wildcards.
+// A file is named by one name: no wildcard, not a directory.
 std::string ResolveFile(const std::string& dosPath) {
-  if (dosPath.find_first_of("*?") != std::string::npos) {
-    Fail(dos::kBadFileName, "wildcard in " + dosPath);
-  }
-  if (core::ParseDosPath(dosPath).names.empty()) Fail(dos::kBadFileName, "no file name in " + dosPath);
+  core::RefuseWildcard(dosPath);
+  if (core::ParseDosPath(dosPath).names.empty())
+    Fail(dos::kBadFileName, "no file name in " + dosPath);
   return Resolve(dosPath);
 }
 
@@ -322,8 +321,6 @@ std::string DosPathOf(const std::string& hostPath) {
       !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
   return core::DosPathOfHost(full, Drives(), hostPath);
 }
-
-std::string DisplayPath(const std::string& dosPath) { return HostPath(dosPath); }
 
 std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }
 
