@@ -174,8 +174,9 @@ std::string Resolve(const std::string& dosPath) {
 // A file is named by one name: no wildcard, not a directory.
 std::string ResolveFile(const std::string& dosPath) {
   core::RefuseWildcard(dosPath);
-  if (core::ParseDosPath(dosPath).names.empty())
+  if (core::ParseDosPath(dosPath).names.empty()) {
     Fail(dos::kBadFileName, "no file name in " + dosPath);
+  }
   return Resolve(dosPath);
 }
 
