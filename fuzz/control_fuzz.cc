@@ -42,8 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zephanor::message::MessageWork work = fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
     const std::string& mainDir = run.session.MainDir;
-    zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, run.log);
-    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, run.log);
+    zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, run.ownDirs,
+                                      run.log);
+    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, run.ownDirs,
+                                      run.log);
     zephanor::message::ScanMessage(work);
   });
   return 0;

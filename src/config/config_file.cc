@@ -129,11 +129,13 @@ LineTally CfgTally() { return LineTally(kMaxCfgLines + 1, kMaxDataLineLength + 1
 // Reads the file named by CfgPath under the installed handler, keeping only
 // the lines that count however big it is; nothing when it failed and the
 // handler let the run go on.
-std::optional<LineTally> OpenConfiguration(const Settings& settings, core::ErrorModel& errors) {
+std::optional<LineTally> OpenConfiguration(const Settings& settings,
+                                           platform::RunDirectories& directories,
+                                           core::ErrorModel& errors) {
   LineTally lines = CfgTally();
   const bool read = errors.Guard([&] {
-    platform::ReadFilePieces(settings.CfgPath,
-                             [&](std::string_view piece) { return lines.Feed(piece); });
+    const platform::RunDirectories::File file = directories.Place(settings.CfgPath);
+    file.directory.ReadPieces(file.name, [&](std::string_view piece) { return lines.Feed(piece); });
   });
   if (!read) return std::nullopt;
   return lines;
@@ -142,7 +144,7 @@ std::optional<LineTally> OpenConfiguration(const Settings& settings, core::Error
 }  // namespace
 
 void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
-                       console::Io& io) {
+                       platform::RunDirectories& directories, console::Io& io) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(core::Routine::ConfigPath);
   core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
@@ -166,7 +168,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
   EmptyLine();
   ShowAttempt(settings);
   errors.Install(core::Handler::ConfigFirst);
-  std::optional<LineTally> lines = OpenConfiguration(settings, errors);
+  std::optional<LineTally> lines = OpenConfiguration(settings, directories, errors);
 
   if (!lines) {
     // The second place always takes the default name.
@@ -175,7 +177,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
         mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
     ShowAttempt(settings);
     errors.Install(core::Handler::ConfigSecond);
-    lines = OpenConfiguration(settings, errors);
+    lines = OpenConfiguration(settings, directories, errors);
   }
   ReadConfiguration(settings, lines.value_or(CfgTally()), io);
 }

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "config/text_lines.h"
 #include "console/report_log.h"
+#include "platform/dosfs.h"
 
 namespace zephanor::config {
 
@@ -15,7 +16,7 @@ namespace zephanor::config {
 // when a file was loaded and accepted; otherwise the installed handlers end
 // the run.
 void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
-                       console::Io& io);
+                       platform::RunDirectories& directories, console::Io& io);
 
 // Everything after a successful open of settings.CfgPath: reads the lines of
 // the file's bytes into the settings, shows "Loaded!", names the log file,

@@ -191,7 +191,8 @@ TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
   Settings settings;
   TestIo t;
   t.log.Start();
-  EXPECT_THROW(LoadConfiguration(settings, "*", "", t.io), core::HaltRequest);
+  platform::RunDirectories directories;
+  EXPECT_THROW(LoadConfiguration(settings, "*", "", directories, t.io), core::HaltRequest);
   EXPECT_EQ(settings.CfgLineCount, kMaxCfgLines + 1);
   EXPECT_EQ(settings.CfgFileLines, static_cast<std::int64_t>(lines + 1));
   EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"X"}));
@@ -327,7 +328,8 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
     ResetScreen();
     Settings settings;
     TestIo t;
-    LoadConfiguration(settings, core::UpperCase(c.cmdLine), c.mainDir, t.io);
+    platform::RunDirectories directories;
+    LoadConfiguration(settings, core::UpperCase(c.cmdLine), c.mainDir, directories, t.io);
     EXPECT_EQ(settings.Origin, c.origin) << c.cmdLine;
     EXPECT_EQ(settings.CfgPath, c.cfgPath) << c.cmdLine;
     EXPECT_EQ(t.handlers.calls, c.firstFailed ? firstNotFound : Calls{}) << c.cmdLine;
@@ -357,7 +359,9 @@ TEST(LoadConfigurationTest, HaltsWithoutAFile) {
     ResetScreen();
     Settings settings;
     TestIo t;
-    EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", t.io), core::HaltRequest) << c.cmdLine;
+    platform::RunDirectories directories;
+    EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", directories, t.io), core::HaltRequest)
+        << c.cmdLine;
     EXPECT_EQ(t.handlers.calls, c.calls) << c.cmdLine;
     EXPECT_NE(FlowingText().find(c.shown), std::string::npos) << c.cmdLine;
   }

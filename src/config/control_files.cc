@@ -15,12 +15,14 @@ namespace zephanor::config {
 namespace {
 
 // Both files are optional: a file that cannot be read counts as absent.
-std::optional<std::string> ReadIfThere(const std::string& path) {
+std::optional<std::string> ReadIfThere(const std::string& path,
+                                       platform::RunDirectories& directories) {
   try {
-    // By path, as the configuration: the main directory's listing is kept
-    // between the lookups, so neither file lists it again.
+    // Through the handle the configuration was read by: neither file lists
+    // the main directory again.
     std::string bytes;
-    platform::ReadFilePieces(path, [&](std::string_view piece) {
+    const platform::RunDirectories::File file = directories.Place(path);
+    file.directory.ReadPieces(file.name, [&](std::string_view piece) {
       bytes += piece;
       return true;
     });
@@ -33,14 +35,15 @@ std::optional<std::string> ReadIfThere(const std::string& path) {
 }  // namespace
 
 void LoadControlFile(const std::string& fileName, std::string_view mainDir,
-                     std::vector<std::string>& list, console::LogQueue& log) {
+                     std::vector<std::string>& list, platform::RunDirectories& directories,
+                     console::LogQueue& log) {
   std::string dirPrefix;
-  std::optional<std::string> bytes = ReadIfThere(fileName);
+  std::optional<std::string> bytes = ReadIfThere(fileName, directories);
   if (!bytes) {
     if (mainDir.empty()) return;
     const std::string dir = std::string(mainDir) + "\\";
     dirPrefix = core::UpperCase(dir);
-    bytes = ReadIfThere(dir + fileName);
+    bytes = ReadIfThere(dir + fileName, directories);
     if (!bytes) return;
   }
 

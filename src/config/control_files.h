@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/report_log.h"
+#include "platform/dosfs.h"
 
 namespace zephanor::config {
 
@@ -16,6 +17,7 @@ namespace zephanor::config {
 // neither place changes nothing and shows nothing; an empty one leaves the
 // list as it was.
 void LoadControlFile(const std::string& fileName, std::string_view mainDir,
-                     std::vector<std::string>& list, console::LogQueue& log);
+                     std::vector<std::string>& list, platform::RunDirectories& directories,
+                     console::LogQueue& log);
 
 }  // namespace zephanor::config

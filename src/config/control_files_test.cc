@@ -31,7 +31,8 @@ class ControlFileTest : public ::testing::Test {
   }
   List Load(const std::string& fileName, const std::string& mainDir = "") {
     List list;
-    LoadControlFile(fileName, mainDir, list, t_->log);
+    platform::RunDirectories directories;
+    LoadControlFile(fileName, mainDir, list, directories, t_->log);
     return list;
   }
   // The one screen line and the one log line a found file gives.
@@ -55,7 +56,8 @@ TEST_F(ControlFileTest, EntriesCommentsAndKludgeMark) {
 TEST_F(ControlFileTest, EmptyFileKeepsTheList) {
   dir_.Write("NOFORMAT.CTL", "; only a comment\r\n\r\n");
   List list{"KEPT"};
-  LoadControlFile("NOFORMAT.CTL", "", list, t_->log);
+  platform::RunDirectories directories;
+  LoadControlFile("NOFORMAT.CTL", "", list, directories, t_->log);
   EXPECT_EQ(list, List{"KEPT"});
   ExpectReported("Found {NOFORMAT.CTL}, but no data is in the file!");
 
@@ -96,7 +98,8 @@ TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
   for (const std::string& main : {mainDir, std::string()}) {
     Reset();
     List list{"KEPT"};
-    LoadControlFile("NOFORMAT.CTL", main, list, t_->log);
+    platform::RunDirectories directories;
+    LoadControlFile("NOFORMAT.CTL", main, list, directories, t_->log);
     EXPECT_EQ(list, List{"KEPT"}) << main;
     EXPECT_EQ(TrimmedRow(1), "") << main;
     EXPECT_TRUE(t_->log.Entries().empty()) << main;

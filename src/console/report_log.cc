@@ -92,10 +92,10 @@ void LogQueue::WriteLogQueue() {
       // A log that a killed run left cut mid-entry: this run's first entry
       // starts on a line of its own.
       if (!appended_) {
-        const std::optional<char> last = platform::LastByte(fileName_);
+        const std::optional<char> last = LogFile().directory->LastByte(LogFile().name);
         if (last && *last != '\n') batch.insert(0, *last == '\r' ? "\n" : "\r\n");
       }
-      platform::AppendFile(fileName_, batch);
+      LogFile().directory->Append(LogFile().name, batch);
       appended_ = true;
     }
   } catch (const core::DosError& e) {
@@ -109,15 +109,21 @@ void LogQueue::WriteLogQueue() {
   queue_.clear();
 }
 
+platform::FileInDirectory& LogQueue::LogFile() {
+  if (!file_.directory) file_ = platform::OpenFileDirectory(fileName_);
+  return file_;
+}
+
 void LogQueue::PurgeLogFile() {
   if (!loggingOn_ || !FileKept() || dryRun_) return;
   errors_.Install(core::Handler::Generic);
   std::int64_t length = 0;
   bool purge = false;
   errors_.Guard([&] {
-    length = platform::AppendLength(fileName_);
+    platform::FileInDirectory& log = LogFile();
+    length = log.directory->AppendLength(log.name);
     purge = length > logSizeBytes_ && length != 0;
-    if (purge) platform::DeleteFile(fileName_);
+    if (purge) log.directory->Delete(log.name);
   });
   if (!purge) return;
   Bullet(kLightBlue);

@@ -9,6 +9,7 @@
 
 #include "core/error_model.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 
 namespace zephanor::console {
 
@@ -30,7 +31,10 @@ class LogQueue {
   bool LoggingOn() const { return loggingOn_; }
 
   const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string name) { fileName_ = std::move(name); }
+  void SetFileName(std::string name) {
+    fileName_ = std::move(name);
+    file_ = {};
+  }
   // True when a log file is kept: the name is not "(Deactivated)".
   bool FileKept() const { return fileName_ != kNoLogFile; }
   // The length above which PurgeLogFile deletes the log file.
@@ -64,7 +68,11 @@ class LogQueue {
   std::vector<std::string> queue_;
   bool dumped_ = false;
   bool loggingOn_ = false;
+  // The log's directory, opened at its first write or measure and kept.
+  platform::FileInDirectory& LogFile();
+
   std::string fileName_ = kNoLogFile;
+  platform::FileInDirectory file_;
   std::int64_t logSizeBytes_ = 0;
   std::function<void()> beforeWrite_;
   bool dryRun_ = false;

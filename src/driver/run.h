@@ -15,6 +15,7 @@
 #include "driver/session_state.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
+#include "platform/dosfs.h"
 #include "store/commit_batch.h"
 
 namespace zephanor::driver {
@@ -55,6 +56,8 @@ class Run final : public core::HandlerTable {
   // yet made durable and put in place (declared after the directories, which
   // must outlive it).
   config::WorkDirs dirs;
+  // The directories of the configuration and the control files.
+  platform::RunDirectories ownDirs;
   store::CommitBatch batch;
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------

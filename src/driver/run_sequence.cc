@@ -69,8 +69,8 @@ void Run::StartSession() {
   if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
   session.SavedScreen = console::OpenSessionWindow(session.WindowTitle);
 
-  config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, log);
-  config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, log);
+  config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, ownDirs, log);
+  config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, ownDirs, log);
 
   Bullet(console::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
@@ -223,7 +223,7 @@ void Run::RunSections(const std::string& tail) {
   CheckCommandLine();
   errors.SetRoutine(core::Routine::MainDirectory);
   FindMainDirectory();
-  config::LoadConfiguration(settings, session.CmdLine, session.MainDir, io);  // 6 to 11
+  config::LoadConfiguration(settings, session.CmdLine, session.MainDir, ownDirs, io);  // 6 to 11
   CheckSemaphore();
   config::ApplyOverrides(settings, session.CmdLine, errors);  // 12
   config::CheckWorkPaths(settings, errors, dirs);             // 13, 14

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,10 @@ class Directory {
   // --- Files -------------------------------------------------------------
   // The whole file (a configuration or control file; links are followed).
   virtual std::string Read(std::string_view name, std::size_t limit = kReadLimit) = 0;
+  // The same file from its start, handed to take 64 KiB at a time until take
+  // returns false or the file ends: only one piece is held, whatever its size.
+  virtual void ReadPieces(std::string_view name,
+                          const std::function<bool(std::string_view)>& take) = 0;
   // A message: never through a link, and only when no other process holds
   // a lock on it (flock or fcntl); a message in use fails with 70 and is
   // left for a later run. The bytes come with the file's identity.
@@ -100,6 +105,9 @@ class Directory {
   virtual void Append(std::string_view name, std::string_view bytes) = 0;
   // Opens the file for appending (creating it when missing); its length.
   virtual std::int64_t AppendLength(std::string_view name) = 0;
+  // The last byte of a regular file; nothing when the file is empty, missing
+  // or cannot be read. Never fails.
+  virtual std::optional<char> LastByte(std::string_view name) = 0;
   // The identity of the file of that name as it is now; nothing when there
   // is no such entry (a link or directory has an identity of its own).
   virtual std::optional<FileIdentity> Identity(std::string_view name) = 0;

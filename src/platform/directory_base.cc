@@ -72,6 +72,12 @@ std::string DirectoryBase::Read(std::string_view name, std::size_t limit) {
   return ReadWhole(HostName(name), limit);
 }
 
+void DirectoryBase::ReadPieces(std::string_view name,
+                               const std::function<bool(std::string_view)>& take) {
+  std::string piece(65536, '\0');
+  ReadPiecesOf(HostName(name), piece, take);
+}
+
 MessageFile DirectoryBase::ReadMessage(std::string_view name, std::size_t limit) {
   return ReadMessageFile(HostName(name), limit);
 }
@@ -102,6 +108,15 @@ std::int64_t DirectoryBase::AppendLength(std::string_view name) {
   const std::int64_t length = AppendTo(host, {}, true);
   Add(host, Kind::Regular);
   return length;
+}
+
+std::optional<char> DirectoryBase::LastByte(std::string_view name) {
+  try {
+    const std::optional<std::string> host = Find(name);
+    if (host) return LastByteOf(*host);
+  } catch (const DosError&) {
+  }
+  return std::nullopt;
 }
 
 std::optional<FileIdentity> DirectoryBase::Identity(std::string_view name) {

@@ -27,10 +27,13 @@ class DirectoryBase : public Directory {
   void Rescan() override;
 
   std::string Read(std::string_view name, std::size_t limit) override;
+  void ReadPieces(std::string_view name,
+                  const std::function<bool(std::string_view)>& take) override;
   MessageFile ReadMessage(std::string_view name, std::size_t limit) override;
   bool CreateNew(std::string_view name, std::string_view bytes) override;
   void Append(std::string_view name, std::string_view bytes) override;
   std::int64_t AppendLength(std::string_view name) override;
+  std::optional<char> LastByte(std::string_view name) override;
   std::optional<FileIdentity> Identity(std::string_view name) override;
   void Delete(std::string_view name) override;
   void MakeDirectory(std::string_view name) override;
@@ -61,6 +64,9 @@ class DirectoryBase : public Directory {
   virtual std::optional<Kind> Probe(const std::string& host) const = 0;
   // The whole file, links followed (a configuration or control file).
   virtual std::string ReadWhole(const std::string& host, std::size_t limit) = 0;
+  // The same file in pieces of `piece` bytes (see ReadPieces).
+  virtual void ReadPiecesOf(const std::string& host, std::string& piece,
+                            const std::function<bool(std::string_view)>& take) = 0;
   // A message: never through a link, not while locked by another process.
   virtual MessageFile ReadMessageFile(const std::string& host, std::size_t limit) = 0;
   // Creates the file with the bytes only when nothing of that name is
@@ -73,6 +79,8 @@ class DirectoryBase : public Directory {
   // the length after, when asked for.
   virtual std::int64_t AppendTo(const std::string& host, std::string_view bytes,
                                 bool wantLength) = 0;
+  // The last byte of the file, links not followed; nothing when it is empty.
+  virtual std::optional<char> LastByteOf(const std::string& host) = 0;
   virtual std::optional<FileIdentity> IdentityOf(const std::string& host) = 0;
   virtual void RemoveFile(const std::string& host) = 0;
   // Removes what a killed run left: false when it is gone or may not be

@@ -47,10 +47,26 @@ struct FileInDirectory {
 // fails with 64, a missing directory on the way with 76.
 FileInDirectory OpenFileDirectory(const std::string& dosPath);
 
-// Reads a file opened for reading (shared) from its start, handing its bytes
-// to take a piece at a time until take returns false or the file ends: only
-// one piece is held, whatever the size of the file.
-void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take);
+// The directories the run reads its own files from (the configuration, the
+// control files): each opened, and listed, once for the run and shared by
+// every file named in it.
+class RunDirectories {
+ public:
+  struct File {
+    Directory& directory;
+    std::string name;  // as the host spells it, a missing one in lower case
+  };
+  // The directory of the file a DOS path names, opened at the first file
+  // named in it; fails as OpenFileDirectory does.
+  File Place(const std::string& dosPath);
+
+ private:
+  struct Open {
+    std::string host;  // the directory's host path
+    std::unique_ptr<Directory> directory;
+  };
+  std::vector<Open> open_;
+};
 // A file this process holds locked until it deletes it or ends (killed
 // too), so that others can tell a live holder from a file left behind.
 class HeldFile {
@@ -75,14 +91,5 @@ struct ClaimResult {
 // existing file is tested with a lock attempt that never waits and never
 // hinders its holder.
 ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create);
-// Appends to a file (shared), creating it when missing.
-void AppendFile(const std::string& dosPath, const std::string& bytes);
-// The last byte of a regular file; nothing when the file is empty, missing
-// or cannot be read. Never fails.
-std::optional<char> LastByte(const std::string& dosPath);
-// Opens a file for appending (creating it when missing) and returns its
-// length in bytes.
-std::int64_t AppendLength(const std::string& dosPath);
-void DeleteFile(const std::string& dosPath);
 
 }  // namespace zephanor::platform

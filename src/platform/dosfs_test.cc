@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/dos_error.h"
@@ -21,6 +22,30 @@ using testing::DosCodeOf;
 
 // The directory a DOS path names a file in, and the file's name there.
 FileInDirectory At(const std::string& dosPath) { return OpenFileDirectory(dosPath); }
+
+TEST(DosFsTest, TheRunsDirectoriesAreOpenedOnceEach) {
+  testing::ScratchDir dir;
+  dir.Write("Qorm.Cfg", "cfg");
+  dir.Write("Noformat.Ctl", "ctl");
+  dir.Write("Sub/Remove.Ctl", "sub");
+  RunDirectories directories;
+  const RunDirectories::File cfg = directories.Place("QORM.CFG");
+  EXPECT_EQ(cfg.name, "Qorm.Cfg");
+  // The same directory spelt another way is the same handle.
+  const RunDirectories::File ctl = directories.Place(CurrentDirectory() + "\\NOFORMAT.CTL");
+  EXPECT_EQ(&ctl.directory, &cfg.directory);
+  EXPECT_EQ(ctl.name, "Noformat.Ctl");
+  const RunDirectories::File sub = directories.Place("SUB\\REMOVE.CTL");
+  EXPECT_NE(&sub.directory, &cfg.directory);
+  EXPECT_EQ(&directories.Place("sub\\none.ctl").directory, &sub.directory);
+  std::string bytes;
+  sub.directory.ReadPieces(sub.name, [&](std::string_view piece) {
+    bytes += piece;
+    return true;
+  });
+  EXPECT_EQ(bytes, "sub");
+  EXPECT_EQ(DosCodeOf([&] { directories.Place("GONE\\QORM.CFG"); }), dos::kPathNotFound);
+}
 
 TEST(DosFsTest, NewNamesAreLowerCaseAndExistingNamesKeepTheirSpelling) {
   testing::ScratchDir dir;

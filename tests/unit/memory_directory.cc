@@ -178,6 +178,20 @@ std::int64_t MemoryDirectory::AppendLength(std::string_view name) {
   return static_cast<std::int64_t>(Lookup(name)->bytes.size());
 }
 
+void MemoryDirectory::ReadPieces(std::string_view name,
+                                 const std::function<bool(std::string_view)>& take) {
+  const std::string_view bytes = Existing(name).bytes;
+  for (std::size_t at = 0; at < bytes.size(); at += 65536) {
+    if (!take(bytes.substr(at, 65536))) return;
+  }
+}
+
+std::optional<char> MemoryDirectory::LastByte(std::string_view name) {
+  const Entry* e = Lookup(name);
+  if (e == nullptr || e->bytes.empty()) return std::nullopt;
+  return e->bytes.back();
+}
+
 std::optional<FileIdentity> MemoryDirectory::Identity(std::string_view name) {
   CheckName(name);
   if (const Entry* e = Lookup(name)) return e->identity;

@@ -52,6 +52,9 @@ class MemoryDirectory final : public Directory {
   bool CreateNew(std::string_view name, std::string_view bytes) override;
   void Append(std::string_view name, std::string_view bytes) override;
   std::int64_t AppendLength(std::string_view name) override;
+  void ReadPieces(std::string_view name,
+                  const std::function<bool(std::string_view)>& take) override;
+  std::optional<char> LastByte(std::string_view name) override;
   std::optional<FileIdentity> Identity(std::string_view name) override;
   void Delete(std::string_view name) override;
   void MakeDirectory(std::string_view name) override;

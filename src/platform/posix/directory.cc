@@ -112,6 +112,20 @@ class PosixDirectory final : public DirectoryBase {
     return posix::ReadBounded(file.get(), limit, st.st_size, What(host));
   }
 
+  void ReadPiecesOf(const std::string& host, std::string& piece,
+                    const std::function<bool(std::string_view)>& take) override {
+    struct stat st {};
+    Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY, Access::Read, What(host), &st);
+    for (;;) {
+      const ssize_t n = ::read(file.get(), piece.data(), piece.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        FailErrno(What(host));
+      }
+      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
+    }
+  }
+
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
   bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
                     FileIdentity* identity) override;
@@ -125,6 +139,15 @@ class PosixDirectory final : public DirectoryBase {
     if (wantLength && ::fstat(file.get(), &st) != 0) FailErrno(What(host));
     file.Close(What(host));
     return static_cast<std::int64_t>(st.st_size);
+  }
+
+  std::optional<char> LastByteOf(const std::string& host) override {
+    struct stat st {};
+    Fd file =
+        posix::OpenRegular(fd_.get(), host, O_RDONLY | O_NOFOLLOW, Access::Read, What(host), &st);
+    char last = 0;
+    if (st.st_size > 0 && ::pread(file.get(), &last, 1, st.st_size - 1) == 1) return last;
+    return std::nullopt;
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& host) override {

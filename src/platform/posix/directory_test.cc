@@ -64,6 +64,11 @@ TEST(DirectoryTest, IndexFindsWithoutRegardToCaseAndFollowsTheHandlesOwnChanges)
   EXPECT_EQ(dir->Find("5.msg"), std::nullopt);
   EXPECT_EQ(scratch.Read("Mail/new.msg"), "new");
   EXPECT_EQ(dir->AppendLength("zephanor.LOG"), 5);
+  EXPECT_EQ(dir->LastByte("Zephanor.Log"), '\n');
+  EXPECT_TRUE(dir->CreateNew("EMPTY.LOG", ""));
+  EXPECT_EQ(dir->LastByte("EMPTY.LOG"), std::nullopt);
+  EXPECT_EQ(dir->LastByte("MISSING.LOG"), std::nullopt);
+  dir->Delete("EMPTY.LOG");
   EXPECT_TRUE(fs::is_directory(scratch.File("Mail/sub")));
   EXPECT_FALSE(scratch.Exists("Mail/5.msg"));
 

@@ -112,7 +112,7 @@ core::CurrentPlace Current(const core::DriveMap& drives) {
 
 // The names of a directory, listed once and listed again only when the
 // directory itself changed (its inode or modification time): a path that is
-// resolved again and again (the log's, the semaphore's) costs a stat, not a
+// resolved again and again (the semaphore's, the control files') costs a stat, not a
 // listing, each time.
 const std::vector<std::string>& ListingOf(const std::string& dir) {
   struct Listing {
@@ -326,56 +326,6 @@ std::string DosPathOf(const std::string& hostPath) {
 std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }
 
 std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
-
-void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take) {
-  const std::string host = ResolveFile(dosPath);
-  struct stat st {};
-  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
-  std::string piece(65536, '\0');
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), piece.data(), piece.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(host);
-    }
-    if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
-  }
-}
-
-void AppendFile(const std::string& dosPath, const std::string& bytes) {
-  const std::string host = ResolveFile(dosPath);
-  struct stat st {};
-  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
-                             Access::Write, host, &st);
-  posix::WriteAll(fd.get(), bytes, host);
-  fd.Close(host);
-}
-
-std::optional<char> LastByte(const std::string& dosPath) {
-  try {
-    const std::string host = ResolveFile(dosPath);
-    struct stat st {};
-    Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY | O_NOFOLLOW, Access::Read, host, &st);
-    char last = 0;
-    if (st.st_size > 0 && ::pread(fd.get(), &last, 1, st.st_size - 1) == 1) return last;
-  } catch (const DosError&) {
-  }
-  return std::nullopt;
-}
-
-std::int64_t AppendLength(const std::string& dosPath) {
-  const std::string host = ResolveFile(dosPath);
-  struct stat st {};
-  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
-                             Access::Write, host, &st);
-  fd.Close(host);
-  return static_cast<std::int64_t>(st.st_size);
-}
-
-void DeleteFile(const std::string& dosPath) {
-  const std::string host = ResolveFile(dosPath);
-  if (::unlink(host.c_str()) != 0) FailErrno(host);
-}
 
 bool NamesDevice(std::string_view) { return false; }
 

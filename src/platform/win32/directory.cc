@@ -132,6 +132,18 @@ class Win32Directory final : public DirectoryBase {
     return ReadBounded(h, limit, host);
   }
 
+  void ReadPiecesOf(const std::string& host, std::string& piece,
+                    const std::function<bool(std::string_view)>& take) override {
+    const Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, true);
+    for (;;) {
+      DWORD got = 0;
+      if (!::ReadFile(h.get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
+        FailLast(What(host));
+      }
+      if (got == 0 || !take(std::string_view(piece.data(), got))) return;
+    }
+  }
+
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
   bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
                     FileIdentity* identity) override;
@@ -145,6 +157,19 @@ class Win32Directory final : public DirectoryBase {
     if (wantLength && !::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
     CloseOrFail(h, What(host));
     return size.QuadPart;
+  }
+
+  std::optional<char> LastByteOf(const std::string& host) override {
+    const Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, false);
+    LARGE_INTEGER back{};
+    back.QuadPart = -1;
+    char last = 0;
+    DWORD got = 0;
+    if (::SetFilePointerEx(h.get(), back, nullptr, FILE_END) &&
+        ::ReadFile(h.get(), &last, 1, &got, nullptr) && got == 1) {
+      return last;
+    }
+    return std::nullopt;
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& host) override {

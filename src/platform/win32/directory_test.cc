@@ -65,6 +65,11 @@ TEST(DirectoryWin32Test, IndexFindsWithoutRegardToCaseAndFollowsTheHandlesOwnCha
   EXPECT_EQ(Sorted(dir->List("*")),
             (std::vector<std::string>{"1.msgx", "Ab.MSG", "new.msg", "zephanor.log"}));
   EXPECT_EQ(dir->AppendLength("zephanor.LOG"), 5);
+  EXPECT_EQ(dir->LastByte("Zephanor.Log"), '\n');
+  EXPECT_TRUE(dir->CreateNew("EMPTY.LOG", ""));
+  EXPECT_EQ(dir->LastByte("EMPTY.LOG"), std::nullopt);
+  EXPECT_EQ(dir->LastByte("MISSING.LOG"), std::nullopt);
+  dir->Delete("EMPTY.LOG");
   EXPECT_EQ(dir->Find("SUB"), "sub");
   EXPECT_EQ(scratch.Read("Mail/new.msg"), "new");
   EXPECT_FALSE(scratch.Exists("Mail/5.msg"));

@@ -298,19 +298,6 @@ std::string HostPath(const std::string& dosPath) {
   return WithoutVerbatimPrefix(*host);
 }
 
-void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take) {
-  const Resolved r = ResolveFile(dosPath);
-  const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
-  std::string piece(65536, '\0');
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(h.get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
-      FailLast(r.path);
-    }
-    if (got == 0 || !take(std::string_view(piece.data(), got))) return;
-  }
-}
-
 namespace {
 
 // The run's own handle lets others read the file and delete it, but not
@@ -400,46 +387,6 @@ ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool
     if (const std::optional<Claim> claim = Holder(r.path)) return {*claim, nullptr};
   }
   return {Claim::Live, nullptr};
-}
-
-void AppendFile(const std::string& dosPath, const std::string& bytes) {
-  const Resolved r = ResolveFile(dosPath);
-  // Append access only: every write lands at the end, also beside others.
-  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-  WriteAll(h, bytes, r.path);
-  CloseOrFail(h, r.path);
-}
-
-std::optional<char> LastByte(const std::string& dosPath) {
-  try {
-    const Resolved r = ResolveFile(dosPath);
-    if (!r.exists) return std::nullopt;
-    const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
-    LARGE_INTEGER back{};
-    back.QuadPart = -1;
-    char last = 0;
-    DWORD got = 0;
-    if (::SetFilePointerEx(h.get(), back, nullptr, FILE_END) &&
-        ::ReadFile(h.get(), &last, 1, &got, nullptr) && got == 1) {
-      return last;
-    }
-  } catch (const DosError&) {
-  }
-  return std::nullopt;
-}
-
-std::int64_t AppendLength(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.get(), &size)) FailLast(r.path);
-  CloseOrFail(h, r.path);
-  return size.QuadPart;
-}
-
-void DeleteFile(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  if (!::DeleteFileW(r.path.c_str())) FailLast(r.path);
 }
 
 bool NamesDevice(std::string_view dosPath) {
