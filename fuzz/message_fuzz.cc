@@ -49,7 +49,7 @@ void CheckNothingLost(const zephanor::message::MessageRecord& msg, const std::st
   const auto& dir = zephanor::fuzz::Scratch();
   const std::string in = "NETMAIL/1.MSG";
   const std::string copy = writeTo ? "OUT/1.msg" : in;
-  if (msg.ResultCode > 0 && msg.WrittenFlag) {
+  if (msg.ResultCode == message::Outcome::kFormatted && msg.WrittenFlag) {
     Expect(dir.Exists(copy), "formatted copy missing");
     const std::string out = dir.Read(copy);
     Expect(out.compare(0, 190, incoming, 0, 190) == 0 || msg.MsgLines[0] == out.substr(0, 190),

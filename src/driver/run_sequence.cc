@@ -181,7 +181,7 @@ void Run::MessageLoop() {
                               batch,
                               clock};
     message::ScanMessage(work);
-    if (msg.ResultCode > 0) {
+    if (msg.ResultCode == message::Outcome::kFormatted) {
       ++session.FormattedCount;
       if (!settings.DryRun)
         staged_.push_back({msg.StagedId, session.CurrentMsgFile(), msg.OutName});

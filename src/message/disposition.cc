@@ -6,33 +6,6 @@
 
 namespace zephanor::message {
 
-std::string ReasonText(int code, std::string_view replyAddress) {
-  switch (code) {
-    case outcome::kAlreadyFormatted:
-      return " Already Formatted by " + std::string(core::kProgName) + ", (Skipped)";
-    case outcome::kOwnAddress:
-      return " Address Match, Outbound, (Skipped)";
-    case outcome::kOwnAka:
-      return " AKA Match, Outbound, (Skipped)";
-    case outcome::kNothingMatched:
-      return " No Kludges Matched, (Skipped)";
-    case outcome::kNoFormat:
-      return " Refused by NOFORMAT.CTL, (Skipped)";
-    case outcome::kInTransit:
-      return " InTransit Message, (Skipped)";
-    case outcome::kEchoMail:
-      return " Echo Mail Message, (Skipped)";
-    case outcome::kNoKludges:
-      return " No KLUDGES, Not FTSC compliant, (Skipped)";
-    case outcome::kInvalidAddress:
-      return " \"" + std::string(replyAddress) + "\", Invalid Address, (Skipped)";
-    case outcome::kGatewayFormatted:
-      return " Gateway Formatted by QORM, (Skipped)";
-    default:
-      return "";
-  }
-}
-
 std::string ToNameShown(std::string_view msgTo) {
   std::string_view name = FieldText(msgTo);
   const auto kept = name.find_last_not_of(std::string_view(" .!\0\r\n", 6));
@@ -56,7 +29,7 @@ void ReportInWriting(const MessageWork& w) {
 void ShowOutcome(const MessageWork& w) {
   const MessageRecord& msg = w.msg;
   console::SetColour(console::kLightCyan);
-  if (msg.ResultCode > 0) {
+  if (msg.ResultCode == Outcome::kFormatted) {
     if (msg.TaggedCount != 0) console::Print(msg.TruncNote);
     console::Print(" From {");
     console::PrintMessageText(console::kLightCyan, msg.ReplyAddress, msg.MsgCharset);
@@ -68,7 +41,7 @@ void ShowOutcome(const MessageWork& w) {
     }
     return;
   }
-  if (msg.ResultCode == 0) return;
+  if (msg.ResultCode == Outcome::kPending) return;
   const std::string toName = ToNameShown(msg.MsgTo);
   const std::string reason = ReasonText(msg.ResultCode, msg.ReplyAddress);
   console::Print(" {To:");

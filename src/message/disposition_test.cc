@@ -11,38 +11,42 @@ namespace {
 using testing::MessageFixture;
 using testing::Row;
 
-void SetUpOutcome(MessageFixture& f, int code) {
+void SetUpOutcome(MessageFixture& f, Outcome code) {
   f.msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
   f.msg.ResultCode = code;
 }
 
 TEST(DispositionTest, SkipTexts) {
   struct Case {
+    Outcome outcome;
     int code;
     const char* address;
     const char* reason;
   } cases[] = {
-      {-1, "", " Already Formatted by ZEPHANOR, (Skipped)"},
-      {-3, "", " Address Match, Outbound, (Skipped)"},
-      {-4, "", " AKA Match, Outbound, (Skipped)"},
-      {-5, "", " No Kludges Matched, (Skipped)"},
-      {-10, "", " Refused by NOFORMAT.CTL, (Skipped)"},
-      {-11, "", " InTransit Message, (Skipped)"},
-      {-12, "", " Echo Mail Message, (Skipped)"},
-      {-13, "", " No KLUDGES, Not FTSC compliant, (Skipped)"},
-      {-14, "x", " \"x\", Invalid Address, (Skipped)"},
-      {-14, "", " \"\", Invalid Address, (Skipped)"},
-      {-15, "", " Gateway Formatted by QORM, (Skipped)"},
+      {Outcome::kAlreadyFormatted, -1, "", " Already Formatted by ZEPHANOR, (Skipped)"},
+      {Outcome::kOwnAddress, -3, "", " Address Match, Outbound, (Skipped)"},
+      {Outcome::kOwnAka, -4, "", " AKA Match, Outbound, (Skipped)"},
+      {Outcome::kNothingMatched, -5, "", " No Kludges Matched, (Skipped)"},
+      {Outcome::kNoFormat, -10, "", " Refused by NOFORMAT.CTL, (Skipped)"},
+      {Outcome::kInTransit, -11, "", " InTransit Message, (Skipped)"},
+      {Outcome::kEchoMail, -12, "", " Echo Mail Message, (Skipped)"},
+      {Outcome::kNoKludges, -13, "", " No KLUDGES, Not FTSC compliant, (Skipped)"},
+      {Outcome::kInvalidAddress, -14, "x", " \"x\", Invalid Address, (Skipped)"},
+      {Outcome::kInvalidAddress, -14, "", " \"\", Invalid Address, (Skipped)"},
+      {Outcome::kGatewayFormatted, -15, "", " Gateway Formatted by QORM, (Skipped)"},
   };
   for (const auto& c : cases) {
+    EXPECT_EQ(Code(c.outcome), c.code) << c.reason;
     MessageFixture f;
-    SetUpOutcome(f, c.code);
+    SetUpOutcome(f, c.outcome);
     f.msg.ReplyAddress = c.address;
     ShowOutcome(f.Work());
     const std::string text = std::string(" {To:Sysop}") + c.reason;
     EXPECT_EQ(Row(1), text) << c.code;
     EXPECT_TRUE(f.Logged("{5.MSG}:" + text)) << c.code;
   }
+  EXPECT_EQ(Code(Outcome::kPending), 0);
+  EXPECT_EQ(Code(Outcome::kFormatted), 1);
 }
 
 TEST(DispositionTest, ToNameCleaned) {
@@ -62,13 +66,13 @@ TEST(DispositionTest, ToNameCleaned) {
 TEST(DispositionTest, ReducedLogLevelLogsOnlyFormatted) {
   {
     MessageFixture f;
-    SetUpOutcome(f, outcome::kNothingMatched);
+    SetUpOutcome(f, Outcome::kNothingMatched);
     f.settings.LogLevel = 2;
     ShowOutcome(f.Work());
     EXPECT_TRUE(f.io.log.Entries().empty());
   }
   MessageFixture f;
-  SetUpOutcome(f, outcome::kFormatted);
+  SetUpOutcome(f, Outcome::kFormatted);
   f.settings.LogLevel = 2;
   f.msg.ReplyAddress = "a@b";
   ShowOutcome(f.Work());
@@ -79,7 +83,7 @@ TEST(DispositionTest, ReducedLogLevelLogsOnlyFormatted) {
 
 TEST(DispositionTest, FormattedInWriteToModeWithRemovedLines) {
   MessageFixture f;
-  SetUpOutcome(f, outcome::kFormatted);
+  SetUpOutcome(f, Outcome::kFormatted);
   f.settings.WriteToActive = true;
   f.msg.ReplyAddress = "a@b";
   f.msg.TaggedCount = 2;

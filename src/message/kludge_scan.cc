@@ -126,7 +126,7 @@ void ScanBody(MessageWork& w) {
   Bullet(console::kLightBlue);
   Print(console::kLightCyan, " Opening Netmail: {" + w.fileName + "} (" +
                                  core::Bare(w.linesToCheck) + " Lines to Check)...");
-  msg.ResultCode = 0;
+  msg.ResultCode = Outcome::kPending;
   // A tosser writes a message without a lock: one still growing is taken
   // whole on a later run.
   if (!OpenMessage(msg, w.netmail, w.fileName, w.clock.WallTime())) {
@@ -153,9 +153,9 @@ void ScanBody(MessageWork& w) {
   if (settings.CheckInTransit && CheckInTransitBit(msg)) return;
   ShowTotals(settings, msg);
   if (msg.EchoSeen) {
-    msg.ResultCode = outcome::kEchoMail;
+    msg.ResultCode = Outcome::kEchoMail;
   } else if (msg.KludgeCount == 0) {
-    msg.ResultCode = outcome::kNoKludges;
+    msg.ResultCode = Outcome::kNoKludges;
   } else {
     JudgeKludges(w);
   }
@@ -178,7 +178,7 @@ void ScanMessage(MessageWork& w) {
   if (!read) {
     // The message-read handler let the run go on: the message is skipped.
     msg.WrittenFlag = true;
-    msg.ResultCode = outcome::kNothingMatched;
+    msg.ResultCode = Outcome::kNothingMatched;
   }
   ShowOutcome(w);
 }
@@ -211,7 +211,7 @@ bool CheckInTransitBit(MessageRecord& msg) {
   Bullet(console::kLightBlue);
   Print(console::kLightCyan, " Processing Result:");
   CloseMessage(msg);
-  msg.ResultCode = outcome::kInTransit;
+  msg.ResultCode = Outcome::kInTransit;
   return true;
 }
 

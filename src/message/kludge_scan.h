@@ -14,7 +14,7 @@ void ScanMessage(MessageWork& w);
 // The REMOVE.CTL test of scan-window entry i; true when the line is tagged
 // (counted, not yet blanked).
 bool TagForRemoval(MessageWork& w, int i);
-// Shows the InTransit bit; when it is set, ends the message with -11 and
+// Shows the InTransit bit; when it is set, ends the message as kInTransit and
 // opens the " Processing Result:" line.
 bool CheckInTransitBit(MessageRecord& msg);
 

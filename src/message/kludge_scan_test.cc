@@ -67,7 +67,7 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
   EXPECT_EQ(screen::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
-  EXPECT_EQ(msg().ResultCode, outcome::kFormatted);
+  EXPECT_EQ(msg().ResultCode, Outcome::kFormatted);
   EXPECT_TRUE(f->Logged("Formatted: {5.msg} {From:a@b.example}"));
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
 }
@@ -81,7 +81,7 @@ TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
   EXPECT_EQ(Row(9), "\xFE Total Kludgelines in Message: None!");
   EXPECT_EQ(Row(10), "\xFE Total Lines Tagged for Removal: 1");
   // No kludge line is left in the window, so the message is not judged.
-  EXPECT_EQ(msg().ResultCode, -13);
+  EXPECT_EQ(msg().ResultCode, Outcome::kNoKludges);
   EXPECT_EQ(Row(11), "\xFE Result: {To:John Doe Jr} No KLUDGES, Not FTSC compliant, (Skipped)");
 }
 
@@ -130,12 +130,12 @@ TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
     const char* name;
     std::string text;
     int attribute;
-    int result;
+    Outcome result;
   } cases[] = {
-      {"InTransit beats echomail", "AREA:FIDO\r\x01PID: X\rReply-To: a@b\r", 0x20, -11},
-      {"echomail", "AREA:FIDO\r\x01PID: X\rReply-To: a@b\r", 0, -12},
-      {"kludge below the window", "a\rb\rc\r\x01REPLYADDR a@b\r", 0, -13},
-      {"kludges, nothing matched", "\x01PID: X\rHello\r", 0, -5},
+      {"InTransit beats echomail", "AREA:FIDO\r\x01PID: X\rReply-To: a@b\r", 0x20, Outcome::kInTransit},
+      {"echomail", "AREA:FIDO\r\x01PID: X\rReply-To: a@b\r", 0, Outcome::kEchoMail},
+      {"kludge below the window", "a\rb\rc\r\x01REPLYADDR a@b\r", 0, Outcome::kNoKludges},
+      {"kludges, nothing matched", "\x01PID: X\rHello\r", 0, Outcome::kNothingMatched},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -175,7 +175,7 @@ TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   EXPECT_EQ(zephanor::testing::ScreenRow(1) + Row(2),
             "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... {To:} No Kludges Matched, "
             "(Skipped)");
-  EXPECT_EQ(msg().ResultCode, -5);
+  EXPECT_EQ(msg().ResultCode, Outcome::kNothingMatched);
   EXPECT_TRUE(msg().WrittenFlag);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
   EXPECT_TRUE(f->Logged("{5.msg}: {To:} No Kludges Matched, (Skipped)"));
@@ -208,33 +208,33 @@ TEST_F(FixtureTest, EachSampleShowsItsOutcome) {
   const std::string replyaddr = "\x01REPLYADDR jane@example.org\r\n";
   struct Case {
     const char* file;
-    int result;
+    Outcome result;
     std::string body;  // what is written between the address line and the note; "" not checked
   } cases[] = {
-      {"replyaddr_kludge.msg", outcome::kFormatted,
+      {"replyaddr_kludge.msg", Outcome::kFormatted,
        "\x01INTL 2:250/1 2:250/9\r\n\x01MSGID: 2:250/9 5f3a2b10\r\n" + replyaddr +
            "\x01PID: Tosser 1.2\r\nHello Sysop,\r\nwhere do I find the current node "
            "list?\r\nJane\r\n"},
-      {"reply_to_marker.msg", outcome::kFormatted, ""},
-      {"crashmail_reply_to.msg", outcome::kFormatted, ""},
-      {"removed_lines.msg", outcome::kFormatted, replyaddr + "Hello.\r\n"},
-      {"crlf_text.msg", outcome::kFormatted, replyaddr + "first\r\nsecond\r\n"},
-      {"last_line_without_cr.msg", outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
-      {"last_line_cr_at_end.msg", outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
+      {"reply_to_marker.msg", Outcome::kFormatted, ""},
+      {"crashmail_reply_to.msg", Outcome::kFormatted, ""},
+      {"removed_lines.msg", Outcome::kFormatted, replyaddr + "Hello.\r\n"},
+      {"crlf_text.msg", Outcome::kFormatted, replyaddr + "first\r\nsecond\r\n"},
+      {"last_line_without_cr.msg", Outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
+      {"last_line_cr_at_end.msg", Outcome::kFormatted, replyaddr + "Hello\r\nWorld\r\n"},
       // A 0x1A with text behind it is a byte of its line.
-      {"eof_inside_text.msg", outcome::kFormatted, replyaddr + "kept\r\n\x1Anot read\r\n"},
-      {"header_binary_bytes.msg", outcome::kFormatted, replyaddr + "Hi.\r\n"},
-      {"to_name_replace.msg", outcome::kFormatted, ""},
-      {"already_formatted.msg", -1, ""},
-      {"gateway_pid.msg", -15, ""},
-      {"own_msgid.msg", -3, ""},
-      {"aka_origid.msg", -4, ""},
-      {"echomail_area.msg", -12, ""},
-      {"no_kludges.msg", -13, ""},
-      {"intransit.msg", -11, ""},
-      {"noformat_flags.msg", -10, ""},
-      {"first_line_only.msg", -5, ""},
-      {"short_file.msg", -5, ""},
+      {"eof_inside_text.msg", Outcome::kFormatted, replyaddr + "kept\r\n\x1Anot read\r\n"},
+      {"header_binary_bytes.msg", Outcome::kFormatted, replyaddr + "Hi.\r\n"},
+      {"to_name_replace.msg", Outcome::kFormatted, ""},
+      {"already_formatted.msg", Outcome::kAlreadyFormatted, ""},
+      {"gateway_pid.msg", Outcome::kGatewayFormatted, ""},
+      {"own_msgid.msg", Outcome::kOwnAddress, ""},
+      {"aka_origid.msg", Outcome::kOwnAka, ""},
+      {"echomail_area.msg", Outcome::kEchoMail, ""},
+      {"no_kludges.msg", Outcome::kNoKludges, ""},
+      {"intransit.msg", Outcome::kInTransit, ""},
+      {"noformat_flags.msg", Outcome::kNoFormat, ""},
+      {"first_line_only.msg", Outcome::kNothingMatched, ""},
+      {"short_file.msg", Outcome::kNothingMatched, ""},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -243,7 +243,7 @@ TEST_F(FixtureTest, EachSampleShowsItsOutcome) {
     Run(incoming);
     EXPECT_EQ(msg().ResultCode, c.result) << c.file;
     const std::string written = dir.Read("netmail/5.msg");
-    if (c.result < 0) {
+    if (c.result != Outcome::kFormatted) {
       EXPECT_EQ(written, incoming) << c.file;
       continue;
     }

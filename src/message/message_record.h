@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "message/outcome.h"
 #include "platform/directory.h"
 #include "screen/code_page.h"
 
@@ -27,7 +28,7 @@ struct MessageRecord {
   bool MsgFullyRead = false;
   int WriteLast = 0;
 
-  int ResultCode = 0;  // an outcome code (message/disposition.h)
+  Outcome ResultCode = Outcome::kPending;
   int KludgeCount = 0;
   bool EchoSeen = false;
   int TaggedCount = 0;

@@ -127,7 +127,7 @@ TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
   f.nextMsgNumber = 41;
   ScanMessage(f.Work());
   f.Commit();
-  EXPECT_EQ(f.msg.ResultCode, outcome::kFormatted);
+  EXPECT_EQ(f.msg.ResultCode, Outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   ASSERT_TRUE(dir.Exists("out/42.msg"));
   EXPECT_EQ(dir.Read("out/42.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
@@ -143,7 +143,7 @@ TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
   if (noLinks) std::filesystem::create_directory(dir.File("out/2.msg"));
   ScanMessage(f.Work());
   f.Commit();
-  EXPECT_EQ(f.msg.ResultCode, outcome::kFormatted);
+  EXPECT_EQ(f.msg.ResultCode, Outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   EXPECT_EQ(dir.Read("out/3.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
   EXPECT_EQ(f.nextMsgNumber, 3);

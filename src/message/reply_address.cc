@@ -38,15 +38,15 @@ bool JudgeLine(MessageWork& w, int i) {
   const std::string& line = msg.MsgLines[i];
   const std::string upper = core::UpperCase(line);
   if (!settings.NoFormatList.empty() && IsNoFormat(w, line)) {
-    msg.ResultCode = outcome::kNoFormat;
+    msg.ResultCode = Outcome::kNoFormat;
     return true;
   }
   if (Contains(upper, core::UpperCase(kQormAddrKludge))) {
-    msg.ResultCode = outcome::kAlreadyFormatted;
+    msg.ResultCode = Outcome::kAlreadyFormatted;
     return true;
   }
   if (Contains(upper, "\x01PID: QORM")) {
-    msg.ResultCode = outcome::kGatewayFormatted;
+    msg.ResultCode = Outcome::kGatewayFormatted;
     return true;
   }
   for (std::string_view key : kOriginKeywords) {
@@ -55,12 +55,12 @@ bool JudgeLine(MessageWork& w, int i) {
     if (CheckOwnAddress(w, msg.OriginId)) return true;
   }
   if (BeginsWith(upper, "AREA:")) {
-    msg.ResultCode = outcome::kEchoMail;
+    msg.ResultCode = Outcome::kEchoMail;
     return true;
   }
   for (const std::string& marker : settings.CheckFor) {
     if (Contains(upper, core::UpperCase(marker))) {
-      msg.ResultCode = outcome::kFormatted;
+      msg.ResultCode = Outcome::kFormatted;
       FormatMessage(w, marker, i);
       return true;
     }
@@ -87,14 +87,14 @@ void StageFormatted(MessageWork& w) {
 void JudgeKludges(MessageWork& w) {
   MessageRecord& msg = w.msg;
   w.io.errors.SetRoutine(21);
-  msg.ResultCode = outcome::kNothingMatched;
+  msg.ResultCode = Outcome::kNothingMatched;
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
   for (int i = 1; i < end; ++i) {
     if (!msg.MsgLines[i].empty() && JudgeLine(w, i)) return;
   }
   for (int i = 1; i < end; ++i) {
     if (Contains(core::UpperCase(msg.MsgLines[i]), "\x01REPLYADDR")) {
-      msg.ResultCode = outcome::kFormatted;
+      msg.ResultCode = Outcome::kFormatted;
       FormatMessage(w, "REPLYADDR", i);
       return;
     }
@@ -114,12 +114,12 @@ bool CheckOwnAddress(MessageWork& w, std::string_view originId) {
   w.io.errors.SetRoutine(24);
   const std::string upper = core::UpperCase(originId);
   if (ContainsFollowed(upper, w.settings.Origin)) {
-    w.msg.ResultCode = outcome::kOwnAddress;
+    w.msg.ResultCode = Outcome::kOwnAddress;
     return true;
   }
   for (const std::string& aka : w.settings.AkaNode) {
     if (ContainsFollowed(upper, aka)) {
-      w.msg.ResultCode = outcome::kOwnAka;
+      w.msg.ResultCode = Outcome::kOwnAka;
       return true;
     }
   }
@@ -151,7 +151,7 @@ void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
   errors.Install(core::Handler::KludgeCalc);
   msg.ReplyAddress = TakeReplyAddress(msg.MsgLines[lineIndex], marker);
   if (msg.ReplyAddress.size() < kMinAddress || msg.ReplyAddress.size() > kMaxAddress) {
-    msg.ResultCode = outcome::kInvalidAddress;
+    msg.ResultCode = Outcome::kInvalidAddress;
     return;
   }
 

@@ -10,12 +10,12 @@
 
 namespace zephanor::message {
 
-// Both passes over the scan window; leaves ResultCode set (formatted when
-// positive). Read and write failures of the formatting throw DosError.
+// Both passes over the scan window; leaves ResultCode set. Read and write
+// failures of the formatting throw DosError.
 void JudgeKludges(MessageWork& w);
 // True when the upper-cased line begins with a NOFORMAT.CTL entry.
 bool IsNoFormat(MessageWork& w, std::string_view line);
-// True (and ResultCode -3 or -4) when originId names the primary address or
+// True (and ResultCode kOwnAddress or kOwnAka) when originId names the primary address or
 // an AKA, followed by a blank or "@".
 bool CheckOwnAddress(MessageWork& w, std::string_view originId);
 // The address behind the marker on the line: after the marker and the one

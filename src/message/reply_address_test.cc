@@ -42,21 +42,21 @@ bool FormattedOnDisk() {
   return bytes.find("\x01NOTE: ZEPHANOR") != std::string::npos;
 }
 
-using outcome::kFormatted;
+using Outcome::kFormatted;
 
 TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
   struct Case {
     const char* name;
     std::vector<std::string> lines;
-    int result;
+    Outcome result;
     const char* address;
   } cases[] = {
       {"REPLYADDR kludge",
        {"\x01MSGID: 3:1/1 1a", "\x01REPLYADDR a@b.example", "Hi"},
        kFormatted,
        "a@b.example"},
-      {"address line below REPLYADDR", {"\x01REPLYADDR a@b", "@QORMADDR a@b"}, -1, ""},
-      {"address line above REPLYADDR", {"@QORMADDR a@b", "\x01REPLYADDR a@b"}, -1, ""},
+      {"address line below REPLYADDR", {"\x01REPLYADDR a@b", "@QORMADDR a@b"}, Outcome::kAlreadyFormatted, ""},
+      {"address line above REPLYADDR", {"@QORMADDR a@b", "\x01REPLYADDR a@b"}, Outcome::kAlreadyFormatted, ""},
       {"marker beats an earlier REPLYADDR",
        {"\x01REPLYADDR x@y", "Reply-To: a@b"},
        kFormatted,
@@ -66,24 +66,24 @@ TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
        kFormatted,
        "a@b"},
       {"second marker", {"\x01PID: X", "From: John Doe <a@b>"}, kFormatted, "John Doe <a@b>"},
-      {"gateway PID", {"\x01PID: QORM 4.0", "Reply-To: a@b"}, -15, ""},
-      {"own MSGID", {"\x01MSGID: 1:234/56 1a2b3c4d", "Reply-To: a@b"}, -3, ""},
-      {"AKA in ORIGID", {"\x01ORIGID: 2:250/1 abcd", "Reply-To: a@b"}, -4, ""},
-      {"foreign MSGID", {"\x01MSGID: 1:234/567 1a2b3c4d"}, -5, ""},
-      {"mixed-case AREA:", {"\x01PID: X", "Area: FIDO", "Reply-To: a@b"}, -12, ""},
-      {"NOFORMAT.CTL entry", {"\x01pid: badtoss 1", "Reply-To: a@b"}, -10, ""},
+      {"gateway PID", {"\x01PID: QORM 4.0", "Reply-To: a@b"}, Outcome::kGatewayFormatted, ""},
+      {"own MSGID", {"\x01MSGID: 1:234/56 1a2b3c4d", "Reply-To: a@b"}, Outcome::kOwnAddress, ""},
+      {"AKA in ORIGID", {"\x01ORIGID: 2:250/1 abcd", "Reply-To: a@b"}, Outcome::kOwnAka, ""},
+      {"foreign MSGID", {"\x01MSGID: 1:234/567 1a2b3c4d"}, Outcome::kNothingMatched, ""},
+      {"mixed-case AREA:", {"\x01PID: X", "Area: FIDO", "Reply-To: a@b"}, Outcome::kEchoMail, ""},
+      {"NOFORMAT.CTL entry", {"\x01pid: badtoss 1", "Reply-To: a@b"}, Outcome::kNoFormat, ""},
       {"marker above a NOFORMAT.CTL entry",
        {"Reply-To: a@b", "\x01PID: BADTOSS"},
        kFormatted,
        "a@b"},
       {"marker above an own MSGID", {"Reply-To: a@b", "\x01MSGID: 1:234/56 1a"}, kFormatted, "a@b"},
       {"removed line passed over", {"", "\x01REPLYADDR a@b"}, kFormatted, "a@b"},
-      {"REPLYADDR with nothing behind", {"\x01REPLYADDR"}, -14, ""},
+      {"REPLYADDR with nothing behind", {"\x01REPLYADDR"}, Outcome::kInvalidAddress, ""},
       {"marker in a sentence",
        {"\x01PID: X", "please reply-to: me at home"},
        kFormatted,
        "me at home"},
-      {"nothing matched", {"\x01PID: X", "Hello"}, -5, ""},
+      {"nothing matched", {"\x01PID: X", "Hello"}, Outcome::kNothingMatched, ""},
   };
   for (const auto& c : cases) {
     zephanor::testing::ScratchDir dir;
@@ -93,8 +93,8 @@ TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
     f.Commit();
     EXPECT_EQ(f.msg.ResultCode, c.result) << c.name;
     EXPECT_EQ(f.msg.ReplyAddress, c.address) << c.name;
-    EXPECT_EQ(FormattedOnDisk(), c.result > 0) << c.name;
-    EXPECT_EQ(f.msg.WrittenFlag, c.result > 0) << c.name;
+    EXPECT_EQ(FormattedOnDisk(), c.result == Outcome::kFormatted) << c.name;
+    EXPECT_EQ(f.msg.WrittenFlag, c.result == Outcome::kFormatted) << c.name;
   }
 }
 
@@ -105,28 +105,28 @@ TEST(JudgeKludgesTest, LinesOutsideTheScanWindowAreNotJudged) {
   f.msg.ScanCount = 3;
   JudgeKludges(f.Work());
   f.Commit();
-  EXPECT_EQ(f.msg.ResultCode, -5);
+  EXPECT_EQ(f.msg.ResultCode, Outcome::kNothingMatched);
 }
 
 TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
   struct Case {
     const char* originId;
-    int result;  // 0: no match
+    Outcome result;  // kPending: no match
   } cases[] = {
-      {"1:234/56 1a2b3c4d", -3},
-      {"1:234/56@fidonet 1a2b3c4d", -3},
-      {"1:234/567 1a2b3c4d", 0},
-      {"11:234/56 1a2b3c4d", -3},
-      {"1:234/56", 0},
-      {"2:250/1 abcd", -4},
-      {"2:250/1@FidoNet abcd", -4},
-      {"2:250/10 abcd", 0},
+      {"1:234/56 1a2b3c4d", Outcome::kOwnAddress},
+      {"1:234/56@fidonet 1a2b3c4d", Outcome::kOwnAddress},
+      {"1:234/567 1a2b3c4d", Outcome::kPending},
+      {"11:234/56 1a2b3c4d", Outcome::kOwnAddress},
+      {"1:234/56", Outcome::kPending},
+      {"2:250/1 abcd", Outcome::kOwnAka},
+      {"2:250/1@FidoNet abcd", Outcome::kOwnAka},
+      {"2:250/10 abcd", Outcome::kPending},
   };
   zephanor::testing::ScratchDir dir;
   for (const auto& c : cases) {
     MessageFixture f;
     SetUpMessage(f, {});
-    EXPECT_EQ(CheckOwnAddress(f.Work(), c.originId), c.result != 0) << c.originId;
+    EXPECT_EQ(CheckOwnAddress(f.Work(), c.originId), c.result != Outcome::kPending) << c.originId;
     EXPECT_EQ(f.msg.ResultCode, c.result) << c.originId;
     EXPECT_EQ(f.io.errors.State().RoutineNumber, 24);
   }
@@ -173,7 +173,7 @@ TEST(FormatMessageTest, AddressOf80IsTakenAnd81Refused) {
     JudgeKludges(f.Work());
     f.Commit();
     const bool usable = length >= 2 && length <= 80;
-    EXPECT_EQ(f.msg.ResultCode, usable ? outcome::kFormatted : -14) << length;
+    EXPECT_EQ(f.msg.ResultCode, usable ? Outcome::kFormatted : Outcome::kInvalidAddress) << length;
     EXPECT_EQ(f.msg.ReplyAddress, address);
     EXPECT_EQ(FormattedOnDisk(), usable) << length;
     EXPECT_EQ(f.io.errors.State().RoutineNumber, usable ? 26 : 25);
