@@ -9,7 +9,7 @@
 #include "config/settings.h"
 #include "driver/run.h"
 #include "fuzz_support.h"
-#include "message/kludge_scan.h"
+#include "message/scan_message.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "config/settings.h"
 #include "driver/run.h"
 #include "fuzz_support.h"
-#include "message/kludge_scan.h"
 #include "message/message_record.h"
+#include "message/scan_message.h"
 
 namespace {
 
@@ -44,15 +44,15 @@ void Expect(bool ok, const char* what) {
 
 // The incoming file is untouched, or (formatted) its copy is in place or in
 // the WriteTo directory, starting with the incoming header and the address.
-void CheckNothingLost(const zephanor::message::MessageRecord& msg, const std::string& incoming,
+void CheckNothingLost(const zephanor::message::Judgement& j, const std::string& incoming,
                       bool writeTo) {
   const auto& dir = zephanor::fuzz::Scratch();
   const std::string in = "NETMAIL/1.MSG";
   const std::string copy = writeTo ? "OUT/1.msg" : in;
-  if (msg.ResultCode == message::Outcome::kFormatted && msg.WrittenFlag) {
+  if (j.Formatted() && j.staged) {
     Expect(dir.Exists(copy), "formatted copy missing");
     const std::string out = dir.Read(copy);
-    Expect(out.compare(0, 190, incoming, 0, 190) == 0 || msg.MsgLines[0] == out.substr(0, 190),
+    Expect(out.compare(0, 190, incoming, 0, 190) == 0 || j.msg.MsgLines[0] == out.substr(0, 190),
            "header changed");
     Expect(out.compare(190, 10, zephanor::message::kQormAddrKludge) == 0, "no address line");
     Expect(!writeTo || !dir.Exists(in), "incoming file left behind");

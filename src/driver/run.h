@@ -13,7 +13,7 @@
 #include "core/error_model.h"
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
-#include "message/message_record.h"
+#include "message/judgement.h"
 #include "platform/clock.h"
 #include "store/commit_batch.h"
 
@@ -49,7 +49,7 @@ class Run final : public core::HandlerTable {
   core::ErrorModel errors;
   console::LogQueue log{errors, clock};
   console::Io io{log, errors};
-  message::MessageRecord msg;
+  message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
   // The mail directories, held for the run, and the formatted messages not
   // yet made durable and put in place (declared after the directories, which

@@ -12,16 +12,17 @@
 #include "config/overrides.h"
 #include "console/print.h"
 #include "console/session_window.h"
+#include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "driver/pass_order.h"
 #include "driver/run.h"
-#include "message/kludge_scan.h"
 #include "message/numbering.h"
+#include "message/presenter.h"
+#include "message/scan_message.h"
 #include "platform/console_io.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "screen/screen.h"
 
@@ -181,10 +182,10 @@ void Run::MessageLoop() {
                               batch,
                               clock};
     message::ScanMessage(work);
-    if (msg.ResultCode == message::Outcome::kFormatted) {
+    if (msg.Formatted()) {
       ++session.FormattedCount;
       if (!settings.DryRun)
-        staged_.push_back({msg.StagedId, session.CurrentMsgFile(), msg.OutName});
+        staged_.push_back({msg.stagedId, session.CurrentMsgFile(), msg.output.name});
     }
     EndLine();
     platform::FlushOutput();

@@ -8,7 +8,8 @@
 #include "core/error_model.h"
 #include "core/run_requests.h"
 #include "message/disposition.h"
-#include "message/kludge_scan.h"
+#include "message/presenter.h"
+#include "message/scan_message.h"
 #include "message/test_message.h"
 #include "test_host.h"
 #include "test_support.h"
@@ -76,9 +77,10 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
               std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
     EXPECT_TRUE(f.Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
     EXPECT_TRUE(f.Logged(c.logged)) << c.logged;
-    ChooseOutput(f.Work());
-    EXPECT_EQ(f.msg.OutName, c.next);
-    EXPECT_EQ(f.msg.OutDir, "OUT\\");
+    const Output out =
+        ChooseOutput(f.settings, platform::OpenDirectory("OUT\\").get(), "5.MSG", f.nextMsgNumber);
+    EXPECT_EQ(out.name, c.next);
+    EXPECT_EQ(out.dir, "OUT\\");
   }
 }
 
@@ -98,10 +100,10 @@ TEST(NumberingTest, InPlaceKeepsTheName) {
   zephanor::testing::ScratchDir dir;
   MessageFixture f;
   f.settings.NetmailPath = "";
-  ChooseOutput(f.Work());
-  EXPECT_EQ(f.msg.OutDir, "");
-  EXPECT_EQ(f.msg.OutName, "5.MSG");
-  EXPECT_EQ(f.nextMsgNumber, 0);
+  const Output out = ChooseOutput(f.settings, nullptr, "5.MSG", 0);
+  EXPECT_EQ(out.dir, "");
+  EXPECT_EQ(out.name, "5.MSG");
+  EXPECT_EQ(out.number, 0);
 }
 
 // WriteTo mode end to end through the message body: the message 5.MSG in
@@ -127,7 +129,7 @@ TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
   f.nextMsgNumber = 41;
   ScanMessage(f.Work());
   f.Commit();
-  EXPECT_EQ(f.msg.ResultCode, Outcome::kFormatted);
+  EXPECT_EQ(f.msg.outcome, Outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   ASSERT_TRUE(dir.Exists("out/42.msg"));
   EXPECT_EQ(dir.Read("out/42.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
@@ -143,7 +145,7 @@ TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
   if (noLinks) std::filesystem::create_directory(dir.File("out/2.msg"));
   ScanMessage(f.Work());
   f.Commit();
-  EXPECT_EQ(f.msg.ResultCode, Outcome::kFormatted);
+  EXPECT_EQ(f.msg.outcome, Outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   EXPECT_EQ(dir.Read("out/3.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
   EXPECT_EQ(f.nextMsgNumber, 3);

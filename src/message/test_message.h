@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "message/message_record.h"
+#include "message/judgement.h"
 #include "message/message_work.h"
 #include "platform/clock.h"
 #include "test_io.h"
@@ -66,7 +66,7 @@ class MessageFixture {
 
   config::Settings settings;
   zephanor::testing::TestIo io;
-  MessageRecord msg;
+  Judgement msg;
   std::string fileName = "5.MSG";
   int linesToCheck = settings.LinesToCheck;
   std::int64_t nextMsgNumber = 0;

@@ -1,4 +1,4 @@
-#include "message/kludge_scan.h"
+#include "message/scan_message.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ class ScanMessageTest : public ::testing::Test {
     f->Commit();
   }
   config::Settings& settings() { return f->settings; }
-  const MessageRecord& msg() const { return f->msg; }
+  const Judgement& msg() const { return f->msg; }
 
   zephanor::testing::ScratchDir dir;
   std::optional<testing::MessageFixture> f;
@@ -67,7 +67,7 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
   EXPECT_EQ(screen::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
-  EXPECT_EQ(msg().ResultCode, Outcome::kFormatted);
+  EXPECT_EQ(msg().outcome, Outcome::kFormatted);
   EXPECT_TRUE(f->Logged("Formatted: {5.msg} {From:a@b.example}"));
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
 }
@@ -81,7 +81,7 @@ TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
   EXPECT_EQ(Row(9), "\xFE Total Kludgelines in Message: None!");
   EXPECT_EQ(Row(10), "\xFE Total Lines Tagged for Removal: 1");
   // No kludge line is left in the window, so the message is not judged.
-  EXPECT_EQ(msg().ResultCode, Outcome::kNoKludges);
+  EXPECT_EQ(msg().outcome, Outcome::kNoKludges);
   EXPECT_EQ(Row(11), "\xFE Result: {To:John Doe Jr} No KLUDGES, Not FTSC compliant, (Skipped)");
 }
 
@@ -94,7 +94,7 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   const std::string soh = "\x01";
   Run(Message("\x01TID: \x88\r" + soh + "CHRS: CP866 2\rAREA:\x8F\rReply-To: a@b\r",
               Header("\x88\xA2\xA0\xAD", "Sysop", "\x8F\xE0\xA8\xA2\xA5\xE2")));
-  EXPECT_EQ(msg().MsgCharset, CodePage::Cp866);
+  EXPECT_EQ(msg().msg.MsgCharset, CodePage::Cp866);
   EXPECT_EQ(Row(3).substr(0, 10), "From: \x88\xA2\xA0\xAD");
   EXPECT_EQ(pageAt(3, 1), CodePage::Screen) << "the label";
   EXPECT_EQ(pageAt(3, 7), CodePage::Cp866) << "the From name";
@@ -117,12 +117,12 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   SetUp();
   f->linesToCheck = 3;
   Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP866 2\r"));
-  EXPECT_EQ(msg().MsgCharset, CodePage::Screen);
+  EXPECT_EQ(msg().msg.MsgCharset, CodePage::Screen);
   EXPECT_EQ(pageAt(3, 7), CodePage::Screen);
   SetUp();
   f->linesToCheck = 1;
   Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP850 2\r"));
-  EXPECT_EQ(msg().MsgCharset, CodePage::Cp850);
+  EXPECT_EQ(msg().msg.MsgCharset, CodePage::Cp850);
 }
 
 TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
@@ -142,7 +142,7 @@ TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
     settings().CheckInTransit = true;
     f->linesToCheck = 4;
     Run(Message(c.text, Header("Ann", "Sysop", "Hi", "01 Jan 24  12:34:56", c.attribute)));
-    EXPECT_EQ(msg().ResultCode, c.result) << c.name;
+    EXPECT_EQ(msg().outcome, c.result) << c.name;
     EXPECT_TRUE(dir.Exists("netmail/5.msg"));
   }
   // The InTransit case in full on the screen.
@@ -175,8 +175,7 @@ TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   EXPECT_EQ(zephanor::testing::ScreenRow(1) + Row(2),
             "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... {To:} No Kludges Matched, "
             "(Skipped)");
-  EXPECT_EQ(msg().ResultCode, Outcome::kNothingMatched);
-  EXPECT_TRUE(msg().WrittenFlag);
+  EXPECT_EQ(msg().outcome, Outcome::kNothingMatched);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
   EXPECT_TRUE(f->Logged("{5.msg}: {To:} No Kludges Matched, (Skipped)"));
 }
@@ -241,7 +240,7 @@ TEST_F(FixtureTest, EachSampleShowsItsOutcome) {
     const std::string incoming = Fixture(c.file);
     ASSERT_FALSE(incoming.empty()) << c.file;
     Run(incoming);
-    EXPECT_EQ(msg().ResultCode, c.result) << c.file;
+    EXPECT_EQ(msg().outcome, c.result) << c.file;
     const std::string written = dir.Read("netmail/5.msg");
     if (c.result != Outcome::kFormatted) {
       EXPECT_EQ(written, incoming) << c.file;
