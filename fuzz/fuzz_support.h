@@ -11,7 +11,6 @@
 
 #include "core/run_requests.h"
 #include "driver/run.h"
-#include "message/message_work.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "test_support.h"
@@ -44,15 +43,22 @@ class LongAgoClock final : public platform::Clock {
   double SecondsSinceMidnight() const override {
     return platform::SystemClock().SecondsSinceMidnight();
   }
+  double ElapsedSeconds() const override { return platform::SystemClock().ElapsedSeconds(); }
   std::string DateText() const override { return platform::SystemClock().DateText(); }
   std::string TimeText() const override { return platform::SystemClock().TimeText(); }
   std::int64_t WallTime() const override { return 0; }
 };
 
+inline const platform::Clock& LongAgo() {
+  static const LongAgoClock clock;
+  return clock;
+}
+
 // Makes the named file the one message listed and the one being worked on,
 // with the scan window taken from the settings and the mail directories of
-// the settings opened, as the session start does.
-inline message::MessageWork WorkOn(driver::Run& run, const std::string& name) {
+// the settings opened, as the session start does. The run's clock is
+// LongAgo().
+inline void WorkOn(driver::Run& run, const std::string& name) {
   driver::Session& s = run.session;
   s.MsgFiles = {name};
   s.MsgTotal = 1;
@@ -61,12 +67,6 @@ inline message::MessageWork WorkOn(driver::Run& run, const std::string& name) {
   run.dirs.netmail = platform::OpenDirectory(run.settings.NetmailPath);
   if (run.settings.WriteToActive)
     run.dirs.writeTo = platform::OpenDirectory(run.settings.WriteToPath);
-  static const LongAgoClock clock;
-  return {run.settings,      run.io,
-          run.msg,           s.CurrentMsgFile(),
-          s.LinesToCheck,    run.NextMsgNumber,
-          *run.dirs.netmail, run.dirs.WriteTo(),
-          run.batch,         clock};
 }
 
 // Runs one step of the program; a request for the halt or the normal end is

@@ -14,7 +14,6 @@
 #include "driver/run.h"
 #include "fuzz_support.h"
 #include "message/message_record.h"
-#include "message/scan_message.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ void CheckNothingLost(const zephanor::message::Judgement& j, const std::string& 
   const auto& dir = zephanor::fuzz::Scratch();
   const std::string in = "NETMAIL/1.MSG";
   const std::string copy = writeTo ? "OUT/1.msg" : in;
-  if (j.Formatted() && j.staged) {
+  if (j.Formatted()) {
     Expect(dir.Exists(copy), "formatted copy missing");
     const std::string out = dir.Read(copy);
     Expect(out.compare(0, 190, incoming, 0, 190) == 0 || j.msg.MsgLines[0] == out.substr(0, 190),
@@ -73,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(dir.File("OUT"));
   const std::string incoming = fuzz::Bytes(data + 1, size - 1);
   dir.Write("NETMAIL/1.MSG", incoming);
-  zephanor::driver::Run run;
+  zephanor::driver::Run run(fuzz::LongAgo());
   Configure(run.settings, data[0]);
-  zephanor::message::MessageWork work = fuzz::WorkOn(run, "1.MSG");
+  fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
-    zephanor::message::ScanMessage(work);
+    run.WorkOnMessage();
     run.batch.Commit();
   });
   CheckNothingLost(run.msg, incoming, (data[0] & 0x01) != 0);

@@ -68,7 +68,10 @@ class Run final : public core::HandlerTable {
   void StartSession();                                // 18
   void CountMessages();                               // 19
   void MessageLoop();                                 // 20 to 22
-  void Totals();                                      // 22
+  // The current message: judged, its block shown, a read failure trapped,
+  // its formatted form staged, its outcome shown and counted.
+  void WorkOnMessage();
+  void Totals();  // 22
 
   // --- The way out (run_end.cc) ----------------------------------------------
   // Both end by throwing core::RunEnded with the exit code.
@@ -83,6 +86,9 @@ class Run final : public core::HandlerTable {
   std::string ElapsedText() const;
 
   // --- Group commit (commit.cc) -------------------------------------------
+  // Puts the formatted form of the judged message into the batch, to be
+  // made durable and placed by the next commit.
+  void StageMessage();
   // Makes the staged messages durable and puts them in place: before every
   // write of the log, at the end of the loop, at the end and at a halt. A
   // failure that is not one message's own halts the run (trap) or, at the

@@ -21,7 +21,6 @@
 #include "driver/run.h"
 #include "message/numbering.h"
 #include "message/presenter.h"
-#include "message/scan_message.h"
 #include "platform/console_io.h"
 #include "platform/dosfs.h"
 #include "screen/screen.h"
@@ -171,22 +170,7 @@ void Run::MessageLoop() {
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
     // A stop request ends the run here, with every message whole.
     CheckStop();
-    message::MessageWork work{settings,
-                              io,
-                              msg,
-                              session.CurrentMsgFile(),
-                              session.LinesToCheck,
-                              NextMsgNumber,
-                              *dirs.netmail,
-                              dirs.WriteTo(),
-                              batch,
-                              clock};
-    message::ScanMessage(work);
-    if (msg.Formatted()) {
-      ++session.FormattedCount;
-      if (!settings.DryRun)
-        staged_.push_back({msg.stagedId, session.CurrentMsgFile(), msg.output.name});
-    }
+    WorkOnMessage();
     EndLine();
     platform::FlushOutput();
     if (batch.Pending() >= kCommitEvery) CommitMessages();
@@ -195,6 +179,26 @@ void Run::MessageLoop() {
       console::ClearWindow();
     }
   }
+}
+
+void Run::WorkOnMessage() {
+  const std::string& name = session.CurrentMsgFile();
+  const int linesToCheck = session.LinesToCheck;
+  errors.Install(core::Handler::MessageRead);
+  msg = message::JudgeMessage({settings, *dirs.netmail, dirs.WriteTo(), name, linesToCheck,
+                               NextMsgNumber, clock.WallTime(), errors.Place()});
+  session.LinesToCheck = msg.linesToCheck;
+  NextMsgNumber = msg.output.number;
+  message::ShowBlock(settings, msg, name, linesToCheck, log);
+  errors.MoveTo(msg.place);
+  // The message-read handler lets the run go on: the message is skipped.
+  if (msg.failure) {
+    errors.Trap(*msg.failure);
+  } else if (msg.Formatted()) {
+    StageMessage();
+  }
+  message::ShowOutcome(settings, msg, name, log);
+  if (msg.Formatted()) ++session.FormattedCount;
 }
 
 void Run::Totals() {

@@ -49,9 +49,6 @@ struct Judgement {
   // failure of the output choice) is handed back to be trapped there.
   core::ErrorPlace place;
   std::optional<core::DosError> failure;
-  // Set by the staging: the formatted form is in the batch, under this number.
-  bool staged = false;
-  std::size_t stagedId = 0;
 
   bool Formatted() const { return outcome == Outcome::kFormatted; }
   // The note of a formatted message that lost lines.
