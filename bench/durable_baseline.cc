@@ -1,5 +1,6 @@
+// The yardsticks the whole-run benchmark holds zephanor against.
 // The least work that makes each message durable on its own, one flush per
-// message: the yardstick the whole-run benchmark holds zephanor against.
+// message:
 //   zephanor_durable_baseline inplace NETMAIL-DIR
 //     read each *.msg, write a temporary of the same bytes, fsync it, rename
 //     it over the message; the directory flushed once at the end.
@@ -7,6 +8,14 @@
 //     read each *.msg, write it to a temporary in OUT-DIR, fsync it, rename
 //     it to the next number, fsync OUT-DIR, delete the incoming file; the
 //     netmail directory flushed once at the end.
+// The least work that makes a whole batch durable, the floor a group commit
+// can reach (Linux: it needs syncfs):
+//   zephanor_durable_baseline floor-inplace NETMAIL-DIR
+//   zephanor_durable_baseline floor-writeto NETMAIL-DIR OUT-DIR
+//     read every *.msg and write all temporaries, flush them with one
+//     syncfs, give each its name (over the message, or the next number in
+//     OUT-DIR), flush the directories once (WriteTo: then delete the
+//     incoming files and flush the netmail directory).
 // One listing per directory; exits non-zero at the first failure.
 
 #include <dirent.h>
@@ -71,6 +80,57 @@ void Flush(int dirFd, const char* what) {
   if (::fsync(dirFd) != 0) Fail(what);
 }
 
+void WriteTemporary(int dirFd, const std::string& name, const std::string& bytes) {
+  const int fd = ::openat(dirFd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    Fail(name);
+  ::close(fd);
+}
+
+void SyncFileSystem(int dirFd, const char* what) {
+#ifdef __linux__
+  if (::syncfs(dirFd) != 0) Fail(what);
+#else
+  (void)dirFd;
+  errno = ENOSYS;
+  Fail(what);
+#endif
+}
+
+std::string TemporaryName(std::size_t i) { return ".floor-" + std::to_string(i) + ".tmp"; }
+
+void FloorInPlace(const char* netmail) {
+  const int net = OpenDirectory(netmail);
+  const std::vector<std::string> names = Messages(net);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    WriteTemporary(net, TemporaryName(i), Read(net, names[i]));
+  }
+  SyncFileSystem(net, netmail);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (::renameat(net, TemporaryName(i).c_str(), net, names[i].c_str()) != 0) Fail(names[i]);
+  }
+  Flush(net, netmail);
+}
+
+void FloorWriteTo(const char* netmail, const char* outDir) {
+  const int net = OpenDirectory(netmail);
+  const int out = OpenDirectory(outDir);
+  const std::vector<std::string> names = Messages(net);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    WriteTemporary(out, TemporaryName(i), Read(net, names[i]));
+  }
+  SyncFileSystem(out, outDir);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string copy = std::to_string(i + 1) + ".msg";
+    if (::renameat(out, TemporaryName(i).c_str(), out, copy.c_str()) != 0) Fail(copy);
+  }
+  Flush(out, outDir);
+  for (const std::string& name : names) {
+    if (::unlinkat(net, name.c_str(), 0) != 0) Fail(name);
+  }
+  Flush(net, netmail);
+}
+
 void InPlace(const char* netmail) {
   const int net = OpenDirectory(netmail);
   for (const std::string& name : Messages(net)) {
@@ -102,10 +162,16 @@ int main(int argc, char** argv) {
     InPlace(argv[2]);
   } else if (mode == "writeto" && argc == 4) {
     WriteTo(argv[2], argv[3]);
+  } else if (mode == "floor-inplace" && argc == 3) {
+    FloorInPlace(argv[2]);
+  } else if (mode == "floor-writeto" && argc == 4) {
+    FloorWriteTo(argv[2], argv[3]);
   } else {
     std::fprintf(stderr,
                  "usage: zephanor_durable_baseline inplace NETMAIL-DIR\n"
-                 "       zephanor_durable_baseline writeto NETMAIL-DIR OUT-DIR\n");
+                 "       zephanor_durable_baseline writeto NETMAIL-DIR OUT-DIR\n"
+                 "       zephanor_durable_baseline floor-inplace NETMAIL-DIR\n"
+                 "       zephanor_durable_baseline floor-writeto NETMAIL-DIR OUT-DIR\n");
     return 2;
   }
   return 0;

@@ -5,6 +5,9 @@
 #             read, temporary of the same bytes, fsync, rename over; WriteTo:
 #             durable copy under a new number, fsync of the directory, delete
 #             of the incoming file),
+#   floor     the same program's one-flush durable floor: every message read
+#             and written to a temporary, all flushed by one syncfs, placed,
+#             the directories flushed once,
 #   cp -r     a plain copy of the netmail directory, not made durable,
 # in rounds, the order of the methods rotated from round to round so that a
 # busy neighbour hits each alike, every run on a freshly written and synced
@@ -98,11 +101,13 @@ measure() {
       (cd "$work" && ZEPHANOR=. ZEPHANOR_SCREEN=transcript \
         "$stats" "$base/stats" "$bin" < /dev/null > /dev/null) || rc=$?
       if [ "$rc" -ne 1 ]; then echo "zephanor exited $rc, not 1 ($work)" >&2; exit 1; fi ;;
-    baseline)
+    baseline|floor)
+      local how=$mode
+      if [ "$method" = floor ]; then how=floor-$mode; fi
       if [ "$mode" = inplace ]; then
-        "$stats" "$base/stats" "$baseline" inplace "$work/netmail"
+        "$stats" "$base/stats" "$baseline" "$how" "$work/netmail"
       else
-        "$stats" "$base/stats" "$baseline" writeto "$work/netmail" "$work/out"
+        "$stats" "$base/stats" "$baseline" "$how" "$work/netmail" "$work/out"
       fi ;;
     cp) "$stats" "$base/stats" cp -r "$work/netmail" "$work/copy" ;;
   esac
@@ -120,7 +125,7 @@ rotate() {
 echo "rounds: $rounds; disk: $disk ($(findmnt -n -o FSTYPE -T "$disk")); tmpfs: $shm" >&2
 for ((round = 1; round <= rounds; round++)); do
   echo "round $round of $rounds" >&2
-  for method in $(rotate "$round" zephanor baseline cp); do
+  for method in $(rotate "$round" zephanor baseline floor cp); do
     measure disk inplace "$disk_inplace" "$method" "$round"
     measure disk writeto "$disk_writeto" "$method" "$round"
   done
@@ -195,8 +200,8 @@ header() {
 
 echo
 header "Real disk ($(findmnt -n -o FSTYPE -T "$disk") under ${DISK_DIR:-/var/tmp}), $rounds rounds:"
-for method in zephanor baseline cp; do row "disk/inplace/$disk_inplace/$method"; done
-for method in zephanor baseline cp; do row "disk/writeto/$disk_writeto/$method"; done
+for method in zephanor baseline floor cp; do row "disk/inplace/$disk_inplace/$method"; done
+for method in zephanor baseline floor cp; do row "disk/writeto/$disk_writeto/$method"; done
 echo
 header "tmpfs (${SHM_DIR:-/dev/shm}), $rounds rounds:"
 for mode in inplace writeto; do
@@ -244,10 +249,14 @@ compare "in place $disk_inplace on disk, zephanor / baseline" \
   "disk/inplace/$disk_inplace/zephanor" "disk/inplace/$disk_inplace/baseline" "$wall" 0.5
 compare "WriteTo $disk_writeto on disk, zephanor / baseline" \
   "disk/writeto/$disk_writeto/zephanor" "disk/writeto/$disk_writeto/baseline" "$wall" 0.5
+compare "in place $disk_inplace on disk, zephanor / floor" \
+  "disk/inplace/$disk_inplace/zephanor" "disk/inplace/$disk_inplace/floor" "$wall" 1.15
+compare "WriteTo $disk_writeto on disk, zephanor / floor" \
+  "disk/writeto/$disk_writeto/zephanor" "disk/writeto/$disk_writeto/floor" "$wall" 1.15
 for mode in inplace writeto; do
   for count in "${shm_counts[@]}"; do
     compare "$mode $count, CPU per message, zephanor / cp -r" \
-      "shm/$mode/$count/zephanor" "shm/$mode/$count/cp" "$cpu_per_msg" 3
+      "shm/$mode/$count/zephanor" "shm/$mode/$count/cp" "$cpu_per_msg" 2.5
   done
 done
 small=${shm_counts[0]}

@@ -145,7 +145,7 @@ std::optional<LineTally> OpenConfiguration(const Settings& settings, core::Error
 void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
                        console::Io& io) {
   core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(6);
+  errors.SetRoutine(core::Routine::ConfigPath);
   core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
   if (!settings.CfgOption.empty()) sw = {true, settings.CfgOption};
   errors.Guard(
@@ -155,7 +155,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
     settings.CfgSwitchGiven = true;
   }
 
-  errors.SetRoutine(7);
+  errors.SetRoutine(core::Routine::ConfigSwitch);
   if (settings.CfgPath.empty() && settings.CfgSwitchGiven) {
     Bullet(console::kBlinkingLightRed);
     Print(console::kLightGrey,
@@ -171,7 +171,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
 
   if (!lines) {
     // The second place always takes the default name.
-    errors.SetRoutine(8);
+    errors.SetRoutine(core::Routine::ConfigSecondPlace);
     settings.CfgPath =
         mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
     ShowAttempt(settings);
@@ -189,7 +189,7 @@ void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& 
 
 void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io) {
   core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(9);
+  errors.SetRoutine(core::Routine::ConfigRead);
   errors.Install(core::Handler::ConfigReading);
   io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
   settings.CfgLineCount = 0;
@@ -199,7 +199,7 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   settings.AkaNode.clear();
   settings.AkaWarned = false;
 
-  errors.SetRoutine(10);
+  errors.SetRoutine(core::Routine::ConfigKeywords);
   Reading reading{settings, std::nullopt};
   // A file with nothing in it fails on its very first line.
   if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
@@ -219,7 +219,7 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
     io.log.SetFileName(name + std::string(core::kProgName) + ".LOG");
   }
 
-  errors.SetRoutine(11);
+  errors.SetRoutine(core::Routine::ConfigCheck);
   if (settings.CfgLineCount < 4 || settings.CfgLineCount > kMaxCfgLines ||
       settings.CheckFor.empty()) {
     errors.Reject();

@@ -5,9 +5,9 @@
 #include "config/settings.h"
 #include "config/text_lines.h"
 #include "console/print.h"
+#include "core/dos_error.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {
@@ -17,7 +17,14 @@ namespace {
 // Both files are optional: a file that cannot be read counts as absent.
 std::optional<std::string> ReadIfThere(const std::string& path) {
   try {
-    return platform::ReadFile(path);
+    // By path, as the configuration: the main directory's listing is kept
+    // between the lookups, so neither file lists it again.
+    std::string bytes;
+    platform::ReadFilePieces(path, [&](std::string_view piece) {
+      bytes += piece;
+      return true;
+    });
+    return bytes;
   } catch (const core::DosError&) {
     return std::nullopt;
   }

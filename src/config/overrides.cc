@@ -3,10 +3,11 @@
 #include <string>
 
 #include "console/print.h"
+#include "core/dos_error.h"
 #include "core/number_text.h"
+#include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::config {
@@ -98,11 +99,13 @@ const char* LogLevelName(int level) {
 }  // namespace
 
 void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors) {
-  errors.SetRoutine(12);
+  errors.SetRoutine(core::Routine::Overrides);
   if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
-  TakePathSwitch(cmdLine, "/N=", settings.NetmailOption, " Enter a filename, at least!  No [/N=] netmail path specified!",
+  TakePathSwitch(cmdLine, "/N=", settings.NetmailOption,
+                 " Enter a filename, at least!  No [/N=] netmail path specified!",
                  settings.NetmailPath);
-  if (TakePathSwitch(cmdLine, "/W=", settings.WriteToOption, " Enter a filename, at least!  No [/W=] WriteTo path specified!",
+  if (TakePathSwitch(cmdLine, "/W=", settings.WriteToOption,
+                     " Enter a filename, at least!  No [/W=] WriteTo path specified!",
                      settings.WriteToPath)) {
     settings.WriteToActive = true;
   }
@@ -117,13 +120,13 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorMod
 }
 
 void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs) {
-  errors.SetRoutine(13);
+  errors.SetRoutine(core::Routine::NetmailPath);
   EnsureBackslash(settings.NetmailPath);
   errors.Install(core::Handler::NetmailDir);
   dirs.netmail = OpenAndProbe(settings.NetmailPath, settings.DryRun, errors, dirs);
   if (dirs.held) return;
 
-  errors.SetRoutine(14);
+  errors.SetRoutine(core::Routine::WriteToPath);
   if (!settings.WriteToActive) return;
   settings.WriteToDisplay = settings.WriteToPath;
   EnsureBackslash(settings.WriteToPath);
@@ -141,7 +144,7 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
 }
 
 void PrepareLogSize(Settings& settings, console::Io& io) {
-  io.errors.SetRoutine(15);
+  io.errors.SetRoutine(core::Routine::LogSize);
   const long long kilobytes = core::ReadNumber(settings.LogSizeStr);
   std::int64_t limit = 153600;
   if (kilobytes < 1 || kilobytes > kMaxLogSizeK) {
@@ -160,7 +163,7 @@ void PrepareLogSize(Settings& settings, console::Io& io) {
 }
 
 void ShowSettingsSummary(const Settings& settings, console::Io& io) {
-  io.errors.SetRoutine(16);
+  io.errors.SetRoutine(core::Routine::SettingsSummary);
   io.errors.Install(core::Handler::Generic);
   console::LogQueue& log = io.log;
   SummaryLine(" Netmail Directory       : {" + settings.NetmailPath + "}");
@@ -176,7 +179,7 @@ void ShowSettingsSummary(const Settings& settings, console::Io& io) {
       (settings.CheckForWarned ? "(Trunc)" : "");
   SummaryLineLogged(log, formats);
 
-  io.errors.SetRoutine(17);
+  io.errors.SetRoutine(core::Routine::TransitSummary);
   const std::string transit = std::string("InTransit Checking Mode : ") +
                               (settings.CheckInTransit ? "Engaged" : "Inactive");
   SummaryLineLogged(log, transit);

@@ -1,8 +1,8 @@
 #include "console/report_log.h"
 
 #include "console/print.h"
-#include "core/text.h"
 #include "core/dos_error.h"
+#include "core/text.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::console {
@@ -35,7 +35,7 @@ void LogQueue::SwitchOff() {
 }
 
 void LogQueue::QueueReportLine(const std::string& text) {
-  errors_.SetRoutine(30);
+  errors_.SetRoutine(core::Routine::QueueReportLine);
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !dumped_ && queue_.empty();
@@ -65,7 +65,7 @@ void LogQueue::QueueReportLine(const std::string& text) {
 }
 
 void LogQueue::WriteLogQueue() {
-  errors_.SetRoutine(31);
+  errors_.SetRoutine(core::Routine::WriteLogQueue);
   if (!loggingOn_ || queue_.empty()) return;
   if (!FileKept()) {
     queue_.clear();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/dos_error.h"
+#include "core/routines.h"
 
 namespace zephanor::core {
 
@@ -38,7 +39,7 @@ struct ErrorState {
 // the handler a failure there goes to. Work that decides without acting
 // returns it; the run puts it in force (ErrorModel::MoveTo).
 struct ErrorPlace {
-  int routine = 0;
+  Routine routine = Routine::StartUp;
   Handler handler = Handler::Generic;
 };
 
@@ -55,13 +56,15 @@ class ErrorModel {
  public:
   const ErrorState& State() const { return state_; }
 
-  void SetRoutine(int n) { state_.RoutineNumber = n; }
+  void SetRoutine(Routine r) { state_.RoutineNumber = RoutineNumber(r); }
   void Install(Handler h) { state_.Installed = h; }
   void MoveTo(ErrorPlace place) {
     SetRoutine(place.routine);
     Install(place.handler);
   }
-  ErrorPlace Place() const { return {state_.RoutineNumber, state_.Installed}; }
+  ErrorPlace Place() const {
+    return {static_cast<Routine>(state_.RoutineNumber), state_.Installed};
+  }
   void SetHandlers(HandlerTable* table) { table_ = table; }
   // Counts a reported error (the handlers log it).
   void CountError() { ++state_.ErrorCount; }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/number_text.h"
+
 namespace zephanor::core {
 
 namespace {
@@ -44,6 +46,14 @@ std::string_view ErrText(int code) {
   // The table holds 258 entries; the two past 255 were never given a text.
   if (code > 255 && code < kErrTextSize) return "";
   return "Unknown Type?!";
+}
+
+std::string ErrorLine(int code) {
+  return "ERROR #" + Bare(code) + " {" + std::string(ErrText(code)) + "}";
+}
+
+std::string ErrorInRoutine(int code, int routine) {
+  return ErrorLine(code) + " IN ROUTINE #" + Bare(routine);
 }
 
 }  // namespace zephanor::core

@@ -5,6 +5,7 @@
 #include "console/print.h"
 #include "console/screens.h"
 #include "core/program.h"
+#include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "driver/run.h"
@@ -35,12 +36,12 @@ void Run::CheckHelpAndVersion(const std::string& commandTail) {
   // The "*" ends a switch value that stands last on the line.
   session.CmdLine += "*";
   if (help || Contains(session.CmdShown, "/?") || Contains(session.CmdShown, "/HELP")) {
-    errors.SetRoutine(28);
+    errors.SetRoutine(core::Routine::Help);
     console::ShowHelp(settings.CfgFileName);
     EndScreen(session);
   }
   if (Contains(session.CmdShown, "/V")) {
-    errors.SetRoutine(29);
+    errors.SetRoutine(core::Routine::Version);
     console::ShowVersion();
     EndScreen(session);
   }
@@ -52,7 +53,7 @@ void Run::StartSessionLog() {
   log.QueueReportLine("(" + clock.DateText() + ")  --- " + std::string(core::kProgName) +
                       ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
   log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
-  errors.SetRoutine(27);
+  errors.SetRoutine(core::Routine::Banner);
   console::ShowBanner();
   if (settings.DryRun) {
     console::EmptyLine();

@@ -9,6 +9,7 @@
 #include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
+#include "core/routines.h"
 #include "driver/run.h"
 #include "message/numbering.h"
 #include "message/stored_message.h"
@@ -23,7 +24,7 @@ class KeepErrorState {
  public:
   explicit KeepErrorState(core::ErrorModel& errors)
       : errors_(errors),
-        routine_(errors.State().RoutineNumber),
+        routine_(static_cast<core::Routine>(errors.State().RoutineNumber)),
         handler_(errors.State().Installed) {}
   ~KeepErrorState() {
     errors_.SetRoutine(routine_);
@@ -32,7 +33,7 @@ class KeepErrorState {
 
  private:
   core::ErrorModel& errors_;
-  int routine_;
+  core::Routine routine_;
   core::Handler handler_;
 };
 
@@ -101,8 +102,8 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
         --session.FormattedCount;
         errors.CountError();
         log.QueueReportLine("Error placing netmail message {" + it->fileName + "}!");
-        log.QueueReportLine("ERROR #" + core::Bare(outcome.code) + " {" +
-                            std::string(core::ErrText(outcome.code)) + "} IN ROUTINE #26");
+        log.QueueReportLine(
+            core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage)));
         staged_.erase(it);
         break;
     }
@@ -118,7 +119,7 @@ void Run::CommitMessages(bool trap) {
     ~Done() { flag = false; }
   } done{committing_};
   KeepErrorState keep(errors);
-  errors.SetRoutine(26);
+  errors.SetRoutine(core::Routine::WriteMessage);
   errors.Install(core::Handler::Generic);
   for (;;) {
     try {
@@ -140,7 +141,7 @@ void Run::CommitMessages(bool trap) {
       staged_.clear();
       // The log lines above named the report routine; the failure is the
       // write routine's.
-      errors.SetRoutine(26);
+      errors.SetRoutine(core::Routine::WriteMessage);
       if (trap) errors.Trap(e);
       return;
     }

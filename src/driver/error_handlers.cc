@@ -10,6 +10,7 @@
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/program.h"
+#include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "driver/run.h"
@@ -71,8 +72,7 @@ std::string Run::FailureText() const {
   }
   if (text.empty()) {
     const core::ErrorState& e = errors.State();
-    text = "ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) + "} in routine #" +
-           core::Bare(e.ErrRoutine);
+    text = core::ErrorLine(e.ErrNum) + " in routine #" + core::Bare(e.ErrRoutine);
   }
   return text;
 }
@@ -81,8 +81,7 @@ void Run::ReportError() {
   errors.CountError();
   const core::ErrorState& e = errors.State();
   if (log.LoggingOn()) {
-    log.QueueReportLine("ERROR #" + core::Bare(e.ErrNum) + " {" + ErrNumText(e) + "} IN ROUTINE #" +
-                        core::Bare(e.ErrRoutine));
+    log.QueueReportLine(core::ErrorInRoutine(e.ErrNum, e.ErrRoutine));
   }
 }
 
@@ -257,9 +256,14 @@ void Run::WriteToCreatePrompt() {
       VerifyWriteToAndEnd();
     }
   }
-  errors.SetRoutine(32);
+  errors.SetRoutine(core::Routine::CreateWriteToPath);
   errors.Install(core::Handler::Generic);
-  if (!settings.DryRun) errors.Guard([&] { platform::MakeDirectory(display); });
+  if (!settings.DryRun) {
+    errors.Guard([&] {
+      const platform::FileInDirectory made = platform::OpenFileDirectory(display);
+      made.directory->MakeDirectory(made.name);
+    });
+  }
   log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));
   console::ShowCursor(false);
   Bullet(console::kLightBlue);

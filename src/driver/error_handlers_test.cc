@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "console/session_window.h"
+#include "core/dos_error.h"
 #include "core/error_model.h"
+#include "core/routines.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/clock.h"
-#include "core/dos_error.h"
 #include "screen/screen.h"
 #include "test_host.h"
 #include "test_support.h"
@@ -225,7 +226,7 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
     RunUnderTest t;
     driver::Run& run = t.run;
     c.setUp(run);
-    run.errors.SetRoutine(9);
+    run.errors.SetRoutine(core::Routine::ConfigRead);
     run.errors.Install(c.handler);
     EXPECT_EQ(Trapped(run, c.code), c.outcome);
     EXPECT_EQ(Shown(), c.shown);
@@ -294,7 +295,7 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     RunUnderTest t;
     driver::Run& run = t.run;
     run.settings.WriteToDisplay = "OUT";
-    run.errors.SetRoutine(14);
+    run.errors.SetRoutine(core::Routine::WriteToPath);
     run.errors.Install(Handler::WriteToDir);
     KeysFromPipe input(c.keys);
     EXPECT_EQ(Trapped(run, core::dos::kPathNotFound), c.outcome);

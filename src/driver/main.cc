@@ -1,11 +1,11 @@
 #include <iostream>
 
+#include "core/dos_error.h"
 #include "core/program.h"
 #include "core/text.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "platform/process.h"
 #include "screen/code_page.h"

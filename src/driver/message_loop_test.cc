@@ -48,7 +48,7 @@ class WorkOnMessageTest : public ::testing::Test {
     run->session.MsgFiles = {"5.msg"};
     run->session.MsgIndex = 1;
     run->session.LinesToCheck = settings().LinesToCheck;
-    run->errors.SetRoutine(20);
+    run->errors.SetRoutine(core::Routine::MessageLoop);
     screen::TheScreen().SetWindow(1, 1, 25, 70);
   }
   // Works on the message as the loop does, with the mail directories of the

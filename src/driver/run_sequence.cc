@@ -16,6 +16,7 @@
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/program.h"
+#include "core/routines.h"
 #include "core/run_requests.h"
 #include "driver/pass_order.h"
 #include "driver/run.h"
@@ -37,7 +38,7 @@ using console::EndLine;
 using console::Print;
 
 void Run::StartUp() {
-  errors.SetRoutine(1);
+  errors.SetRoutine(core::Routine::StartUp);
   auto& screen = screen::TheScreen();
   // The colours to give back at the end are those of the cell left of the
   // cursor (under it in the first and last column).
@@ -56,7 +57,7 @@ void Run::StartUp() {
 // The window opens, the control files are read and the netmail directory is
 // listed, every name before the first message is opened.
 void Run::StartSession() {
-  errors.SetRoutine(18);
+  errors.SetRoutine(core::Routine::StartSession);
   session.DebugMode = settings.DebugMode;
   session.LinesToCheck = settings.LinesToCheck;
   EndLine();
@@ -121,7 +122,7 @@ void Run::DirectoryHeld(const platform::Directory& dir) {
 }
 
 void Run::CountMessages() {
-  errors.SetRoutine(19);
+  errors.SetRoutine(core::Routine::CountMessages);
   if (session.MsgIndex < 1) {
     Print(console::kLightRed, "No *.MSG Files!");
     EndLine();
@@ -156,7 +157,7 @@ void Run::CheckStop() {
 }
 
 void Run::MessageLoop() {
-  errors.SetRoutine(20);
+  errors.SetRoutine(core::Routine::MessageLoop);
   errors.Install(core::Handler::Generic);
   if (settings.WriteToActive) NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
   errors.Install(core::Handler::DirScan);
@@ -204,7 +205,7 @@ void Run::WorkOnMessage() {
 void Run::Totals() {
   // The totals count what is on disk.
   CommitMessages();
-  errors.SetRoutine(22);
+  errors.SetRoutine(core::Routine::Totals);
   const std::string fmtText =
       session.FormattedCount == 0 ? " None" : core::Signed(session.FormattedCount);
   const std::string procText = core::Signed(session.MsgIndex - 1);
@@ -219,13 +220,13 @@ void Run::Totals() {
 
 void Run::RunSections(const std::string& tail) {
   StartUp();
-  errors.SetRoutine(2);
+  errors.SetRoutine(core::Routine::HelpAndVersion);
   CheckHelpAndVersion(tail);
-  errors.SetRoutine(3);
+  errors.SetRoutine(core::Routine::SessionLog);
   StartSessionLog();
-  errors.SetRoutine(4);
+  errors.SetRoutine(core::Routine::CommandLine);
   CheckCommandLine();
-  errors.SetRoutine(5);
+  errors.SetRoutine(core::Routine::MainDirectory);
   FindMainDirectory();
   config::LoadConfiguration(settings, session.CmdLine, session.MainDir, io);  // 6 to 11
   CheckSemaphore();
@@ -269,12 +270,11 @@ int Run::Execute(const std::string& commandTail) {
       if (!halt.why.empty()) Diagnose(halt.why);
       step = Step::Halt;
     } catch (const core::UntrappedError& e) {
-      untrapped_ = "ERROR #" + core::Bare(e.code) + " {" + std::string(core::ErrText(e.code)) + "}";
+      untrapped_ = core::ErrorLine(e.code);
       return 2;
     } catch (const core::DosError& e) {
       if (step != Step::Sections) {
-        untrapped_ =
-            "ERROR #" + core::Bare(e.code()) + " {" + std::string(core::ErrText(e.code())) + "}";
+        untrapped_ = core::ErrorLine(e.code());
         return 2;
       }
       pendingCode = e.code();

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "console/print.h"
+#include "core/dos_error.h"
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "driver/run.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {

@@ -16,7 +16,7 @@ using Kind = ShownLine::Kind;
 using testing::Header;
 using testing::Message;
 
-constexpr core::ErrorPlace kLoop{20, core::Handler::MessageRead};
+constexpr core::ErrorPlace kLoop{core::Routine::MessageLoop, core::Handler::MessageRead};
 constexpr std::int64_t kLater = testing::FixedClock::kWallTime;
 
 // The judgement of the bytes as 5.MSG of a directory in memory: no screen,
@@ -146,7 +146,7 @@ TEST(JudgementTest, MessagesToValues) {
     EXPECT_EQ(j.scan.taggedCount, c.tagged) << c.name;
     EXPECT_EQ(j.TruncNote(), c.tagged ? " (TRUNCATED)" : "") << c.name;
     EXPECT_EQ(Kinds(j), c.shown) << c.name;
-    EXPECT_EQ(j.place.routine, c.routine) << c.name;
+    EXPECT_EQ(core::RoutineNumber(j.place.routine), c.routine) << c.name;
     EXPECT_TRUE(j.headerRead && j.scanned && !j.failure) << c.name;
     EXPECT_EQ(j.inTransit, std::optional<bool>(c.attribute != 0)) << c.name;
     EXPECT_EQ(j.output.name, j.Formatted() ? "5.MSG" : "") << c.name;
@@ -185,7 +185,7 @@ TEST(JudgementTest, HowFarAMessageThatFailsGets) {
     EXPECT_EQ(j.failure->code(), core::dos::kInputPastEnd);
     EXPECT_FALSE(j.headerRead);
     EXPECT_EQ(j.outcome, Outcome::kNothingMatched);
-    EXPECT_EQ(j.place.routine, 20);
+    EXPECT_EQ(core::RoutineNumber(j.place.routine), 20);
     EXPECT_EQ(j.place.handler, core::Handler::MessageRead);
   }
   {
@@ -204,7 +204,7 @@ TEST(JudgementTest, HowFarAMessageThatFailsGets) {
     ASSERT_TRUE(j.failure);
     EXPECT_EQ(j.failure->code(), core::dos::kOverflow);
     EXPECT_TRUE(j.scanned);
-    EXPECT_EQ(j.place.routine, 26);
+    EXPECT_EQ(core::RoutineNumber(j.place.routine), 26);
     EXPECT_EQ(j.place.handler, core::Handler::Generic);
   }
 }

@@ -31,7 +31,7 @@ bool ContainsFollowed(std::string_view text, const std::string& address) {
 // Takes the address behind the marker on the line: kFormatted when it is
 // usable.
 void TakeAddress(Verdict& v, std::string_view line, std::string_view marker) {
-  v.place = {25, core::Handler::KludgeCalc};
+  v.place = {core::Routine::FormatMessage, core::Handler::KludgeCalc};
   v.replyAddress = TakeReplyAddress(line, marker);
   if (v.replyAddress.size() < kMinAddress || v.replyAddress.size() > kMaxAddress) {
     v.outcome = Outcome::kInvalidAddress;
@@ -39,7 +39,7 @@ void TakeAddress(Verdict& v, std::string_view line, std::string_view marker) {
   }
   v.outcome = Outcome::kFormatted;
   // The rest of the message is read next.
-  v.place = {26, core::Handler::MessageRead};
+  v.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
 }
 
 // The first-pass tests of one line; true when they settled the message.
@@ -63,7 +63,7 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, Verdict&
   for (std::string_view key : kOriginKeywords) {
     if (!Contains(upper, key)) continue;
     v.originId = std::string(RestAfter(line, upper, key));
-    v.place.routine = 24;
+    v.place.routine = core::Routine::OwnAddress;
     const Outcome own = CheckOwnAddress(settings, v.originId);
     if (own != Outcome::kPending) {
       v.outcome = own;
@@ -88,7 +88,7 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, Verdict&
 Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
                      core::ErrorPlace place) {
   Verdict v;
-  v.place = {21, place.handler};
+  v.place = {core::Routine::JudgeKludges, place.handler};
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
   for (int i = 1; i < end; ++i) {
     if (!msg.MsgLines[i].empty() && JudgeLine(settings, msg.MsgLines[i], v)) return v;

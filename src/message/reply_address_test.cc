@@ -29,7 +29,7 @@ MessageRecord Message(const std::vector<std::string>& lines) {
   return msg;
 }
 
-constexpr core::ErrorPlace kScanned{20, core::Handler::MessageRead};
+constexpr core::ErrorPlace kScanned{core::Routine::MessageLoop, core::Handler::MessageRead};
 
 using Outcome::kFormatted;
 
@@ -87,7 +87,7 @@ TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
       EXPECT_EQ(v.replyAddress, c.address) << c.name;
     }
     // A usable address means the rest of the message is read next.
-    EXPECT_EQ(v.place.routine == 26, c.result == kFormatted) << c.name;
+    EXPECT_EQ(v.place.routine == core::Routine::WriteMessage, c.result == kFormatted) << c.name;
   }
 }
 
@@ -118,8 +118,9 @@ TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
   EXPECT_EQ(CheckOwnAddress(unknown, "unknown 1a2b"), Outcome::kPending);
   // The own-address test is routine 24, the first pass routine 21.
   EXPECT_EQ(JudgeKludges(Settings(), Message({"\x01MSGID: 1:234/567 1a"}), kScanned).place.routine,
-            24);
-  EXPECT_EQ(JudgeKludges(Settings(), Message({"\x01PID: X"}), kScanned).place.routine, 21);
+            core::Routine::OwnAddress);
+  EXPECT_EQ(JudgeKludges(Settings(), Message({"\x01PID: X"}), kScanned).place.routine,
+            core::Routine::JudgeKludges);
 }
 
 TEST(TakeReplyAddressTest, AfterTheMarkerAndOneCharacterTrimmed) {
@@ -161,7 +162,7 @@ TEST(JudgeKludgesTest, AddressOf80IsTakenAnd81Refused) {
     EXPECT_EQ(v.outcome, usable ? Outcome::kFormatted : Outcome::kInvalidAddress) << length;
     EXPECT_EQ(v.replyAddress, address);
     // Taking the address is routine 25 under the kludge handler.
-    EXPECT_EQ(v.place.routine, usable ? 26 : 25);
+    EXPECT_EQ(core::RoutineNumber(v.place.routine), usable ? 26 : 25);
     EXPECT_EQ(v.place.handler, usable ? core::Handler::MessageRead : core::Handler::KludgeCalc);
   }
 }

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory.h"
+
 namespace zephanor::platform {
 
 // The current directory the DOS way: "C:\HOME\FIDO" (upper case).
@@ -34,20 +36,21 @@ std::string DisplayPath(const std::string& dosPath);
 // The shell command that removes the file at a displayed path.
 std::string RemoveCommand(const std::string& displayPath);
 
-// True when the file is a regular file that can be opened for reading.
-bool FileExists(const std::string& dosPath);
-// The whole contents of a file opened for reading (shared); a file larger
-// than kReadLimit fails with 7.
-std::string ReadFile(const std::string& dosPath);
+// A file named by a DOS path: the directory it stands in, opened, and its
+// name there as the host spells it (a missing one in lower case).
+struct FileInDirectory {
+  std::unique_ptr<Directory> directory;
+  std::string name;
+};
+// Opens the directory of the file a DOS path names ("C:\FIDO\OUT",
+// "ZEPHANOR.CTL", "X:NAME"). A path without a file name or with a wildcard
+// fails with 64, a missing directory on the way with 76.
+FileInDirectory OpenFileDirectory(const std::string& dosPath);
+
 // Reads a file opened for reading (shared) from its start, handing its bytes
 // to take a piece at a time until take returns false or the file ends: only
 // one piece is held, whatever the size of the file.
 void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take);
-// Creates or replaces a file with the given contents.
-void WriteFile(const std::string& dosPath, const std::string& bytes);
-// Creates the file with the given contents only when no file of that name
-// exists, in one operation. Returns false when it exists.
-bool CreateNewFile(const std::string& dosPath, const std::string& bytes);
 // A file this process holds locked until it deletes it or ends (killed
 // too), so that others can tell a live holder from a file left behind.
 class HeldFile {
@@ -72,10 +75,6 @@ struct ClaimResult {
 // existing file is tested with a lock attempt that never waits and never
 // hinders its holder.
 ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create);
-// Writes the file completely and flushed to a temporary file in its
-// directory, then renames it into place. With replace false an existing file
-// of that name is never replaced (DosError 58).
-void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace);
 // Appends to a file (shared), creating it when missing.
 void AppendFile(const std::string& dosPath, const std::string& bytes);
 // The last byte of a regular file; nothing when the file is empty, missing
@@ -85,15 +84,5 @@ std::optional<char> LastByte(const std::string& dosPath);
 // length in bytes.
 std::int64_t AppendLength(const std::string& dosPath);
 void DeleteFile(const std::string& dosPath);
-// Creates one directory level (its parent must exist).
-void MakeDirectory(const std::string& dosPath);
-// The regular files matching a pattern such as "C:\MAIL\*.MSG", in the order
-// the host lists them, spelled as on the host. Hidden names (".x"), names no
-// DOS name can spell, directories, symbolic links and other objects are left
-// out. A missing directory gives an empty list.
-std::vector<std::string> ListFiles(const std::string& dosPattern);
-// The same, appending to names as they are found, so that a listing that
-// fails part-way keeps what it had found.
-void ListFiles(const std::string& dosPattern, std::vector<std::string>& names);
 
 }  // namespace zephanor::platform

@@ -19,16 +19,22 @@ namespace {
 namespace fs = std::filesystem;
 using testing::DosCodeOf;
 
+// The directory a DOS path names a file in, and the file's name there.
+FileInDirectory At(const std::string& dosPath) { return OpenFileDirectory(dosPath); }
+
 TEST(DosFsTest, NewNamesAreLowerCaseAndExistingNamesKeepTheirSpelling) {
   testing::ScratchDir dir;
   dir.Write("Netmail/Zephanor.Log", "old\n");
-  WriteFile("NETMAIL\\43.MSG", "new");
-  AppendFile("NETMAIL\\ZEPHANOR.LOG", "more\n");
-  MakeDirectory("NETMAIL\\OUT");
+  FileInDirectory msg = At("NETMAIL\\43.MSG");
+  EXPECT_TRUE(msg.directory->CreateNew(msg.name, "new"));
+  FileInDirectory log = At("NETMAIL\\ZEPHANOR.LOG");
+  log.directory->Append(log.name, "more\n");
+  FileInDirectory out = At("NETMAIL\\OUT");
+  out.directory->MakeDirectory(out.name);
   EXPECT_EQ(dir.Read("Netmail/43.msg"), "new");
   EXPECT_EQ(dir.Read("Netmail/Zephanor.Log"), "old\nmore\n");
   EXPECT_TRUE(fs::is_directory(dir.File("Netmail/out")));
-  EXPECT_EQ(AppendLength("NETMAIL\\ZEPHANOR.LOG"), 9);
+  EXPECT_EQ(At("NETMAIL\\ZEPHANOR.LOG").directory->AppendLength("ZEPHANOR.LOG"), 9);
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.File("Netmail"))) {
     names.push_back(e.path().filename().string());
@@ -41,56 +47,48 @@ TEST(DosFsTest, FailuresCarryDosErrorCodes) {
   testing::ScratchDir dir;
   dir.Write("a.msg", "x");
   fs::create_directory(dir.File("sub"));
+  const auto read = [](const std::string& path) {
+    const FileInDirectory f = At(path);
+    f.directory->Read(f.name);
+  };
+  const auto create = [](const std::string& path) {
+    const FileInDirectory f = At(path);
+    f.directory->CreateNew(f.name, "");
+  };
+  const auto makeDir = [](const std::string& path) {
+    const FileInDirectory f = At(path);
+    f.directory->MakeDirectory(f.name);
+  };
   struct Case {
     const char* what;
     std::function<void()> op;
     int code;
   };
   const std::vector<Case> cases = {
-      {"missing file", [] { ReadFile("NOPE.MSG"); }, dos::kFileNotFound},
-      {"delete missing", [] { DeleteFile("NOPE.MSG"); }, dos::kFileNotFound},
-      {"missing directory", [] { ReadFile("NODIR\\X.MSG"); }, dos::kPathNotFound},
-      {"create in missing", [] { WriteFile("NODIR\\X.MSG", ""); }, dos::kPathNotFound},
-      {"file as directory", [] { ReadFile("A.MSG\\X.MSG"); }, dos::kPathNotFound},
-      {"mkdir below missing", [] { MakeDirectory("NODIR\\NEW"); }, dos::kPathNotFound},
-      {"directory as file", [] { ReadFile("SUB"); }, dos::kPathFileAccess},
-      {"mkdir existing", [] { MakeDirectory("SUB"); }, dos::kPathFileAccess},
-      {"wildcard name", [] { WriteFile("*.MSG", ""); }, dos::kBadFileName},
-      {"name too long", [] { WriteFile(std::string(300, 'n'), ""); }, dos::kBadFileName},
-      {"NUL in name", [] { ReadFile(std::string("a.msg\0x", 7)); }, dos::kBadFileName},
+      {"missing file", [&] { read("NOPE.MSG"); }, dos::kFileNotFound},
+      {"delete missing", [] { At("NOPE.MSG").directory->Delete("NOPE.MSG"); }, dos::kFileNotFound},
+      {"missing directory", [&] { read("NODIR\\X.MSG"); }, dos::kPathNotFound},
+      {"create in missing", [&] { create("NODIR\\X.MSG"); }, dos::kPathNotFound},
+      {"file as directory", [&] { read("A.MSG\\X.MSG"); }, dos::kPathNotFound},
+      {"mkdir below missing", [&] { makeDir("NODIR\\NEW"); }, dos::kPathNotFound},
+      {"directory as file", [&] { read("SUB"); }, dos::kPathFileAccess},
+      {"mkdir existing", [&] { makeDir("SUB"); }, dos::kPathFileAccess},
+      {"wildcard name", [&] { create("*.MSG"); }, dos::kBadFileName},
+      {"name too long", [&] { create(std::string(300, 'n')); }, dos::kBadFileName},
+      {"NUL in name", [&] { read(std::string("a.msg\0x", 7)); }, dos::kBadFileName},
+      {"no file name", [&] { read("SUB\\"); }, dos::kBadFileName},
   };
   for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), c.code) << c.what;
-  EXPECT_FALSE(FileExists("NOPE.MSG"));
-  EXPECT_FALSE(FileExists("SUB"));
-  EXPECT_TRUE(FileExists("A.MSG"));
-}
-
-TEST(DosFsTest, SafeWriteReplacesInOneStepOrRefusesToReplace) {
-  testing::ScratchDir dir;
-  dir.Write("Net/5.MSG", "incoming");
-  WriteFileSafely("NET\\5.MSG", "formatted", true);
-  EXPECT_EQ(dir.Read("Net/5.MSG"), "formatted");
-
-  EXPECT_EQ(DosCodeOf([] { WriteFileSafely("NET\\5.MSG", "other", false); }), dos::kFileExists);
-  EXPECT_EQ(dir.Read("Net/5.MSG"), "formatted");
-  WriteFileSafely("NET\\6.MSG", "copy", false);
-  EXPECT_EQ(dir.Read("Net/6.msg"), "copy");
-
-  // No temporary file is left behind, after success or failure.
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.File("Net"))) {
-    names.push_back(e.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"5.MSG", "6.msg"}));
+  EXPECT_EQ(DosCodeOf([&] { read("A.MSG"); }), 0);
 }
 
 TEST(DosFsTest, CreateNewFileNeverReplaces) {
   testing::ScratchDir dir;
-  EXPECT_TRUE(CreateNewFile("ZEPHANOR.SEM", "first"));
-  EXPECT_FALSE(CreateNewFile("zephanor.sem", "second"));
+  FileInDirectory sem = At("ZEPHANOR.SEM");
+  EXPECT_TRUE(sem.directory->CreateNew(sem.name, "first"));
+  EXPECT_FALSE(At("zephanor.sem").directory->CreateNew("zephanor.sem", "second"));
   EXPECT_EQ(dir.Read("zephanor.sem"), "first");
-  DeleteFile("ZEPHANOR.SEM");
+  sem.directory->Delete(sem.name);
   EXPECT_FALSE(dir.Exists("zephanor.sem"));
 }
 

@@ -134,7 +134,7 @@ if command -v man >/dev/null; then
   # records, has an entry in DIAGNOSTICS.
   codes=$( (echo 0; find "$source/src" -name 'dos_error*.h' -exec cat {} + |
             sed -n 's/^ *inline constexpr int k[A-Za-z]* = \([0-9]*\);.*/\1/p') | LC_ALL=C sort -n | uniq)
-  routines=$(grep -rhoE 'SetRoutine\([0-9]+\)' "$source/src" | tr -dc '0-9\n' | LC_ALL=C sort -n | uniq)
+  routines=$(sed -n 's/^ *[A-Za-z]* = \([0-9]*\),.*/\1/p' "$source/src/core/routines.h" | LC_ALL=C sort -n | uniq)
   [ "$(wc -w <<<"$codes")" -gt 5 ] || fail "no DOS error codes found in src/"
   [ "$(wc -w <<<"$routines")" -gt 5 ] || fail "no routine numbers found in src/"
   sed -n '/^   Error numbers$/,/^   Routine numbers$/p' "$scratch/page.txt" >"$scratch/errors.txt"

@@ -1,6 +1,7 @@
-// The console on a POSIX system: the choice between terminal and transcript
-// mode, the keyboard on a terminal or on piped input, the speaker and the
-// delays, and putting the terminal back on every way out.
+// The console on a POSIX system: the terminal's size, the keyboard on a
+// terminal or on piped input, the bell, stop signals, and putting the
+// terminal back on every way out (the mode choice and the sounds are
+// console.cc's).
 
 #include <poll.h>
 #include <signal.h>
@@ -10,14 +11,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "platform/console_io.h"
+#include "platform/host.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 #include "screen/transcript.h"
@@ -55,13 +55,6 @@ volatile sig_atomic_t restoreOnSignal = 0;
 std::string restoreSequence;
 // The first stop signal that came, 0 for none.
 volatile sig_atomic_t stopSignal = 0;
-
-bool EnvSet(const char* name, std::string* value = nullptr) {
-  const char* v = ::getenv(name);
-  if (v == nullptr || *v == '\0') return false;
-  if (value) *value = v;
-  return true;
-}
 
 void WriteRaw(const char* data, std::size_t size) {
   while (size > 0) {
@@ -111,7 +104,7 @@ void InstallSignalHandlers() {
 // LC_CTYPE and LANG that is set names it, as the C library would read it.
 Charset LocaleCharset() {
   std::string locale;
-  if (!EnvSet("LC_ALL", &locale) && !EnvSet("LC_CTYPE", &locale)) EnvSet("LANG", &locale);
+  if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale)) EnvironmentSet("LANG", &locale);
   std::string lower;
   for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   const bool utf8 =
@@ -119,23 +112,15 @@ Charset LocaleCharset() {
   return utf8 ? Charset::Utf8 : Charset::Ascii;
 }
 
-bool TerminalWanted(int* rows, int* cols) {
-  std::string forced;
-  *rows = kRows;
-  *cols = kCols;
+// The size of the terminal on standard output; nothing when it is none.
+bool TerminalSize(int* rows, int* cols) {
   struct winsize ws {};
-  const bool sized = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0;
-  if (sized) {
-    *rows = ws.ws_row;
-    *cols = ws.ws_col;
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    return false;
   }
-  if (EnvSet("ZEPHANOR_SCREEN", &forced)) {
-    if (forced == "terminal") return true;
-    if (forced == "transcript") return false;
-  }
-  std::string term;
-  if (EnvSet("TERM", &term) && term == "dumb") return false;
-  return ::isatty(STDOUT_FILENO) && sized && ws.ws_row >= kRows && ws.ws_col >= kCols;
+  *rows = ws.ws_row;
+  *cols = ws.ws_col;
+  return true;
 }
 
 void StartKeyboard() {
@@ -199,31 +184,26 @@ void SkipEscapeSequence(unsigned char first) {
   }
 }
 
-void FlushScreen() {
-  if (ScreenOutput* out = TheScreen().output()) out->Flush();
-}
-
-void Sleep(double seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+}  // namespace
 
 void Bell() {
   std::cout << '\a';
   std::cout.flush();
 }
 
-}  // namespace
-
 void StartConsole() {
   if (console.started) return;
   console.started = true;
   int rows = kRows, cols = kCols;
-  console.mode = TerminalWanted(&rows, &cols) ? ConsoleMode::Terminal : ConsoleMode::Transcript;
+  const bool sized = TerminalSize(&rows, &cols);
+  console.mode = TerminalWanted(::isatty(STDOUT_FILENO) && sized, rows, cols)
+                     ? ConsoleMode::Terminal
+                     : ConsoleMode::Transcript;
   StartKeyboard();
   const Charset charset = LocaleCharset();
   if (console.mode == ConsoleMode::Terminal) {
     console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols,
-                                                  !EnvSet("NO_COLOR"), charset);
+                                                  !EnvironmentSet("NO_COLOR"), charset);
     restoreSequence = console.terminal->RestoreSequence();
     console.terminal->Start();
     TheScreen().SetOutput(console.terminal.get());
@@ -268,7 +248,6 @@ std::optional<std::string> StopRequested() {
   }
 }
 
-void FlushOutput() { FlushScreen(); }
 
 std::optional<int> PollKey() {
   if (console.inputEnded) return std::nullopt;
@@ -286,7 +265,7 @@ std::optional<int> PollKey() {
 }
 
 std::optional<int> WaitKey() {
-  FlushScreen();
+  FlushOutput();
   if (stopSignal != 0) return std::nullopt;
   if (!console.keyboardIsTerminal) {
     if (console.inputEnded) return std::nullopt;
@@ -308,25 +287,6 @@ std::optional<int> WaitKey() {
       return std::nullopt;
     }
   }
-}
-
-void Beep() {
-  if (console.mode != ConsoleMode::Terminal) return;
-  FlushScreen();
-  Bell();
-}
-
-void Tone(int /*hertz*/, double ticks) {
-  if (console.mode != ConsoleMode::Terminal) return;
-  FlushScreen();
-  Bell();
-  Sleep(ticks / 18.2);
-}
-
-void RetraceWait(long periods) {
-  if (console.mode != ConsoleMode::Terminal) return;
-  FlushScreen();
-  Sleep(static_cast<double>(periods) / 31500.0);
 }
 
 }  // namespace zephanor::platform

@@ -1,6 +1,7 @@
 // A directory handle on a POSIX system: an open directory descriptor, every
 // file operation relative to it by exact host name (openat, renameat,
-// linkat, unlinkat, fstatat), and an index of the entries from one listing.
+// linkat, unlinkat, fstatat); the names, the index and the flows are the
+// portable DirectoryBase's.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -9,26 +10,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <new>
-#include <random>
 
 #include "core/dos_error.h"
-#include "core/dos_names.h"
-#include "platform/directory.h"
-#include "platform/directory_index.h"
+#include "platform/directory_base.h"
 #include "platform/dosfs.h"
+#include "platform/host.h"
 #include "platform/posix/host.h"
-#include "platform/host_error.h"
 
 namespace zephanor::platform {
 
 using core::DosError;
 namespace dos = core::dos;
-using core::LowerCaseName;
-using core::SingleFileName;
 
 namespace {
 
@@ -70,17 +64,20 @@ int FlockNow(int fd, int op) {
   return rc;
 }
 
-class PosixDirectory final : public Directory {
+DirectoryIndex::Kind KindOf(mode_t mode) {
+  using Kind = DirectoryIndex::Kind;
+  if (S_ISREG(mode)) return Kind::Regular;
+  if (S_ISDIR(mode)) return Kind::Dir;
+  if (S_ISLNK(mode)) return Kind::Link;
+  return Kind::Other;
+}
+
+class PosixDirectory final : public DirectoryBase {
  public:
   PosixDirectory(std::string where, Fd fd, SyncMethod method)
-      : where_(std::move(where)),
-        fd_(std::move(fd)),
-        method_(method),
-        random_(std::random_device{}()) {
+      : DirectoryBase(std::move(where), '/'), fd_(std::move(fd)), method_(method) {
     Rescan();
   }
-
-  const std::string& Where() const override { return where_; }
 
   bool SameAs(const Directory& other) const override {
     const auto* o = dynamic_cast<const PosixDirectory*>(&other);
@@ -91,248 +88,106 @@ class PosixDirectory final : public Directory {
            a.st_ino == b.st_ino;
   }
 
-  std::optional<std::string> Find(std::string_view name) const override {
-    CheckName(name);
-    if (const Entry* e = Lookup(name)) return e->name;
-    return std::nullopt;
+  void CheckWritable() const override {
+    if (::faccessat(fd_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) FailErrno(Where());
   }
 
-  void List(std::string_view pattern, std::vector<std::string>& names) const override {
-    index_.ListRegular(pattern, names);
-    if (listingCode_ != 0) Fail(listingCode_, listingDetail_);
+  RunLock LockForRun() override;
+  void SyncNames() override { posix::SyncOrFail(fd_.get(), Where()); }
+  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
+
+ protected:
+  std::optional<DosError> ListInto(DirectoryIndex& index) override;
+
+  std::optional<Kind> Probe(const std::string& host) const override {
+    struct stat st {};
+    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return KindOf(st.st_mode);
+    if (errno == ENOENT) return std::nullopt;
+    return Kind::Other;
   }
 
-  void Rescan() override;
-
-  std::string Read(std::string_view name, std::size_t limit) override {
-    const std::string host = HostName(name);
+  std::string ReadWhole(const std::string& host, std::size_t limit) override {
     struct stat st {};
     Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY, Access::Read, What(host), &st);
     return posix::ReadBounded(file.get(), limit, st.st_size, What(host));
   }
 
-  MessageFile ReadMessage(std::string_view name, std::size_t limit) override;
+  MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
+  bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
+                    FileIdentity* identity) override;
 
-  bool CreateNew(std::string_view name, std::string_view bytes) override {
-    CheckName(name);
-    if (StillThere(name)) return false;
-    const std::string host = LowerCaseName(name);
-    const int raw = posix::OpenAt(
-        fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (raw < 0) {
-      // Anything of that name counts, a dangling link too (never followed).
-      if (errno == EEXIST) {
-        Learn(host);
-        return false;
-      }
-      FailErrno(What(host));
-    }
-    Fd file(raw);
-    try {
-      posix::WriteAll(file.get(), bytes, What(host));
-      file.Close(What(host));
-    } catch (const DosError&) {
-      // A half-written file of ours would block every later run.
-      ::unlinkat(fd_.get(), host.c_str(), 0);
-      throw;
-    }
-    Add(host, Kind::Regular);
-    Written(host);
-    return true;
-  }
-
-  void Append(std::string_view name, std::string_view bytes) override {
-    const std::string host = NameToCreate(name);
-    Fd file = OpenForAppend(host);
-    posix::WriteAll(file.get(), bytes, What(host));
-    file.Close(What(host));
-    Written(host);
-  }
-
-  std::int64_t AppendLength(std::string_view name) override {
-    const std::string host = NameToCreate(name);
-    Fd file = OpenForAppend(host);
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
-    file.Close(What(host));
-    return static_cast<std::int64_t>(st.st_size);
-  }
-
-  std::optional<FileIdentity> Identity(std::string_view name) override {
-    const std::string host = HostName(name);
-    // Through a descriptor, as the identity of a message read was taken, so
-    // that both come from the same call (a preloaded clock such as
-    // libfaketime may rewrite the times of one call and not another's).
-    int raw = -1;
-    do {
-      raw = ::openat(fd_.get(), host.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-    } while (raw < 0 && errno == EINTR);
-    if (raw < 0) {
-      if (errno == ENOENT) return std::nullopt;
-      FailErrno(What(host));
-    }
-    Fd file(raw);
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
-    return posix::IdentityOf(st);
-  }
-
-  void Delete(std::string_view name) override {
-    const std::string host = HostName(name);
-    const int rc = ::unlinkat(fd_.get(), host.c_str(), 0);
-    const int err = errno;
-    if (rc == 0 || err == ENOENT) Remove(host);
-    if (rc != 0) {
-      errno = err;
-      FailErrno(What(host));
-    }
-  }
-
-  void MakeDirectory(std::string_view name) override {
-    CheckName(name);
-    if (StillThere(name)) Fail(dos::kPathFileAccess, What(std::string(name)) + " exists");
-    const std::string host = LowerCaseName(name);
-    if (::mkdirat(fd_.get(), host.c_str(), 0777) != 0) {
-      if (errno == EEXIST) {
-        Learn(host);
-        Fail(dos::kPathFileAccess, What(host) + " exists");
-      }
-      FailErrno(What(host));
-    }
-    Add(host, Kind::Dir);
-  }
-
-  void CheckWritable() const override {
-    if (::faccessat(fd_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) FailErrno(where_);
-  }
-
-  RunLock LockForRun() override;
-  std::size_t RemoveTemporaries() override;
-
-  Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like) override;
-
-  void DropTemporary(const std::string& temp) noexcept override {
-    ::unlinkat(fd_.get(), temp.c_str(), 0);
-    try {
-      Remove(temp);
-    } catch (const std::bad_alloc&) {
-      // Only the index keeps the name: a lookup of it finds nothing on disk.
-    }
-    unsynced_.Forget(temp);
-  }
-
-  void ReplaceWith(const std::string& temp, std::string_view name) override {
-    const std::string host = HostName(name);
-    if (::renameat(fd_.get(), temp.c_str(), fd_.get(), host.c_str()) != 0) FailErrno(What(host));
-    Remove(temp);
-    Add(host, Kind::Regular);
-    Renamed(temp, host);
-  }
-
-  bool PlaceAs(const std::string& temp, std::string_view name, std::string& hostName) override;
-
-  void SyncFiles() override;
-
-  void SyncNames() override { posix::SyncOrFail(fd_.get(), where_); }
-
-  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
-
- private:
-  using Kind = DirectoryIndex::Kind;
-  using Entry = DirectoryIndex::Entry;
-
-  std::string What(const std::string& host) const {
-    return where_ == "/" ? "/" + host : where_ + "/" + host;
-  }
-
-  static void CheckName(std::string_view name) {
-    if (!SingleFileName(name)) Fail(dos::kBadFileName, "not a file name: " + std::string(name));
-  }
-
-  const Entry* Lookup(std::string_view name) const { return index_.Lookup(name); }
-
-  // True when the index holds an entry of that name that is still on the
-  // disk; one another program removed since the listing leaves the index.
-  bool StillThere(std::string_view name) {
-    const Entry* e = Lookup(name);
-    if (e == nullptr) return false;
-    struct stat st {};
-    if (::fstatat(fd_.get(), e->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
-      return true;
-    }
-    Remove(std::string(e->name));
-    return StillThere(name);
-  }
-
-  // The host name of an existing file: from the index, else the name as
-  // given (made since the listing, or not there at all).
-  std::string HostName(std::string_view name) const {
-    CheckName(name);
-    if (const Entry* e = Lookup(name)) return e->name;
-    return std::string(name);
-  }
-
-  // The host name to open or create: an existing entry keeps its spelling,
-  // a new name is lower case.
-  std::string NameToCreate(std::string_view name) const {
-    CheckName(name);
-    if (const Entry* e = Lookup(name)) return e->name;
-    return LowerCaseName(name);
-  }
-
-  Fd OpenForAppend(const std::string& host) {
+  std::int64_t AppendTo(const std::string& host, std::string_view bytes, bool wantLength) override {
     struct stat st {};
     Fd file = posix::OpenRegular(fd_.get(), host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
                                  Access::Write, What(host), &st);
     Add(host, Kind::Regular);
-    return file;
+    posix::WriteAll(file.get(), bytes, What(host));
+    if (wantLength && ::fstat(file.get(), &st) != 0) FailErrno(What(host));
+    file.Close(What(host));
+    return static_cast<std::int64_t>(st.st_size);
   }
 
-  static Kind KindOf(mode_t mode) {
-    if (S_ISREG(mode)) return Kind::Regular;
-    if (S_ISDIR(mode)) return Kind::Dir;
-    if (S_ISLNK(mode)) return Kind::Link;
-    return Kind::Other;
-  }
-
-  void Add(const std::string& host, Kind kind) { index_.Add(host, kind); }
-
-  // Takes an entry found on the disk (not made by this handle) into the index.
-  void Learn(const std::string& host) {
+  std::optional<FileIdentity> IdentityOf(const std::string& host) override {
+    // Through a descriptor, as the identity of a message read was taken, so
+    // that both come from the same call (a preloaded clock such as
+    // libfaketime may rewrite the times of one call and not another's).
     struct stat st {};
-    Add(host, ::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? KindOf(st.st_mode)
-                                                                                : Kind::Other);
+    if (!posix::StatEntry(fd_.get(), host, st)) {
+      if (errno == ENOENT) return std::nullopt;
+      FailErrno(What(host));
+    }
+    return posix::IdentityOf(st);
   }
 
-  void Remove(const std::string& host) { index_.Remove(host); }
+  void RemoveFile(const std::string& host) override {
+    if (::unlinkat(fd_.get(), host.c_str(), 0) != 0) FailErrno(What(host));
+  }
 
-  // A file whose contents the next SyncFiles() makes durable.
-  void Written(const std::string& host) { unsynced_.Written(host); }
-  void Renamed(const std::string& from, const std::string& to) { unsynced_.Renamed(from, to); }
+  bool RemoveLeftover(const std::string& host) override {
+    if (::unlinkat(fd_.get(), host.c_str(), 0) == 0) return true;
+    if (errno != ENOENT && errno != EACCES && errno != EPERM && errno != EISDIR) {
+      FailErrno(What(host));
+    }
+    return false;
+  }
 
-  std::string where_;
+  bool MakeSubdirectory(const std::string& host) override {
+    if (::mkdirat(fd_.get(), host.c_str(), 0777) == 0) return true;
+    if (errno == EEXIST) return false;
+    FailErrno(What(host));
+  }
+
+  void RenameOver(const std::string& from, const std::string& to) override {
+    if (::renameat(fd_.get(), from.c_str(), fd_.get(), to.c_str()) != 0) FailErrno(What(to));
+  }
+
+  bool RenameNew(const std::string& from, const std::string& to) override {
+    if (posix::RenameNoReplace(fd_.get(), from, to)) return true;
+    if (errno == EEXIST) return false;
+    FailErrno(What(to));
+  }
+
+  void FlushFiles(const std::vector<std::string>& hosts) override;
+
+ private:
+  // Gives a new file the owner, group and mode of `like` where they differ
+  // from `st`, its status now, which gets the new mode; true when the owner
+  // or group changed (then `st` is out of date).
+  bool TakeOn(int fd, const FileIdentity& like, struct stat& st, const std::string& what) const;
+
   Fd fd_;
   SyncMethod method_;
-  std::mt19937_64 random_;
-
-  DirectoryIndex index_;
-  int listingCode_ = 0;  // a listing that failed part-way
-  std::string listingDetail_;
-
-  UnsyncedFiles unsynced_;
-  bool locked_ = false;
   Fd lockFile_;
+  bool locked_ = false;
 };
 
-void PosixDirectory::Rescan() {
-  index_.Clear();
-  listingCode_ = 0;
+std::optional<DosError> PosixDirectory::ListInto(DirectoryIndex& index) {
   const int dup = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-  if (dup < 0) FailErrno(where_);
+  if (dup < 0) FailErrno(Where());
   DIR* d = ::fdopendir(dup);
   if (d == nullptr) {
     ::close(dup);
-    FailErrno(where_);
+    FailErrno(Where());
   }
   struct Closer {
     DIR* d;
@@ -344,12 +199,9 @@ void PosixDirectory::Rescan() {
     errno = 0;
     const dirent* e = ::readdir(d);
     if (e == nullptr) {
-      if (errno != 0) {
-        const int err = errno;
-        listingCode_ = DosCodeForHostError(err);
-        listingDetail_ = where_ + ": " + std::strerror(err);
-      }
-      return;
+      if (errno == 0) return std::nullopt;
+      const int err = errno;
+      return DosError(DosCodeForHostError(err), Where() + ": " + std::strerror(err));
     }
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -374,12 +226,11 @@ void PosixDirectory::Rescan() {
       default:
         break;
     }
-    Add(name, kind);
+    index.Add(name, kind);
   }
 }
 
-MessageFile PosixDirectory::ReadMessage(std::string_view name, std::size_t limit) {
-  const std::string host = HostName(name);
+MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t limit) {
   const std::string what = What(host);
   struct stat st {};
   Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY | O_NOFOLLOW, Access::Read, what, &st);
@@ -403,6 +254,61 @@ MessageFile PosixDirectory::ReadMessage(std::string_view name, std::size_t limit
   return message;
 }
 
+bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view bytes,
+                                  const FileIdentity* like, FileIdentity* identity) {
+  // A copy stays private until it has the owner, group and mode of the
+  // file it stands for.
+  const int raw =
+      posix::OpenAt(fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                    like != nullptr ? 0600 : 0666);
+  if (raw < 0) {
+    if (errno == EEXIST) return false;
+    FailErrno(What(host));
+  }
+  Fd file(raw);
+  try {
+    posix::WriteAll(file.get(), bytes, What(host));
+    if (like != nullptr || identity != nullptr) {
+      struct stat st {};
+      if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
+      // Only a change of owner calls for a second look: a new mode is known.
+      if (like != nullptr && TakeOn(file.get(), *like, st, What(host)) &&
+          ::fstat(file.get(), &st) != 0) {
+        FailErrno(What(host));
+      }
+      if (identity != nullptr) *identity = posix::IdentityOf(st);
+    }
+    file.Close(What(host));
+  } catch (const DosError&) {
+    // A half-written file of ours would block every later run.
+    ::unlinkat(fd_.get(), host.c_str(), 0);
+    throw;
+  }
+  return true;
+}
+
+bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, struct stat& st,
+                            const std::string& what) const {
+  mode_t mode = static_cast<mode_t>(like.mode);
+  bool changed = false;
+  // Owner first: a change of owner clears set-id bits of the mode.
+  if (st.st_uid != like.owner || st.st_gid != like.group) {
+    // Not allowed to give the file away: keep at least the group; where
+    // not even that is allowed, the group bits would open the message to
+    // another group, so they go.
+    if (::fchown(fd, like.owner, like.group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), like.group) != 0) {
+      mode &= ~static_cast<mode_t>(S_IRWXG);
+    }
+    changed = true;
+  }
+  if (changed || (st.st_mode & 07777) != mode) {
+    if (::fchmod(fd, mode) != 0) FailErrno(what);
+    st.st_mode = (st.st_mode & ~static_cast<mode_t>(07777)) | mode;
+  }
+  return changed;
+}
+
 RunLock PosixDirectory::LockForRun() {
   if (locked_) return RunLock::Taken;
   if (FlockNow(fd_.get(), LOCK_EX) == 0) {
@@ -424,125 +330,23 @@ RunLock PosixDirectory::LockForRun() {
   return RunLock::Taken;
 }
 
-std::size_t PosixDirectory::RemoveTemporaries() {
-  const std::vector<std::string> stale = index_.Temporaries();
-  std::size_t removed = 0;
-  for (const std::string& name : stale) {
-    if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) {
-      ++removed;
-    } else if (errno != ENOENT && errno != EACCES && errno != EPERM && errno != EISDIR) {
-      FailErrno(What(name));
-    }
-    Remove(name);
-  }
-  return removed;
-}
-
-Temporary PosixDirectory::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
-  static constexpr char kLetters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  Temporary temp;
-  int raw = -1;
-  for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-    temp.name = kTempPrefix;
-    for (int i = 0; i < 6; ++i) temp.name += kLetters[random_() % (sizeof kLetters - 1)];
-    temp.name += kTempSuffix;
-    raw = posix::OpenAt(fd_.get(), temp.name,
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                        like != nullptr ? 0600 : 0666);
-    if (raw < 0 && errno != EEXIST) FailErrno(What(temp.name));
-  }
-  if (raw < 0) Fail(dos::kTooManyFiles, What(temp.name) + ": no free temporary name");
-  Fd file(raw);
-  try {
-    if (like != nullptr) {
-      struct stat st {};
-      if (::fstat(file.get(), &st) != 0) FailErrno(What(temp.name));
-      // Owner first: a change of owner clears set-id bits of the mode.
-      if (st.st_uid != like->owner || st.st_gid != like->group) {
-        if (::fchown(file.get(), like->owner, like->group) != 0) {
-          // Not allowed to give the file away: keep at least the group.
-          ::fchown(file.get(), static_cast<uid_t>(-1), like->group);
-        }
-      }
-      if (::fchmod(file.get(), static_cast<mode_t>(like->mode)) != 0) FailErrno(What(temp.name));
-    }
-    posix::WriteAll(file.get(), bytes, What(temp.name));
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) FailErrno(What(temp.name));
-    temp.identity = posix::IdentityOf(st);
-    file.Close(What(temp.name));
-  } catch (const DosError&) {
-    ::unlinkat(fd_.get(), temp.name.c_str(), 0);
-    throw;
-  }
-  Add(temp.name, Kind::Regular);
-  Written(temp.name);
-  return temp;
-}
-
-bool PosixDirectory::PlaceAs(const std::string& temp, std::string_view name,
-                             std::string& hostName) {
-  CheckName(name);
-  if (StillThere(name)) return false;
-  const std::string host = LowerCaseName(name);
-  bool placed = false;
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(fd_.get(), temp.c_str(), fd_.get(), host.c_str(), RENAME_NOREPLACE) == 0) {
-    placed = true;
-  } else if (errno == EEXIST) {
-    Learn(host);
-    return false;
-  } else if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-    FailErrno(What(host));
-  }
-#endif
-  if (!placed) {
-    // A second name that fails where the name is taken, then the
-    // temporary name goes.
-    if (::linkat(fd_.get(), temp.c_str(), fd_.get(), host.c_str(), 0) != 0) {
-      if (errno == EEXIST) {
-        Learn(host);
-        return false;
-      }
-      FailErrno(What(host));
-    }
-    ::unlinkat(fd_.get(), temp.c_str(), 0);
-  }
-  Remove(temp);
-  Add(host, Kind::Regular);
-  Renamed(temp, host);
-  hostName = host;
-  return true;
-}
-
-void PosixDirectory::SyncFiles() {
-  if (unsynced_.empty()) return;
-#ifdef __linux__
-  if (method_ == SyncMethod::FileSystem) {
-    // One flush of the whole file system writes every file of the batch.
-    while (::syncfs(fd_.get()) != 0) {
-      if (errno != EINTR) FailErrno(where_);
-    }
-    unsynced_.clear();
-    return;
-  }
-#endif
-  for (const std::string& host : unsynced_.Names()) {
+void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
+  // One flush of the whole file system writes every file of the batch.
+  if (method_ == SyncMethod::FileSystem && posix::SyncFileSystem(fd_.get(), Where())) return;
+  for (const std::string& host : hosts) {
     const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
       if (errno == ENOENT) continue;  // dropped since
       FailErrno(What(host));
     }
     Fd file(raw);
-    while (::fdatasync(file.get()) != 0) {
+    while (posix::SyncData(file.get()) != 0) {
       if (errno == EINTR) continue;
       if (errno == EINVAL) break;
       FailErrno(What(host));
     }
   }
-  posix::SyncOrFail(fd_.get(), where_);
-  unsynced_.clear();
+  posix::SyncOrFail(fd_.get(), Where());
 }
 
 Fd OpenDirectoryFd(const std::string& host) {
@@ -554,14 +358,6 @@ Fd OpenDirectoryFd(const std::string& host) {
   return Fd(fd);
 }
 
-SyncMethod DefaultSyncMethod() {
-#ifdef __linux__
-  return SyncMethod::FileSystem;
-#else
-  return SyncMethod::EachFile;
-#endif
-}
-
 std::unique_ptr<Directory> PosixDirectory::OpenWhere(const std::string& where) const {
   return std::make_unique<PosixDirectory>(where, OpenDirectoryFd(where), method_);
 }
@@ -569,7 +365,7 @@ std::unique_ptr<Directory> PosixDirectory::OpenWhere(const std::string& where) c
 }  // namespace
 
 std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath) {
-  return OpenDirectory(dosPath, DefaultSyncMethod());
+  return OpenDirectory(dosPath, posix::kBatchSync);
 }
 
 std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method) {

@@ -114,11 +114,6 @@ TEST(DirectoryTest, ListingHoldsOnlyRegularFilesADosNameCanSpell) {
   auto dir = OpenDirectory("MAIL\\");
   const std::vector<std::string> expected = HostOrder(scratch.File("mail"), messages);
   EXPECT_EQ(dir->List("*.MSG"), expected);
-  // The path listing, whose names are joined to DOS paths, leaves out only
-  // the names that would lead elsewhere.
-  std::vector<std::string> spellable = messages;
-  spellable.insert(spellable.end(), {"c\x01.msg", "d\x7F.msg"});
-  EXPECT_EQ(ListFiles("MAIL\\*.MSG"), HostOrder(scratch.File("mail"), spellable));
   // A listed name is one file name; a path is refused, not resolved.
   EXPECT_EQ(DosCodeOf([&] { dir->Find("\\.\\..\\victim.msg"); }), dos::kBadFileName);
   EXPECT_EQ(DosCodeOf([&] { dir->ReadMessage("..\\mail\\3.msg"); }), dos::kBadFileName);

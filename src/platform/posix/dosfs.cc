@@ -2,6 +2,8 @@
 // directories, "\" and "/" as separators, names found without regard to case
 // and new names created in lower case, failures as DOS error codes.
 
+#include "platform/dosfs.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -23,9 +25,8 @@
 #include "core/dos_error.h"
 #include "core/dos_names.h"
 #include "platform/directory.h"
-#include "platform/dosfs.h"
+#include "platform/host.h"
 #include "platform/posix/host.h"
-#include "platform/host_error.h"
 
 namespace zephanor::platform {
 
@@ -74,12 +75,6 @@ using posix::Access;
 using posix::Fail;
 using posix::FailErrno;
 using posix::Fd;
-
-int OpenOrFail(const std::string& host, int flags, mode_t mode = 0666) {
-  const int fd = posix::OpenAt(AT_FDCWD, host, flags | O_CLOEXEC, mode);
-  if (fd < 0) FailErrno(host);
-  return fd;
-}
 
 // ---------------------------------------------------------------------------
 // Host paths
@@ -205,7 +200,7 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
-    struct timespec modified {};
+    std::int64_t modified = 0;
     std::vector<std::string> names;
   };
   static std::map<std::string, Listing> listings;
@@ -213,12 +208,12 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   if (::stat(dir.c_str(), &st) != 0) FailErrno(dir);
   Listing& l = listings[dir];
   if (!l.names.empty() && l.device == st.st_dev && l.inode == st.st_ino &&
-      l.modified.tv_sec == st.st_mtim.tv_sec && l.modified.tv_nsec == st.st_mtim.tv_nsec) {
+      l.modified == posix::ModifiedNanos(st)) {
     return l.names;
   }
   DIR* d = ::opendir(dir.c_str());
   if (d == nullptr) FailErrno(dir);
-  l = Listing{st.st_dev, st.st_ino, st.st_mtim, {}};
+  l = Listing{st.st_dev, st.st_ino, posix::ModifiedNanos(st), {}};
   for (;;) {
     errno = 0;
     const dirent* e = ::readdir(d);
@@ -454,7 +449,8 @@ std::string CurrentDirectory() {
 std::string DosPathOf(const std::string& hostPath) {
   if (hostPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
   std::vector<std::string> names;
-  const std::string full = !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
+  const std::string full =
+      !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
   for (std::string& name : SplitHost(full)) {
     if (name == ".") continue;
     if (name == "..") {
@@ -496,27 +492,7 @@ std::string RemoveCommand(const std::string& displayPath) { return "rm '" + disp
 
 std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
 
-bool FileExists(const std::string& dosPath) {
-  try {
-    const std::string host = ResolveFile(dosPath);
-    struct stat st {};
-    posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
-    return true;
-  } catch (const DosError&) {
-    return false;
-  }
-}
-
-std::string ReadFile(const std::string& dosPath) {
-  const std::string host = ResolveFile(dosPath);
-  struct stat st {};
-  Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
-  // No limit here: what the program reads whole this way is its to judge.
-  return posix::ReadBounded(fd.get(), SIZE_MAX, st.st_size, host);
-}
-
-void ReadFilePieces(const std::string& dosPath,
-                    const std::function<bool(std::string_view)>& take) {
+void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take) {
   const std::string host = ResolveFile(dosPath);
   struct stat st {};
   Fd fd = posix::OpenRegular(AT_FDCWD, host, O_RDONLY, Access::Read, host, &st);
@@ -528,77 +504,6 @@ void ReadFilePieces(const std::string& dosPath,
       FailErrno(host);
     }
     if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
-  }
-}
-
-void WriteFile(const std::string& dosPath, const std::string& bytes) {
-  const std::string host = ResolveFile(dosPath);
-  struct stat st {};
-  Fd fd =
-      posix::OpenRegular(AT_FDCWD, host, O_WRONLY | O_CREAT | O_NOFOLLOW, Access::Write, host, &st);
-  // Truncated only once it is known to be a regular file.
-  if (::ftruncate(fd.get(), 0) != 0) FailErrno(host);
-  posix::WriteAll(fd.get(), bytes, host);
-  fd.Close(host);
-}
-
-bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
-  const std::string host = ResolveFile(dosPath);
-  // O_EXCL never follows a link: a dangling one counts as the file.
-  const int raw = posix::OpenAt(AT_FDCWD, host,
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (raw < 0) {
-    if (errno == EEXIST) return false;
-    FailErrno(host);
-  }
-  Fd fd(raw);
-  try {
-    posix::WriteAll(fd.get(), bytes, host);
-    fd.Close(host);
-  } catch (const DosError&) {
-    // A half-written file of ours would block every later run.
-    ::unlink(host.c_str());
-    throw;
-  }
-  return true;
-}
-
-void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace) {
-  const std::string host = ResolveFile(dosPath);
-  const std::string dir = DirectoryOf(host);
-  // Hidden and not named *.msg, so that no listing takes it for a message.
-  std::string temp = (dir == "/" ? "" : dir) + "/.zephanor-XXXXXX.tmp";
-  int raw;
-  do {
-    raw = ::mkostemps(temp.data(), 4, O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
-  if (raw < 0) FailErrno(dir);
-  Fd fd(raw);
-  try {
-    struct stat old {};
-    const mode_t mode =
-        (replace && ::stat(host.c_str(), &old) == 0) ? (old.st_mode & 07777) : NewFileMode();
-    ::fchmod(fd.get(), mode);
-    posix::WriteAll(fd.get(), bytes, host);
-    posix::SyncOrFail(fd.get(), host);
-    fd.Close(host);
-    if (replace) {
-      if (::rename(temp.c_str(), host.c_str()) != 0) FailErrno(host);
-    } else {
-      PlaceWithoutReplacing(temp, host);
-    }
-  } catch (const DosError&) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  try {
-    Fd dirFd(OpenOrFail(dir, O_RDONLY | O_DIRECTORY));
-    posix::SyncOrFail(dirFd.get(), dir);
-  } catch (const DosError&) {
-    // A new name that may not last is taken back: the caller keeps the
-    // original, and a copy left beside it would be a duplicate later.
-    if (!replace) ::unlink(host.c_str());
-    throw;
   }
 }
 
@@ -637,61 +542,6 @@ void DeleteFile(const std::string& dosPath) {
   if (::unlink(host.c_str()) != 0) FailErrno(host);
 }
 
-void MakeDirectory(const std::string& dosPath) {
-  const std::string host = ResolveFile(dosPath);
-  if (::mkdir(host.c_str(), 0777) != 0) {
-    // As on DOS: making a directory that exists is an access error.
-    if (errno == EEXIST) Fail(dos::kPathFileAccess, host + " exists");
-    FailErrno(host);
-  }
-}
-
-std::vector<std::string> ListFiles(const std::string& dosPattern) {
-  std::vector<std::string> names;
-  ListFiles(dosPattern, names);
-  return names;
-}
-
-void ListFiles(const std::string& dosPattern, std::vector<std::string>& names) {
-  const std::size_t cut = dosPattern.find_last_of("\\/:");
-  const std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
-  std::string dirPart = cut == std::string::npos ? "." : dosPattern.substr(0, cut + 1);
-  if (dirPart.back() == ':') dirPart += ".";
-
-  std::string dir;
-  try {
-    dir = Resolve(dirPart);
-  } catch (const DosError& e) {
-    if (e.code() == dos::kPathNotFound) return;
-    throw;
-  }
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return;
-    FailErrno(dir);
-  }
-  struct Closer {
-    DIR* d;
-    ~Closer() { ::closedir(d); }
-  } closer{d};
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (e == nullptr) {
-      if (errno != 0) FailErrno(dir);
-      break;
-    }
-    const std::string name = e->d_name;
-    // The caller joins the name to a DOS path: a separator in it would lead
-    // elsewhere. (Directory::List also leaves out names with control bytes.)
-    if (name.empty() || name[0] == '.' || name.find_first_of("\\/:") != std::string::npos ||
-        !WildcardMatch(pattern, name)) {
-      continue;
-    }
-    struct stat st {};
-    const std::string full = (dir == "/" ? "" : dir) + "/" + name;
-    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(name);
-  }
-}
+bool NamesDevice(std::string_view) { return false; }
 
 }  // namespace zephanor::platform

@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +10,7 @@
 
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 #include "test_host.h"
 #include "test_support.h"
 
@@ -27,12 +26,10 @@ namespace fs = std::filesystem;
 using testing::DosCodeOf;
 using testing::EnvGuard;
 
-std::vector<std::string> DirectoryEntries(const std::string& dir) {
-  std::vector<std::string> names;
-  DIR* d = ::opendir(dir.c_str());
-  while (const dirent* e = ::readdir(d)) names.push_back(e->d_name);
-  ::closedir(d);
-  return names;
+// The whole file a DOS path names, read through its directory.
+std::string ReadFile(const std::string& dosPath) {
+  const FileInDirectory file = OpenFileDirectory(dosPath);
+  return file.directory->Read(file.name);
 }
 
 std::string Upper(std::string s) {
@@ -79,24 +76,6 @@ TEST(DosFsTest, DriveLettersMapToHostDirectories) {
   std::string dos = "C:" + real;
   for (char& c : dos) c = c == '/' ? '\\' : c;
   EXPECT_EQ(ReadFile(dos), "cfg");
-}
-
-TEST(DosFsTest, ListingKeepsDirectoryOrderAndOnlyVisibleRegularFiles) {
-  testing::ScratchDir dir;
-  for (const char* name : {"3.msg", "B.MSG", "10.Msg", "note.txt", ".hidden.msg", "1.msgx"}) {
-    dir.Write(std::string("mail/") + name, "x");
-  }
-  fs::create_directory(dir.File("mail/dir.msg"));
-  fs::create_symlink(dir.File("mail/3.msg"), dir.File("mail/link.msg"));
-
-  std::vector<std::string> expected;
-  for (const std::string& name : DirectoryEntries(dir.File("mail"))) {
-    if (name == "3.msg" || name == "B.MSG" || name == "10.Msg") expected.push_back(name);
-  }
-  EXPECT_EQ(ListFiles("MAIL\\*.MSG"), expected);
-  EXPECT_EQ(ListFiles(dir.path() + "/mail/?.MSG").size(), 2u);
-  EXPECT_TRUE(ListFiles("NOWHERE\\*.MSG").empty());
-  EXPECT_TRUE(ListFiles("NOWHERE\\DEEPER\\*.MSG").empty());
 }
 
 TEST(DosFsTest, AccessDeniedIs75) {

@@ -8,7 +8,7 @@
 
 #include "core/dos_error.h"
 #include "platform/directory.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 
 namespace zephanor::platform::posix {
 
@@ -90,7 +90,8 @@ std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const 
       FailErrno(what);
     }
     bytes.resize(have + static_cast<std::size_t>(n));
-    if (n == 0) return bytes;
+    // A read of a regular file stops short only at its end.
+    if (n == 0 || static_cast<std::size_t>(n) < want) return bytes;
     if (bytes.size() > limit) {
       throw core::DosError(core::dos::kOutOfMemory, what, TooLargeCause(limit));
     }
@@ -112,7 +113,7 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.device = static_cast<std::uint64_t>(st.st_dev);
   id.inode = static_cast<std::uint64_t>(st.st_ino);
   id.size = static_cast<std::int64_t>(st.st_size);
-  id.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  id.modified = ModifiedNanos(st);
   id.owner = static_cast<std::uint32_t>(st.st_uid);
   id.group = static_cast<std::uint32_t>(st.st_gid);
   id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);

@@ -61,4 +61,31 @@ void SyncOrFail(int fd, const std::string& what);
 
 FileIdentity IdentityOf(const struct stat& st);
 
+// --- What only some systems offer (linux.cc) ----------------------------
+// Each call below uses a Linux call where it is there and otherwise the
+// POSIX way, or says that there is none; a port to another POSIX system
+// starts here.
+
+// How a directory flushes a batch by default: one flush of the file system
+// where there is one.
+extern const SyncMethod kBatchSync;
+// Flushes the file system the descriptor is on; false when the system has
+// no such call (then each file is flushed by itself).
+bool SyncFileSystem(int fd, const std::string& what);
+// Flushes a file's contents (fdatasync where the system has it, else
+// fsync); 0, or -1 with errno.
+int SyncData(int fd);
+// The entry's status without following a link, taken through a descriptor
+// where the system can open any entry for that (O_PATH); false with errno.
+bool StatEntry(int dirFd, const std::string& name, struct stat& st);
+// Gives `from` the name `to` only when nothing has it; false with errno
+// (EEXIST: taken).
+bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to);
+// The modification time in nanoseconds since 1970.
+std::int64_t ModifiedNanos(const struct stat& st);
+// Bytes of memory the system has available; -1 when it cannot tell.
+std::int64_t AvailableMemory();
+// The process's virtual size in bytes; 0 when unknown.
+std::int64_t VirtualSize();
+
 }  // namespace zephanor::platform::posix

@@ -3,9 +3,9 @@
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <windows.h>
 #include <sys/timeb.h>
 #include <time.h>
+#include <windows.h>
 
 #include "platform/local_time.h"
 

@@ -1,12 +1,10 @@
-// The console on Windows: the choice between terminal and transcript mode,
-// the screen model drawn into the console's cells, the keyboard from console
-// input events or from a redirected standard input, the speaker and the
-// delays, stop requests (Ctrl-C, Ctrl-Break, closing the console, log-off,
-// shutdown), and putting the console back on every way out.
+// The console on Windows: the screen model drawn into the console's cells,
+// the keyboard from console input events or from a redirected standard
+// input, the bell, stop requests (Ctrl-C, Ctrl-Break, closing the console,
+// log-off, shutdown), and putting the console back on every way out (the
+// mode choice and the sounds are console.cc's).
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
+#include "platform/win32/host.h"
 // After windows.h, which they need.
 #include <fcntl.h>
 #include <io.h>
@@ -20,14 +18,13 @@
 #include <iostream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/console_io.h"
+#include "platform/host.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 #include "screen/transcript.h"
-#include "platform/win32/host.h"
 
 namespace zephanor::platform {
 
@@ -48,13 +45,6 @@ namespace {
 constexpr auto kUpdateInterval = std::chrono::milliseconds(30);
 // How often a wait for a key on a pipe looks for a byte.
 constexpr DWORD kPipePollMs = 10;
-
-bool EnvSet(const char* name, std::string* value = nullptr) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || *v == '\0') return false;
-  if (value) *value = v;
-  return true;
-}
 
 bool Usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
 
@@ -302,20 +292,6 @@ BOOL WINAPI OnControl(DWORD type) {
   return FALSE;  // the system's own handler ends the process
 }
 
-bool TerminalWanted(bool isConsole, const CONSOLE_SCREEN_BUFFER_INFO& info) {
-  std::string forced;
-  if (EnvSet("ZEPHANOR_SCREEN", &forced)) {
-    if (forced == "terminal") return true;
-    if (forced == "transcript") return false;
-  }
-  std::string term;
-  if (EnvSet("TERM", &term) && term == "dumb") return false;
-  if (!isConsole) return false;
-  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
-  const int cols = info.srWindow.Right - info.srWindow.Left + 1;
-  return rows >= kRows && cols >= kCols;
-}
-
 void StartKeyboard() {
   console.inputEnded = false;
   const HANDLE in = Input();
@@ -400,13 +376,7 @@ std::optional<unsigned char> ReadByte() {
   return std::nullopt;
 }
 
-void FlushScreen() {
-  if (ScreenOutput* out = TheScreen().output()) out->Flush();
-}
-
-void Pause(double seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+}  // namespace
 
 void Bell() {
   if (console.cells) {
@@ -417,6 +387,8 @@ void Bell() {
     std::cout.flush();
   }
 }
+
+namespace {
 
 // Unix line ends also on what is written before the console starts
 // (--version, an unknown option).
@@ -439,9 +411,12 @@ void StartConsole() {
   const HANDLE out = ::GetStdHandle(STD_OUTPUT_HANDLE);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   const bool isConsole = Usable(out) && ::GetConsoleScreenBufferInfo(out, &info);
-  console.mode = TerminalWanted(isConsole, info) ? ConsoleMode::Terminal : ConsoleMode::Transcript;
+  console.mode = TerminalWanted(isConsole, info.srWindow.Bottom - info.srWindow.Top + 1,
+                                info.srWindow.Right - info.srWindow.Left + 1)
+                     ? ConsoleMode::Terminal
+                     : ConsoleMode::Transcript;
   StartKeyboard();
-  const bool colour = !EnvSet("NO_COLOR");
+  const bool colour = !EnvironmentSet("NO_COLOR");
   ExitRestore restore;
   restore.out = out;
   if (console.mode == ConsoleMode::Terminal && isConsole) {
@@ -494,7 +469,6 @@ void EndConsole() {
 
 ConsoleMode Mode() { return console.mode; }
 
-void FlushOutput() { FlushScreen(); }
 
 std::optional<std::string> StopRequested() {
   switch (stopType.load()) {
@@ -532,7 +506,7 @@ std::optional<int> PollKey() {
 }
 
 std::optional<int> WaitKey() {
-  FlushScreen();
+  FlushOutput();
   for (;;) {
     if (Stopped() || console.inputEnded) return std::nullopt;
     const InputKind kind = KindOfInput();
@@ -552,25 +526,6 @@ std::optional<int> WaitKey() {
     // A pipe with nothing in it yet: look again soon, or stop.
     ::WaitForSingleObject(StopEvent(), kPipePollMs);
   }
-}
-
-void Beep() {
-  if (console.mode != ConsoleMode::Terminal) return;
-  FlushScreen();
-  Bell();
-}
-
-void Tone(int /*hertz*/, double ticks) {
-  if (console.mode != ConsoleMode::Terminal) return;
-  FlushScreen();
-  Bell();
-  Pause(ticks / 18.2);
-}
-
-void RetraceWait(long periods) {
-  if (console.mode != ConsoleMode::Terminal) return;
-  FlushScreen();
-  Pause(static_cast<double>(periods) / 31500.0);
 }
 
 }  // namespace zephanor::platform

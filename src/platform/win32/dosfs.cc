@@ -5,11 +5,7 @@
 // devices never followed or opened, files shared for deletion, a replace that
 // is durable before it takes effect, and failures as DOS error codes.
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-// Its macro would rename the platform's own DeleteFile.
-#undef DeleteFile
+#include "platform/dosfs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -23,8 +19,7 @@
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
-#include "platform/dosfs.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 #include "platform/win32/host.h"
 
 namespace zephanor::platform {
@@ -101,48 +96,16 @@ std::string Shown(const std::wstring& path) {
 // ---------------------------------------------------------------------------
 // Handles
 
-class Handle {
- public:
-  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-  ~Handle() {
-    if (valid()) ::CloseHandle(h_);
-  }
-  Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
-  Handle& operator=(Handle&& other) noexcept {
-    std::swap(h_, other.h_);
-    return *this;
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
-  // Closes now, so that a failure of the last write-back is reported.
-  void Close(const std::wstring& path) {
-    const HANDLE h = h_;
-    h_ = INVALID_HANDLE_VALUE;
-    if (!::CloseHandle(h)) FailLast(path);
-  }
+using win32::FindHandle;
+using win32::Handle;
+using win32::Verbatim;
 
- private:
-  HANDLE h_;
-};
+// Closes now, so that a failure of the last write-back is reported.
+void CloseOrFail(Handle& h, const std::wstring& path) {
+  if (!h.Close()) FailLast(path);
+}
 
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE h) : h_(h) {}
-  ~FindHandle() {
-    if (h_ != INVALID_HANDLE_VALUE) ::FindClose(h_);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
-
-// Others may read, write and delete or replace what the run has open.
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+using win32::kShareAll;
 
 // Refuses what is not a plain file on a disk: a device, a pipe, a directory
 // or a link (opened as itself with FILE_FLAG_OPEN_REPARSE_POINT).
@@ -184,47 +147,16 @@ void WriteAll(const Handle& h, std::string_view bytes, const std::wstring& path)
   }
 }
 
-std::string ReadAll(const Handle& h, const std::wstring& path) {
-  std::string bytes;
-  std::string chunk(65536, '\0');
-  for (;;) {
-    DWORD got = 0;
-    if (!::ReadFile(h.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &got, nullptr)) {
-      FailLast(path);
-    }
-    if (got == 0) return bytes;
-    bytes.append(chunk.data(), got);
-  }
-}
-
 // ---------------------------------------------------------------------------
 // Paths
 
 wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// The form of a full path that passes it to the file system as it is: no
-// limit of 260 characters, and no device behind names such as NUL or CON. A
-// device path (what GetFullPathNameW makes of "C:\\X\\COM1") is refused.
-std::wstring Verbatim(const std::wstring& full) {
-  if (full.rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, Shown(full) + ": a device");
-  if (full.rfind(L"\\\\?\\", 0) == 0) return full;
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
 std::wstring FullPath(const std::wstring& path) {
-  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  for (;;) {
-    if (size == 0) FailLast(path);
-    std::wstring full(size, L'\0');
-    const DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-    if (n < size) {
-      full.resize(n);
-      return full;
-    }
-    size = n;
-  }
+  const std::optional<std::wstring> full = win32::FullPath(path);
+  if (!full) FailLast(path);
+  return *full;
 }
 
 struct Resolved {
@@ -307,29 +239,6 @@ Resolved ResolveFile(const std::string& dosPath) {
   return Resolve(dosPath);
 }
 
-// A listed name the program can use: holding nothing a DOS path would read
-// as a separator, and no control code.
-std::optional<std::string> DosName(const wchar_t* hostName) {
-  std::optional<std::string> name = win32::NameFromWide(hostName);
-  if (!name) return std::nullopt;
-  for (char c : *name) {
-    if (c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20) {
-      return std::nullopt;
-    }
-  }
-  return name;
-}
-
-// A hidden temporary name in the directory, not named *.msg, so that no
-// listing takes it for a message.
-std::wstring TemporaryName(const std::wstring& dir) {
-  static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuvwxyz";
-  thread_local std::mt19937 random{std::random_device{}()};
-  std::wstring name = dir + L"\\.zephanor-";
-  for (int i = 0; i < 8; ++i) name += kDigits[random() % 36];
-  return name + L".tmp";
-}
-
 }  // namespace
 
 std::string CurrentDirectory() {
@@ -400,25 +309,7 @@ std::string HostPath(const std::string& dosPath) {
   return *host;
 }
 
-bool FileExists(const std::string& dosPath) {
-  try {
-    const Resolved r = ResolveFile(dosPath);
-    if (!r.exists) return false;
-    OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
-    return true;
-  } catch (const DosError&) {
-    return false;
-  }
-}
-
-std::string ReadFile(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
-  return ReadAll(h, r.path);
-}
-
-void ReadFilePieces(const std::string& dosPath,
-                    const std::function<bool(std::string_view)>& take) {
+void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take) {
   const Resolved r = ResolveFile(dosPath);
   const Handle h = OpenRegular(r.path, GENERIC_READ, OPEN_EXISTING);
   std::string piece(65536, '\0');
@@ -429,35 +320,6 @@ void ReadFilePieces(const std::string& dosPath,
     }
     if (got == 0 || !take(std::string_view(piece.data(), got))) return;
   }
-}
-
-void WriteFile(const std::string& dosPath, const std::string& bytes) {
-  const Resolved r = ResolveFile(dosPath);
-  // Opened before it is emptied, so that a link or device is refused intact.
-  Handle h = OpenRegular(r.path, GENERIC_WRITE, OPEN_ALWAYS);
-  if (!::SetEndOfFile(h.get())) FailLast(r.path);
-  WriteAll(h, bytes, r.path);
-  h.Close(r.path);
-}
-
-bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
-  const Resolved r = ResolveFile(dosPath);
-  Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return false;
-    FailWith(error, r.path);
-  }
-  try {
-    WriteAll(h, bytes, r.path);
-    h.Close(r.path);
-  } catch (const DosError&) {
-    // A half-written file of ours would block every later run.
-    ::DeleteFileW(r.path.c_str());
-    throw;
-  }
-  return true;
 }
 
 namespace {
@@ -520,9 +382,8 @@ ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool
   // A holder that ends while it is looked at is looked at again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (create) {
-      Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareHeld, nullptr,
-                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                             nullptr));
+      Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareHeld, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
       if (h.valid()) {
         auto held = std::make_unique<Win32HeldFile>(r.path, std::move(h));
         try {
@@ -552,42 +413,12 @@ ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool
   return {Claim::Live, nullptr};
 }
 
-void WriteFileSafely(const std::string& dosPath, const std::string& bytes, bool replace) {
-  const Resolved r = ResolveFile(dosPath);
-  std::wstring temp;
-  Handle h;
-  for (int attempt = 0; attempt < 100 && !h.valid(); ++attempt) {
-    temp = TemporaryName(r.parent);
-    h = Handle(::CreateFileW(temp.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                             nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!h.valid() && ::GetLastError() != ERROR_FILE_EXISTS) FailLast(temp);
-  }
-  if (!h.valid()) Fail(dos::kIoError, Shown(r.parent) + ": no free temporary name");
-  try {
-    WriteAll(h, bytes, r.path);
-    if (!::FlushFileBuffers(h.get())) FailLast(r.path);
-    h.Close(r.path);
-    // The rename itself is made durable before the call returns.
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!::MoveFileExW(temp.c_str(), r.path.c_str(), flags)) {
-      const DWORD error = ::GetLastError();
-      if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS)) {
-        Fail(dos::kFileExists, Shown(r.path) + " exists");
-      }
-      FailWith(error, r.path);
-    }
-  } catch (const DosError&) {
-    ::DeleteFileW(temp.c_str());
-    throw;
-  }
-}
-
 void AppendFile(const std::string& dosPath, const std::string& bytes) {
   const Resolved r = ResolveFile(dosPath);
   // Append access only: every write lands at the end, also beside others.
   Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
   WriteAll(h, bytes, r.path);
-  h.Close(r.path);
+  CloseOrFail(h, r.path);
 }
 
 std::optional<char> LastByte(const std::string& dosPath) {
@@ -613,7 +444,7 @@ std::int64_t AppendLength(const std::string& dosPath) {
   Handle h = OpenRegular(r.path, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS);
   LARGE_INTEGER size{};
   if (!::GetFileSizeEx(h.get(), &size)) FailLast(r.path);
-  h.Close(r.path);
+  CloseOrFail(h, r.path);
   return size.QuadPart;
 }
 
@@ -622,65 +453,9 @@ void DeleteFile(const std::string& dosPath) {
   if (!::DeleteFileW(r.path.c_str())) FailLast(r.path);
 }
 
-void MakeDirectory(const std::string& dosPath) {
-  const Resolved r = ResolveFile(dosPath);
-  if (!::CreateDirectoryW(r.path.c_str(), nullptr)) {
-    // As on DOS: making a directory that exists is an access error.
-    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
-      Fail(dos::kPathFileAccess, Shown(r.path) + " exists");
-    }
-    FailLast(r.path);
-  }
-}
-
-std::vector<std::string> ListFiles(const std::string& dosPattern) {
-  std::vector<std::string> names;
-  ListFiles(dosPattern, names);
-  return names;
-}
-
-void ListFiles(const std::string& dosPattern, std::vector<std::string>& names) {
-  const std::size_t cut = dosPattern.find_last_of("\\/:");
-  const std::string pattern = cut == std::string::npos ? dosPattern : dosPattern.substr(cut + 1);
-  std::string dirPart = cut == std::string::npos ? "." : dosPattern.substr(0, cut + 1);
-  if (dirPart.back() == ':') dirPart += ".";
-
-  std::wstring dir;
-  try {
-    const Resolved r = Resolve(dirPart);
-    if (!r.exists) return;
-    dir = r.path;
-  } catch (const DosError& e) {
-    if (e.code() == dos::kPathNotFound) return;
-    throw;
-  }
-  // The host's own matching would also match short 8.3 names ("1.msgx" is
-  // 1~1.MSG), so every name is listed and matched here.
-  WIN32_FIND_DATAW entry{};
-  const std::wstring all = (dir.back() == L'\\' ? dir : dir + L"\\") + L"*";
-  FindHandle find(::FindFirstFileExW(all.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (find.get() == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-        error == ERROR_DIRECTORY) {
-      return;
-    }
-    FailWith(error, dir);
-  }
-  for (;;) {
-    constexpr DWORD kNotAFile =
-        FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-    if (entry.cFileName[0] != L'.' && !(entry.dwFileAttributes & kNotAFile)) {
-      const std::optional<std::string> name = DosName(entry.cFileName);
-      if (name && WildcardMatch(pattern, *name)) names.push_back(*name);
-    }
-    if (!::FindNextFileW(find.get(), &entry)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_NO_MORE_FILES) return;
-      FailWith(error, dir);
-    }
-  }
+bool NamesDevice(std::string_view dosPath) {
+  return dosPath.rfind("\\\\.\\", 0) == 0 || dosPath.rfind("//./", 0) == 0 ||
+         DeviceNameIn(dosPath).has_value();
 }
 
 }  // namespace zephanor::platform

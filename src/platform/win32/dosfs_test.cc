@@ -14,7 +14,7 @@
 
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
-#include "platform/host_error.h"
+#include "platform/host.h"
 #include "test_support.h"
 
 // What the file layer does on Windows alone: the host's own drives and names,
@@ -28,6 +28,33 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DosCodeOf;
+
+// The path operations the run makes, through the directory a DOS path
+// names a file in.
+std::string ReadFile(const std::string& dosPath) {
+  const FileInDirectory f = OpenFileDirectory(dosPath);
+  return f.directory->Read(f.name);
+}
+void WriteFile(const std::string& dosPath, const std::string& bytes) {
+  const FileInDirectory f = OpenFileDirectory(dosPath);
+  if (!f.directory->CreateNew(f.name, bytes)) f.directory->Append(f.name, bytes);
+}
+bool CreateNewFile(const std::string& dosPath, const std::string& bytes) {
+  const FileInDirectory f = OpenFileDirectory(dosPath);
+  return f.directory->CreateNew(f.name, bytes);
+}
+void AppendFile(const std::string& dosPath, const std::string& bytes) {
+  const FileInDirectory f = OpenFileDirectory(dosPath);
+  f.directory->Append(f.name, bytes);
+}
+void DeleteFile(const std::string& dosPath) {
+  const FileInDirectory f = OpenFileDirectory(dosPath);
+  f.directory->Delete(f.name);
+}
+void MakeDirectory(const std::string& dosPath) {
+  const FileInDirectory f = OpenFileDirectory(dosPath);
+  f.directory->MakeDirectory(f.name);
+}
 
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -62,31 +89,13 @@ TEST(DosFsWin32Test, NamesAreFoundWithoutRegardToCaseAndKeepTheirSpelling) {
 
   // Replaced, appended to or created: existing names keep their spelling,
   // new names are lower case.
-  WriteFileSafely("MAIL\\5.MSG", "formatted", true);
   AppendFile("MAIL\\5.MSG", "+");
   WriteFile("MAIL\\43.MSG", "new");
   MakeDirectory("MAIL\\OUT");
   std::vector<std::string> names = Entries(dir.File("Mail"));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"43.msg", "5.Msg", "out"}));
-  EXPECT_EQ(dir.Read("Mail/5.Msg"), "formatted+");
-}
-
-TEST(DosFsWin32Test, ListingMatchesLongNamesOnlyAndLeavesOutHiddenNamesAndDirectories) {
-  testing::ScratchDir dir;
-  // "1.msgx" has the short name 1~1.MSG, which the host's own matching of
-  // *.MSG would take.
-  for (const char* name : {"3.msg", "B.MSG", "10.Msg", "note.txt", ".hidden.msg", "1.msgx"}) {
-    dir.Write(std::string("mail/") + name, "x");
-  }
-  fs::create_directory(dir.File("mail/dir.msg"));
-  std::vector<std::string> expected;
-  for (const std::string& name : Entries(dir.File("mail"))) {
-    if (name == "3.msg" || name == "B.MSG" || name == "10.Msg") expected.push_back(name);
-  }
-  EXPECT_EQ(ListFiles("MAIL\\*.MSG"), expected);
-  EXPECT_EQ(ListFiles(dir.path() + "\\mail\\?.MSG").size(), 2u);
-  EXPECT_TRUE(ListFiles("NOWHERE\\*.MSG").empty());
+  EXPECT_EQ(dir.Read("Mail/5.Msg"), "five+");
 }
 
 TEST(DosFsWin32Test, DevicesAreNeverOpened) {
@@ -105,7 +114,6 @@ TEST(DosFsWin32Test, DevicesAreNeverOpened) {
   };
   fs::create_directory(dir.File("sub"));
   for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), dos::kPathFileAccess) << c.what;
-  EXPECT_FALSE(FileExists("NUL"));
 }
 
 TEST(DosFsWin32Test, LinksAreNotFollowed) {
@@ -123,7 +131,7 @@ TEST(DosFsWin32Test, LinksAreNotFollowed) {
     GTEST_SKIP() << "no symbolic link could be made here";
   }
   dir.Write("mail/real.msg", "real");
-  EXPECT_EQ(ListFiles("MAIL\\*.MSG"), std::vector<std::string>{"real.msg"});
+  EXPECT_EQ(OpenDirectory("MAIL")->List("*.MSG"), std::vector<std::string>{"real.msg"});
   EXPECT_EQ(DosCodeOf([] { ReadFile("MAIL\\LINK.MSG"); }), dos::kPathFileAccess);
   EXPECT_EQ(DosCodeOf([] { AppendFile("MAIL\\LINK.MSG", "more"); }), dos::kPathFileAccess);
   EXPECT_EQ(dir.Read("target.msg"), "target");
@@ -172,9 +180,9 @@ TEST(DosFsWin32Test, PathsLongerThan260CharactersWork) {
     dos += "\\" + std::string(50, static_cast<char>('a' + i));
     MakeDirectory(dos);
   }
-  WriteFileSafely(dos + "\\1.MSG", "deep", false);
+  WriteFile(dos + "\\1.MSG", "deep");
   EXPECT_EQ(ReadFile(dos + "\\1.msg"), "deep");
-  EXPECT_EQ(ListFiles(dos + "\\*.MSG"), std::vector<std::string>{"1.msg"});
+  EXPECT_EQ(OpenDirectory(dos)->List("*.MSG"), std::vector<std::string>{"1.msg"});
 }
 
 TEST(DosFsWin32Test, HostErrorsMapToDosCodes) {

@@ -1,9 +1,5 @@
 // Conversions between the program's bytes and UTF-16 through the Windows API.
 
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
-#include <windows.h>
-
 #include <string>
 
 #include "platform/win32/host.h"
@@ -72,6 +68,26 @@ std::string SystemMessage(unsigned long error) {
     message.pop_back();
   }
   return "Windows error " + std::to_string(error) + (message.empty() ? "" : " (" + message + ")");
+}
+
+std::wstring Verbatim(const std::wstring& full) {
+  if (full.rfind(L"\\\\?\\", 0) == 0 || full.rfind(L"\\\\.\\", 0) == 0) return full;
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
+std::optional<std::wstring> FullPath(const std::wstring& path) {
+  DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  for (;;) {
+    if (size == 0) return std::nullopt;
+    std::wstring full(size, L'\0');
+    const DWORD n = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+    if (n < size) {
+      full.resize(n);
+      return full;
+    }
+    size = n;
+  }
 }
 
 }  // namespace zephanor::platform::win32

@@ -1,6 +1,6 @@
-// The process on Windows: the command tail and the environment of the C
-// library as the program's bytes (host.h), free memory and stack from
-// the Win32 API.
+// The process on Windows: the C library's arguments and environment as the
+// program's bytes (from the ANSI code page), free memory and stack from the
+// Win32 API.
 
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
@@ -12,33 +12,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host.h"
 #include "platform/process.h"
 #include "platform/win32/host.h"
 
 namespace zephanor::platform {
 
-std::string CommandTail(int argc, const char* const* argv) {
-  std::string tail;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) tail += ' ';
-    tail += win32::NameFromAnsi(argv[i]);
-  }
-  tail.erase(0, std::min(tail.find_first_not_of(' '), tail.size()));
-  return tail;
-}
-
 // The C library's copy of the environment, so that its changes are seen.
-std::string EnvironmentValue(const std::string& name) {
-  if (name.empty() || _environ == nullptr) return "";
-  for (char** entry = _environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (text.substr(0, name.size()) != name) continue;
-    if (text.size() == name.size()) return "";
-    const char next = text[name.size()];
-    if (next == '=' || next == ' ') return win32::NameFromAnsi(text.substr(name.size() + 1));
-  }
-  return "";
-}
+char** EnvironmentEntries() { return _environ; }
+
+std::string ProgramText(std::string_view text) { return win32::NameFromAnsi(text); }
 
 std::int64_t FreeMemory() {
   MEMORYSTATUSEX status{};

@@ -1,0 +1,201 @@
+#include "platform/directory_base.h"
+
+#include <new>
+
+#include "core/dos_names.h"
+
+namespace zephanor::platform {
+
+namespace dos = core::dos;
+using core::DosError;
+
+DirectoryBase::DirectoryBase(std::string where, char separator)
+    : where_(std::move(where)), separator_(separator), random_(std::random_device{}()) {}
+
+std::string DirectoryBase::What(const std::string& host) const {
+  return !where_.empty() && where_.back() == separator_ ? where_ + host
+                                                        : where_ + separator_ + host;
+}
+
+void DirectoryBase::CheckName(std::string_view name) {
+  if (!core::SingleFileName(name)) {
+    throw DosError(dos::kBadFileName, "not a file name: " + std::string(name));
+  }
+}
+
+std::optional<std::string> DirectoryBase::Find(std::string_view name) const {
+  CheckName(name);
+  if (const Entry* e = index_.Lookup(name)) return e->name;
+  return std::nullopt;
+}
+
+void DirectoryBase::List(std::string_view pattern, std::vector<std::string>& names) const {
+  index_.ListRegular(pattern, names);
+  if (listingFailure_) throw *listingFailure_;
+}
+
+void DirectoryBase::Rescan() {
+  index_.Clear();
+  listingFailure_.reset();
+  listingFailure_ = ListInto(index_);
+}
+
+bool DirectoryBase::StillThere(std::string_view name) {
+  const Entry* e = index_.Lookup(name);
+  if (e == nullptr) return false;
+  if (Probe(e->name)) return true;
+  index_.Remove(std::string(e->name));
+  return StillThere(name);
+}
+
+std::string DirectoryBase::HostName(std::string_view name) const {
+  CheckName(name);
+  if (const Entry* e = index_.Lookup(name)) return e->name;
+  return std::string(name);
+}
+
+std::string DirectoryBase::NameToCreate(std::string_view name) const {
+  CheckName(name);
+  if (const Entry* e = index_.Lookup(name)) return e->name;
+  return core::LowerCaseName(name);
+}
+
+void DirectoryBase::Learn(const std::string& host) { Add(host, Probe(host).value_or(Kind::Other)); }
+
+void DirectoryBase::Renamed(const std::string& from, const std::string& to) {
+  index_.Remove(from);
+  Add(to, Kind::Regular);
+  unsynced_.Renamed(from, to);
+}
+
+std::string DirectoryBase::Read(std::string_view name, std::size_t limit) {
+  return ReadWhole(HostName(name), limit);
+}
+
+MessageFile DirectoryBase::ReadMessage(std::string_view name, std::size_t limit) {
+  return ReadMessageFile(HostName(name), limit);
+}
+
+bool DirectoryBase::CreateNew(std::string_view name, std::string_view bytes) {
+  CheckName(name);
+  if (StillThere(name)) return false;
+  const std::string host = core::LowerCaseName(name);
+  // Anything of that name counts, a dangling link too (never followed).
+  if (!WriteNewFile(host, bytes, nullptr, nullptr)) {
+    Learn(host);
+    return false;
+  }
+  Add(host, Kind::Regular);
+  unsynced_.Written(host);
+  return true;
+}
+
+void DirectoryBase::Append(std::string_view name, std::string_view bytes) {
+  const std::string host = NameToCreate(name);
+  AppendTo(host, bytes, false);
+  Add(host, Kind::Regular);
+  unsynced_.Written(host);
+}
+
+std::int64_t DirectoryBase::AppendLength(std::string_view name) {
+  const std::string host = NameToCreate(name);
+  const std::int64_t length = AppendTo(host, {}, true);
+  Add(host, Kind::Regular);
+  return length;
+}
+
+std::optional<FileIdentity> DirectoryBase::Identity(std::string_view name) {
+  return IdentityOf(HostName(name));
+}
+
+void DirectoryBase::Delete(std::string_view name) {
+  const std::string host = HostName(name);
+  try {
+    RemoveFile(host);
+  } catch (const DosError&) {
+    if (!Probe(host)) index_.Remove(host);
+    throw;
+  }
+  index_.Remove(host);
+}
+
+void DirectoryBase::MakeDirectory(std::string_view name) {
+  CheckName(name);
+  if (StillThere(name)) throw DosError(dos::kPathFileAccess, What(std::string(name)) + " exists");
+  const std::string host = core::LowerCaseName(name);
+  if (!MakeSubdirectory(host)) {
+    Learn(host);
+    throw DosError(dos::kPathFileAccess, What(host) + " exists");
+  }
+  Add(host, Kind::Dir);
+}
+
+std::size_t DirectoryBase::RemoveTemporaries() {
+  const std::vector<std::string> stale = index_.Temporaries();
+  std::size_t removed = 0;
+  for (const std::string& name : stale) {
+    if (RemoveLeftover(name)) ++removed;
+    index_.Remove(name);
+  }
+  return removed;
+}
+
+Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  Temporary temp;
+  // Names differing only in case may be one name here: another try.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp.name = kTempPrefix;
+    for (int i = 0; i < 6; ++i) temp.name += kLetters[random_() % (sizeof kLetters - 1)];
+    temp.name += kTempSuffix;
+    if (WriteNewFile(temp.name, bytes, like, &temp.identity)) {
+      Add(temp.name, Kind::Regular);
+      if (!TemporaryDurableWhenWritten()) unsynced_.Written(temp.name);
+      return temp;
+    }
+  }
+  throw DosError(dos::kTooManyFiles, What(temp.name) + ": no free temporary name");
+}
+
+void DirectoryBase::DropTemporary(const std::string& temp) noexcept {
+  try {
+    RemoveLeftover(temp);
+  } catch (const DosError&) {
+    // Left on the disk: the next run under the lock removes it.
+  }
+  try {
+    index_.Remove(temp);
+  } catch (const std::bad_alloc&) {
+    // Only the index keeps the name: a lookup of it finds nothing on disk.
+  }
+  unsynced_.Forget(temp);
+}
+
+void DirectoryBase::ReplaceWith(const std::string& temp, std::string_view name) {
+  const std::string host = HostName(name);
+  RenameOver(temp, host);
+  Renamed(temp, host);
+}
+
+bool DirectoryBase::PlaceAs(const std::string& temp, std::string_view name,
+                            std::string& hostName) {
+  CheckName(name);
+  if (StillThere(name)) return false;
+  const std::string host = core::LowerCaseName(name);
+  if (!RenameNew(temp, host)) {
+    Learn(host);
+    return false;
+  }
+  Renamed(temp, host);
+  hostName = host;
+  return true;
+}
+
+void DirectoryBase::SyncFiles() {
+  if (unsynced_.empty()) return;
+  FlushFiles(unsynced_.Names());
+  unsynced_.clear();
+}
+
+}  // namespace zephanor::platform

@@ -1,0 +1,118 @@
+#pragma once
+// What every system's directory handle shares: the checks of DOS names, the
+// index of entries and its bookkeeping, the choice of a host name, the
+// create and place flows and the temporary-name loop. A system's half
+// (posix/directory.cc, win32/directory.cc) supplies the few operations on
+// one exact host name below, and the handle's own run lock and flushes.
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/dos_error.h"
+#include "platform/directory.h"
+#include "platform/directory_index.h"
+
+namespace zephanor::platform {
+
+class DirectoryBase : public Directory {
+ public:
+  const std::string& Where() const override { return where_; }
+  std::optional<std::string> Find(std::string_view name) const override;
+  void List(std::string_view pattern, std::vector<std::string>& names) const override;
+  using Directory::List;
+  void Rescan() override;
+
+  std::string Read(std::string_view name, std::size_t limit) override;
+  MessageFile ReadMessage(std::string_view name, std::size_t limit) override;
+  bool CreateNew(std::string_view name, std::string_view bytes) override;
+  void Append(std::string_view name, std::string_view bytes) override;
+  std::int64_t AppendLength(std::string_view name) override;
+  std::optional<FileIdentity> Identity(std::string_view name) override;
+  void Delete(std::string_view name) override;
+  void MakeDirectory(std::string_view name) override;
+  std::size_t RemoveTemporaries() override;
+  Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like) override;
+  void DropTemporary(const std::string& temp) noexcept override;
+  void ReplaceWith(const std::string& temp, std::string_view name) override;
+  bool PlaceAs(const std::string& temp, std::string_view name, std::string& hostName) override;
+  void SyncFiles() override;
+
+ protected:
+  using Kind = DirectoryIndex::Kind;
+
+  // `separator` joins the directory's host path and a name in texts.
+  DirectoryBase(std::string where, char separator);
+
+  // The host path of a file here, for texts.
+  std::string What(const std::string& host) const;
+  // Takes a host name into the index.
+  void Add(const std::string& host, Kind kind) { index_.Add(host, kind); }
+
+  // --- A system's half: operations on one exact host name ---------------
+  // Fills the index from a listing; a listing that fails part-way keeps
+  // what it found and returns the failure, which List() then reports.
+  virtual std::optional<core::DosError> ListInto(DirectoryIndex& index) = 0;
+  // What stands under the name now, without following a link; nothing only
+  // when nothing does (any other failure reads as something there).
+  virtual std::optional<Kind> Probe(const std::string& host) const = 0;
+  // The whole file, links followed (a configuration or control file).
+  virtual std::string ReadWhole(const std::string& host, std::size_t limit) = 0;
+  // A message: never through a link, not while locked by another process.
+  virtual MessageFile ReadMessageFile(const std::string& host, std::size_t limit) = 0;
+  // Creates the file with the bytes only when nothing of that name is
+  // there; false when something is. A failed write leaves nothing. A
+  // temporary asks for its identity, and with `like` takes that file's
+  // owner (where allowed), group and mode.
+  virtual bool WriteNewFile(const std::string& host, std::string_view bytes,
+                            const FileIdentity* like, FileIdentity* identity) = 0;
+  // Opens the file for appending (created when missing), writes the bytes;
+  // the length after, when asked for.
+  virtual std::int64_t AppendTo(const std::string& host, std::string_view bytes,
+                                bool wantLength) = 0;
+  virtual std::optional<FileIdentity> IdentityOf(const std::string& host) = 0;
+  virtual void RemoveFile(const std::string& host) = 0;
+  // Removes what a killed run left: false when it is gone or may not be
+  // removed (in use, not a file); throws for any other failure.
+  virtual bool RemoveLeftover(const std::string& host) = 0;
+  // False when something of that name is there.
+  virtual bool MakeSubdirectory(const std::string& host) = 0;
+  // Renames, replacing the target or (no replace) failing with false when
+  // the target name is taken.
+  virtual void RenameOver(const std::string& from, const std::string& to) = 0;
+  virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
+  // Makes the contents of the files durable.
+  virtual void FlushFiles(const std::vector<std::string>& hosts) = 0;
+  // True when a temporary is durable once WriteNewFile() returns (the
+  // system's half flushes each one by itself), so SyncFiles() skips it.
+  virtual bool TemporaryDurableWhenWritten() const { return false; }
+
+ private:
+  using Entry = DirectoryIndex::Entry;
+
+  static void CheckName(std::string_view name);
+  // True when the index holds an entry of that name that is still on the
+  // disk; one another program removed since the listing leaves the index.
+  bool StillThere(std::string_view name);
+  // The host name of an existing file: from the index, else the name as
+  // given (made since the listing, or not there at all).
+  std::string HostName(std::string_view name) const;
+  // The host name to open or create: an existing entry keeps its spelling,
+  // a new name is lower case.
+  std::string NameToCreate(std::string_view name) const;
+  // Takes an entry found on the disk (not made by this handle) into the index.
+  void Learn(const std::string& host);
+  void Renamed(const std::string& from, const std::string& to);
+
+  std::string where_;
+  char separator_;
+  std::mt19937_64 random_;
+  DirectoryIndex index_;
+  std::optional<core::DosError> listingFailure_;
+  UnsyncedFiles unsynced_;
+};
+
+}  // namespace zephanor::platform

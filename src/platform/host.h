@@ -1,0 +1,35 @@
+#pragma once
+// What each system's half (posix/, win32/) gives the portable files of the
+// platform layer: the few calls that differ, declared once.
+
+#include <string>
+#include <string_view>
+
+namespace zephanor::platform {
+
+// The DOS error code for an error number of the host system (errno; on
+// Windows, GetLastError()).
+int DosCodeForHostError(int hostError);
+
+// The C library's environment ("NAME=value" entries, a null pointer last),
+// so that changes made through it are seen.
+char** EnvironmentEntries();
+// A text of the C library (an argument, an environment value) as the
+// program's bytes: as it is on POSIX, from the ANSI code page on Windows.
+std::string ProgramText(std::string_view text);
+
+// True when a path or name leads to a device rather than a file (on
+// Windows: NUL, CON, COM1 and the like, and "\\.\" paths); never on POSIX.
+bool NamesDevice(std::string_view dosPath);
+
+// --- The console (console.cc) --------------------------------------------
+// Sounds the terminal's or console's bell now.
+void Bell();
+
+// True when the environment variable is set and not empty; its value then.
+bool EnvironmentSet(const char* name, std::string* value = nullptr);
+// Terminal mode unless ZEPHANOR_SCREEN or TERM say otherwise: on a terminal
+// or console whose window is at least 80 x 25.
+bool TerminalWanted(bool isTerminal, int rows, int cols);
+
+}  // namespace zephanor::platform
