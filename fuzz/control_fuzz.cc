@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string& mainDir = run.session.MainDir;
     zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, run.log);
     zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, run.log);
-    run.WorkOnMessage();
+    run.ScanMessage();
   });
   return 0;
 }

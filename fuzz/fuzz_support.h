@@ -49,6 +49,7 @@ class LongAgoClock final : public platform::Clock {
   std::int64_t WallTime() const override { return 0; }
 };
 
+// The clock a fuzzed run is made with.
 inline const platform::Clock& LongAgo() {
   static const LongAgoClock clock;
   return clock;

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Configure(run.settings, data[0]);
   fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
-    run.WorkOnMessage();
+    run.ScanMessage();
     run.batch.Commit();
   });
   CheckNothingLost(run.msg, incoming, (data[0] & 0x01) != 0);

@@ -33,7 +33,7 @@ const std::string kRule(70, '\xC4');
 // 5.msg in NETMAIL, worked on by a run in its message loop, in a text window
 // as wide as the session window's interior; the handlers that run are
 // recorded. SetUp starts afresh each time it is called.
-class WorkOnMessageTest : public ::testing::Test {
+class ScanMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir.File("netmail"));
@@ -57,7 +57,7 @@ class WorkOnMessageTest : public ::testing::Test {
     run->dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
     if (settings().WriteToActive)
       run->dirs.writeTo = platform::OpenDirectory(settings().WriteToPath);
-    run->WorkOnMessage();
+    run->ScanMessage();
   }
   void Run(const std::string& bytes) {
     dir.Write("netmail/5.msg", bytes);
@@ -84,7 +84,7 @@ class WorkOnMessageTest : public ::testing::Test {
   std::optional<zephanor::testing::RecordingHandlers> handlers;
 };
 
-TEST_F(WorkOnMessageTest, ScreenBlockOfAFormattedMessage) {
+TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   Run(Message("\x01MSGID: 2:250/9 1234\r\x01REPLYADDR a@b.example\rHello there\r"));
   const std::vector<std::string> want = {
       "\xFE Opening Netmail: {5.msg} (20 Lines to Check)...",
@@ -107,7 +107,7 @@ TEST_F(WorkOnMessageTest, ScreenBlockOfAFormattedMessage) {
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
 }
 
-TEST_F(WorkOnMessageTest, RemovedLinesAndReplacedToName) {
+TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
   settings().RemoveList = {"\x01TID"};
   settings().ReplaceWithSpaceSeen = true;
   Run(Message("\x01TID: tosser 1\rReply-To: a@b\rBye\r", Header("Ann", "John.Doe_Jr")));
@@ -122,7 +122,7 @@ TEST_F(WorkOnMessageTest, RemovedLinesAndReplacedToName) {
 
 // The header fields and the lines shown are drawn from the message's own
 // character set; the labels, rules and bullets stay the screen's.
-TEST_F(WorkOnMessageTest, AMessageIsShownInTheCharacterSetItNames) {
+TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   using screen::CodePage;
   const auto pageAt = [](int row, int col) { return screen::TheScreen().GetCell(row, col).page; };
   settings().RemoveList = {"\x01TID"};
@@ -160,7 +160,7 @@ TEST_F(WorkOnMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   EXPECT_EQ(msg().msg.MsgCharset, CodePage::Cp850);
 }
 
-TEST_F(WorkOnMessageTest, OutcomesSettledByTheScan) {
+TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
   struct Case {
     const char* name;
     std::string text;
@@ -190,7 +190,7 @@ TEST_F(WorkOnMessageTest, OutcomesSettledByTheScan) {
   EXPECT_EQ(Row(11), "\xFE Processing Result: {To:Sysop} InTransit Message, (Skipped)");
 }
 
-TEST_F(WorkOnMessageTest, LinesToCheckBelowTwoBecomesTen) {
+TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
   run->session.LinesToCheck = 0;
   Run(Message("\x01PID: X\rHi\r"));
   EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (0 Lines to Check)...");
@@ -201,7 +201,7 @@ TEST_F(WorkOnMessageTest, LinesToCheckBelowTwoBecomesTen) {
   EXPECT_EQ(run->session.LinesToCheck, 10) << "kept for the messages after it";
 }
 
-TEST_F(WorkOnMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
+TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   screen::TheScreen().SetWindow(1, 1, 25, 80);
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
@@ -217,10 +217,10 @@ TEST_F(WorkOnMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
 }
 
 // The committed sample messages, processed with the demo's settings.
-class FixtureTest : public WorkOnMessageTest {
+class FixtureTest : public ScanMessageTest {
  protected:
   void SetUp() override {
-    WorkOnMessageTest::SetUp();
+    ScanMessageTest::SetUp();
     config::Settings& s = settings();
     s.Origin = "2:250/1";
     s.AkaNode = {"2:250/10"};
@@ -306,10 +306,10 @@ TEST_F(FixtureTest, CrashmailHeaderShownUpToTheNuls) {
 
 // WriteTo mode end to end through the message body: the message 5.MSG in
 // NETMAIL, formatted into OUT.
-class WriteToTest : public WorkOnMessageTest {
+class WriteToTest : public ScanMessageTest {
  protected:
   void SetUp() override {
-    WorkOnMessageTest::SetUp();
+    ScanMessageTest::SetUp();
     std::filesystem::create_directory(dir.File("out"));
     dir.Write("netmail/5.msg", incoming);
     settings().WriteToPath = "OUT\\";

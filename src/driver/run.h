@@ -70,7 +70,7 @@ class Run final : public core::HandlerTable {
   void MessageLoop();                                 // 20 to 22
   // The current message: judged, its block shown, a read failure trapped,
   // its formatted form staged, its outcome shown and counted.
-  void WorkOnMessage();
+  void ScanMessage();
   void Totals();  // 22
 
   // --- The way out (run_end.cc) ----------------------------------------------

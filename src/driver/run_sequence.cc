@@ -171,7 +171,7 @@ void Run::MessageLoop() {
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
     // A stop request ends the run here, with every message whole.
     CheckStop();
-    WorkOnMessage();
+    ScanMessage();
     EndLine();
     platform::FlushOutput();
     if (batch.Pending() >= kCommitEvery) CommitMessages();
@@ -182,7 +182,7 @@ void Run::MessageLoop() {
   }
 }
 
-void Run::WorkOnMessage() {
+void Run::ScanMessage() {
   const std::string& name = session.CurrentMsgFile();
   const int linesToCheck = session.LinesToCheck;
   errors.Install(core::Handler::MessageRead);
