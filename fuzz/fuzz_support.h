@@ -85,15 +85,15 @@ void Outcome(driver::Run& run, Step&& step) {
           return;
         case Next::End:
           run.EndRun();
+          return;
         case Next::Halt:
           run.Halt();
+          return;
       }
     } catch (const core::EndRequest&) {
       next = Next::End;
     } catch (const core::HaltRequest&) {
       next = Next::Halt;
-    } catch (const core::RunEnded&) {
-      return;
     }
   }
 }

@@ -59,7 +59,7 @@ class Run final : public core::HandlerTable {
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1
-  void CheckHelpAndVersion(const std::string& tail);  // 2
+  bool CheckHelpAndVersion(const std::string& tail);  // 2: true when a screen ended the run
   void StartSessionLog();                             // 3
   void CheckCommandLine();                            // 4
   void FindMainDirectory();                           // 5
@@ -68,15 +68,15 @@ class Run final : public core::HandlerTable {
   void StartSession();                                // 18
   void CountMessages();                               // 19
   void MessageLoop();                                 // 20 to 22
+  void Totals();                                      // 22
   // The current message: judged, its block shown, a read failure trapped,
   // its formatted form staged, its outcome shown and counted.
   void ScanMessage();
-  void Totals();  // 22
 
   // --- The way out (run_end.cc) ----------------------------------------------
-  // Both end by throwing core::RunEnded with the exit code.
-  [[noreturn]] void EndRun();
-  [[noreturn]] void Halt();
+  // Both return the exit code; a failure on the way asks for the halt.
+  int EndRun();
+  int Halt();
   // The lines that tell a dry run from a real one, on the screen at its
   // start and end (main says the same on standard error).
   static constexpr const char* kDryRunStart = "DRY RUN: nothing will be written";
@@ -99,7 +99,8 @@ class Run final : public core::HandlerTable {
   void Handle(core::Handler handler) override;
 
  private:
-  void RunSections(const std::string& tail);
+  // False when the help or version screen ended the run (exit code 0).
+  bool RunSections(const std::string& tail);
   // At a safe point: when a stop was requested from outside, logs it and
   // asks for the halt.
   void CheckStop();

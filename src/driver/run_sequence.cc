@@ -218,10 +218,10 @@ void Run::Totals() {
   if (session.DebugMode) DebugPause();
 }
 
-void Run::RunSections(const std::string& tail) {
+bool Run::RunSections(const std::string& tail) {
   StartUp();
   errors.SetRoutine(core::Routine::HelpAndVersion);
-  CheckHelpAndVersion(tail);
+  if (CheckHelpAndVersion(tail)) return false;
   errors.SetRoutine(core::Routine::SessionLog);
   StartSessionLog();
   errors.SetRoutine(core::Routine::CommandLine);
@@ -240,6 +240,7 @@ void Run::RunSections(const std::string& tail) {
   CountMessages();
   MessageLoop();
   Totals();
+  return true;
 }
 
 int Run::Execute(const std::string& commandTail) {
@@ -252,18 +253,16 @@ int Run::Execute(const std::string& commandTail) {
     try {
       switch (step) {
         case Step::Sections:
-          RunSections(commandTail);
-          EndRun();
+          if (!RunSections(commandTail)) return 0;
+          return EndRun();
         case Step::End:
-          EndRun();
+          return EndRun();
         case Step::Halt:
-          Halt();
+          return Halt();
         case Step::Trap:
           errors.Trap(pendingCode);
-          Halt();
+          return Halt();
       }
-    } catch (const core::RunEnded& end) {
-      return end.exitCode;
     } catch (const core::EndRequest&) {
       step = Step::End;
     } catch (const core::HaltRequest& halt) {
