@@ -2,16 +2,19 @@
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
+#include "core/dos_path.h"
 #include "platform/host.h"
 
 namespace zephanor::platform {
 
 namespace dos = core::dos;
 
+// The host path needs no other form for the user: on Windows it comes
+// without the long-path prefix.
+std::string DisplayPath(const std::string& dosPath) { return HostPath(dosPath); }
+
 FileInDirectory OpenFileDirectory(const std::string& dosPath) {
-  if (dosPath.find_first_of("*?") != std::string::npos) {
-    throw core::DosError(dos::kBadFileName, "wildcard in " + dosPath);
-  }
+  core::RefuseWildcard(dosPath);
   const std::size_t cut = dosPath.find_last_of("\\/:");
   const std::string name = cut == std::string::npos ? dosPath : dosPath.substr(cut + 1);
   if (name.empty() || name == "." || name == "..") {

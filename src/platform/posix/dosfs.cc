@@ -24,6 +24,7 @@
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
+#include "core/dos_path.h"
 #include "platform/directory.h"
 #include "platform/host.h"
 #include "platform/posix/host.h"
@@ -32,10 +33,7 @@ namespace zephanor::platform {
 
 using core::DosError;
 namespace dos = core::dos;
-using core::AsciiUpper;
-using core::LowerCaseName;
 using core::SameIgnoringCase;
-using core::WildcardMatch;
 
 int DosCodeForHostError(int err) {
   switch (err) {
@@ -76,28 +74,6 @@ using posix::Fail;
 using posix::FailErrno;
 using posix::Fd;
 
-// ---------------------------------------------------------------------------
-// Host paths
-
-std::vector<std::string> SplitHost(std::string_view path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parts.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
-std::string JoinHost(const std::vector<std::string>& parts) {
-  if (parts.empty()) return "/";
-  std::string path;
-  for (const std::string& p : parts) path += "/" + p;
-  return path;
-}
-
 std::string HostCwd() {
   std::string buf(256, '\0');
   for (;;) {
@@ -110,88 +86,30 @@ std::string HostCwd() {
   }
 }
 
-// The host directory of a drive letter: ZEPHANOR_DRIVE_X, else the host root.
-// Symbolic links in it are resolved so that it compares with getcwd().
-std::vector<std::string> DriveRoot(char letter) {
-  const std::string var = std::string("ZEPHANOR_DRIVE_") + AsciiUpper(letter);
-  const char* value = ::getenv(var.c_str());
-  if (value == nullptr || *value == '\0') return {};
-  std::string dir = value;
-  if (dir.front() != '/') dir = HostCwd() + "/" + dir;
-  if (char* real = ::realpath(dir.c_str(), nullptr)) {
-    dir = real;
-    ::free(real);
-  }
-  return SplitHost(dir);
-}
-
-bool IsMapped(char letter) {
-  const std::string var = std::string("ZEPHANOR_DRIVE_") + letter;
-  const char* value = ::getenv(var.c_str());
-  return value != nullptr && *value != '\0';
-}
-
-bool Below(const std::vector<std::string>& path, const std::vector<std::string>& root) {
-  if (root.size() > path.size()) return false;
-  for (std::size_t i = 0; i < root.size(); ++i) {
-    if (path[i] != root[i]) return false;
-  }
-  return true;
-}
-
-struct CurrentPlace {
-  char drive = 'C';
-  std::vector<std::string> root;  // the drive's host directory
-  std::vector<std::string> cwd;   // the host current directory
-};
-
-CurrentPlace Current() {
-  CurrentPlace place;
-  place.cwd = SplitHost(HostCwd());
-  bool found = false;
+// The host directories of the drive letters: ZEPHANOR_DRIVE_X for each one
+// that is mapped, symbolic links in it resolved so that it compares with
+// getcwd().
+core::DriveMap Drives() {
+  core::DriveMap drives;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!IsMapped(letter)) continue;
-    std::vector<std::string> root = DriveRoot(letter);
-    if (!Below(place.cwd, root)) continue;
-    if (!found || root.size() > place.root.size()) {
-      place.drive = letter;
-      place.root = std::move(root);
-      found = true;
+    const std::string var = std::string("ZEPHANOR_DRIVE_") + letter;
+    const char* value = ::getenv(var.c_str());
+    if (value == nullptr || *value == '\0') continue;
+    std::string dir = value;
+    if (dir.front() != '/') dir = HostCwd() + "/" + dir;
+    if (char* real = ::realpath(dir.c_str(), nullptr)) {
+      dir = real;
+      ::free(real);
     }
+    drives.roots[letter - 'A'] = core::SplitHostPath(dir);
   }
-  if (!found) {
-    place.drive = 'C';
-    place.root = DriveRoot('C');
-  }
-  return place;
+  return drives;
 }
 
-struct DosPath {
-  char drive = 0;  // 0: the current drive
-  bool rooted = false;
-  std::vector<std::string> names;
-};
-
-DosPath ParseDos(std::string_view path) {
-  DosPath parsed;
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    parsed.drive = AsciiUpper(path[0]);
-    path.remove_prefix(2);
-  }
-  parsed.rooted = !path.empty() && (path[0] == '\\' || path[0] == '/');
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = path.size();
-    if (end > start) parsed.names.emplace_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parsed;
+core::CurrentPlace Current(const core::DriveMap& drives) {
+  return core::PlaceOf(drives, core::SplitHostPath(HostCwd()));
 }
 
-// The entry of a directory that a DOS name means: the exact name, else the
-// first entry equal without regard to case; "" when there is none.
 // The names of a directory, listed once and listed again only when the
 // directory itself changed (its inode or modification time): a path that is
 // resolved again and again (the log's, the semaphore's) costs a stat, not a
@@ -232,6 +150,8 @@ const std::vector<std::string>& ListingOf(const std::string& dir) {
   return l.names;
 }
 
+// The entry of a directory that a DOS name means: the exact name, else the
+// first entry equal without regard to case; "" when there is none.
 std::string FindEntry(const std::string& dir, const std::string& name) {
   const std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
   struct stat st {};
@@ -247,55 +167,16 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
 // a missing last name is given in lower case.
 std::string Resolve(const std::string& dosPath) {
   if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
-  const DosPath dos = ParseDos(dosPath);
-  const CurrentPlace here = Current();
-  const char drive = dos.drive ? dos.drive : here.drive;
-
-  std::vector<std::string> host;
-  std::size_t floor = 0;  // ".." never climbs above the drive's directory
-  if (dos.rooted || drive != here.drive) {
-    host = drive == here.drive ? here.root : DriveRoot(drive);
-    floor = host.size();
-  } else {
-    host = here.cwd;
-    floor = Below(here.cwd, here.root) ? here.root.size() : 0;
-  }
-
-  for (std::size_t i = 0; i < dos.names.size(); ++i) {
-    const std::string& name = dos.names[i];
-    if (name == ".") continue;
-    if (name == "..") {
-      if (host.size() > floor) host.pop_back();
-      continue;
-    }
-    const bool last = i + 1 == dos.names.size();
-    std::string entry;
-    try {
-      entry = FindEntry(JoinHost(host), name);
-    } catch (const DosError& e) {
-      // ENOTDIR: a file stands where a directory should be.
-      if (e.code() == dos::kFileNotFound || e.code() == dos::kPathNotFound) {
-        throw DosError(dos::kPathNotFound, e.Detail(), e.Cause());
-      }
-      throw;
-    }
-    if (entry.empty()) {
-      if (!last) {
-        throw DosError(dos::kPathNotFound, JoinHost(host) + "/" + name, std::strerror(ENOENT));
-      }
-      entry = LowerCaseName(name);
-    }
-    host.push_back(std::move(entry));
-  }
-  return JoinHost(host);
+  const core::DriveMap drives = Drives();
+  return core::ResolveDosPath(dosPath, drives, Current(drives), FindEntry);
 }
 
-// A name to open or create must not hold wildcards.
+// A file is named by one name: no wildcard, not a directory.
 std::string ResolveFile(const std::string& dosPath) {
-  if (dosPath.find_first_of("*?") != std::string::npos) {
-    Fail(dos::kBadFileName, "wildcard in " + dosPath);
+  core::RefuseWildcard(dosPath);
+  if (core::ParseDosPath(dosPath).names.empty()) {
+    Fail(dos::kBadFileName, "no file name in " + dosPath);
   }
-  if (ParseDos(dosPath).names.empty()) Fail(dos::kBadFileName, "no file name in " + dosPath);
   return Resolve(dosPath);
 }
 
@@ -433,60 +314,14 @@ ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool
   return {Claim::Live, nullptr};
 }
 
-std::string CurrentDirectory() {
-  const CurrentPlace here = Current();
-  std::string dos(1, here.drive);
-  dos += ":";
-  const std::size_t skip = Below(here.cwd, here.root) ? here.root.size() : 0;
-  for (std::size_t i = skip; i < here.cwd.size(); ++i) {
-    dos += "\\";
-    for (char c : here.cwd[i]) dos += AsciiUpper(c);
-  }
-  if (dos.size() == 2) dos += "\\";
-  return dos;
-}
+std::string CurrentDirectory() { return core::CurrentDosDirectory(Current(Drives())); }
 
 std::string DosPathOf(const std::string& hostPath) {
   if (hostPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
-  std::vector<std::string> names;
   const std::string full =
       !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
-  for (std::string& name : SplitHost(full)) {
-    if (name == ".") continue;
-    if (name == "..") {
-      if (!names.empty()) names.pop_back();
-      continue;
-    }
-    // A name holding "\" would read as two in a DOS path.
-    if (name.find('\\') != std::string::npos) Fail(dos::kBadFileName, hostPath + ": holds \"\\\"");
-    names.push_back(std::move(name));
-  }
-  // The mapped drive that holds it most closely; else one that is not
-  // mapped, and so is the host root.
-  char drive = 0;
-  std::size_t below = 0;
-  for (char letter = 'A'; letter <= 'Z'; ++letter) {
-    if (!IsMapped(letter)) continue;
-    const std::vector<std::string> root = DriveRoot(letter);
-    if (Below(names, root) && (drive == 0 || root.size() > below)) {
-      drive = letter;
-      below = root.size();
-    }
-  }
-  for (char letter = 'C'; drive == 0 && letter <= 'Z'; ++letter) {
-    if (!IsMapped(letter)) drive = letter;
-  }
-  if (drive == 0) Fail(dos::kPathNotFound, hostPath + ": on no drive");
-  std::string dos = std::string(1, drive) + ":";
-  for (std::size_t i = below; i < names.size(); ++i) {
-    dos += "\\";
-    for (char c : names[i]) dos += AsciiUpper(c);
-  }
-  if (dos.size() == 2) dos += "\\";
-  return dos;
+  return core::DosPathOfHost(full, Drives(), hostPath);
 }
-
-std::string DisplayPath(const std::string& dosPath) { return HostPath(dosPath); }
 
 std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }
 

@@ -19,6 +19,7 @@
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
+#include "core/dos_path.h"
 #include "platform/host.h"
 #include "platform/win32/host.h"
 
@@ -159,6 +160,13 @@ std::wstring FullPath(const std::wstring& path) {
   return *full;
 }
 
+// A path as the user types it: "\\?\C:\X" as "C:\X", "\\?\UNC\S\X" as "\\S\X".
+std::string WithoutVerbatimPrefix(const std::string& path) {
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+  if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
 struct Resolved {
   std::wstring path;    // the verbatim full path
   std::wstring parent;  // its directory, verbatim
@@ -227,11 +235,9 @@ Resolved Resolve(const std::string& dosPath) {
   return r;
 }
 
-// A name to open or create must not hold wildcards.
+// A file is named by one name: no wildcard, not a directory.
 Resolved ResolveFile(const std::string& dosPath) {
-  if (dosPath.find_first_of("*?") != std::string::npos) {
-    Fail(dos::kBadFileName, "wildcard in " + dosPath);
-  }
+  core::RefuseWildcard(dosPath);
   const std::size_t cut = dosPath.find_last_of("\\/:");
   if (cut != std::string::npos && cut + 1 == dosPath.size()) {
     Fail(dos::kBadFileName, "no file name in " + dosPath);
@@ -254,12 +260,7 @@ std::string CurrentDirectory() {
     }
     size = n;
   }
-  if (wide.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-    wide = L"\\\\" + wide.substr(8);
-  } else if (wide.rfind(L"\\\\?\\", 0) == 0) {
-    wide = wide.substr(4);
-  }
-  std::string dos = win32::NameFromWide(wide).value_or(std::string());
+  std::string dos = WithoutVerbatimPrefix(win32::NameFromWide(wide).value_or(std::string()));
   if (dos.empty()) Fail(dos::kBadFileName, "the current directory has no name");
   for (char& c : dos) c = AsciiUpper(c);
   return dos;
@@ -272,13 +273,6 @@ std::string DosPathOf(const std::string& hostPath) {
   std::string dos = Shown(FullPath(wide));
   for (char& c : dos) c = AsciiUpper(c);
   return dos;
-}
-
-std::string DisplayPath(const std::string& dosPath) {
-  std::string path = HostPath(dosPath);
-  if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
-  if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
 }
 
 std::string RemoveCommand(const std::string& displayPath) { return "del \"" + displayPath + "\""; }
@@ -299,14 +293,9 @@ std::string HostPath(const std::string& dosPath) {
     path.replace(cut + 1, end - cut - 1, found.cFileName);
     end = cut;
   }
-  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-    path = L"\\\\" + path.substr(8);
-  } else if (path.rfind(L"\\\\?\\", 0) == 0) {
-    path = path.substr(4);
-  }
   const std::optional<std::string> host = win32::NameFromWide(path);
   if (!host) Fail(dos::kBadFileName, dosPath + ": not valid UTF-16");
-  return *host;
+  return WithoutVerbatimPrefix(*host);
 }
 
 void ReadFilePieces(const std::string& dosPath, const std::function<bool(std::string_view)>& take) {

@@ -1,0 +1,92 @@
+#include "core/dos_path.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/dos_error.h"
+#include "core/dos_names.h"
+
+namespace zephanor::core {
+namespace {
+
+// D: is /srv/d, E: is /srv/d/e (inside D:), C: is not mapped.
+DriveMap Drives() {
+  DriveMap drives;
+  drives.roots['D' - 'A'] = HostNames{"srv", "d"};
+  drives.roots['E' - 'A'] = HostNames{"srv", "d", "e"};
+  return drives;
+}
+
+TEST(DosPathTest, HostPathsGetTheDriveHoldingThemMostClosely) {
+  const struct {
+    const char* host;
+    const char* dos;
+  } cases[] = {
+      {"/srv/d/e/Mail", "E:\\MAIL"},
+      {"/srv/d/x/../y/./z", "D:\\Y\\Z"},
+      {"/srv/d", "D:\\"},
+      {"/var/spool", "C:\\VAR\\SPOOL"},
+      {"/", "C:\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosPathOfHost(c.host, Drives(), c.host), c.dos) << c.host;
+  try {
+    DosPathOfHost("/srv/a\\b", Drives(), "a\\b");
+    FAIL() << "a name holding a backslash";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), dos::kBadFileName);
+  }
+}
+
+TEST(DosPathTest, TheCurrentPlaceIsOnTheClosestDriveAndCIfNone) {
+  const CurrentPlace onE = PlaceOf(Drives(), {"srv", "d", "e", "in"});
+  EXPECT_EQ(onE.drive, 'E');
+  EXPECT_EQ(CurrentDosDirectory(onE), "E:\\IN");
+  const CurrentPlace onC = PlaceOf(Drives(), {"home", "fido"});
+  EXPECT_EQ(onC.drive, 'C');
+  EXPECT_EQ(CurrentDosDirectory(onC), "C:\\HOME\\FIDO");
+}
+
+TEST(DosPathTest, DosPathsWalkToHostPaths) {
+  // The host's directories and their entries, as the walk may find them.
+  const std::map<std::string, std::vector<std::string>> tree = {
+      {"/srv/d", {"Fido", "e"}},
+      {"/srv/d/Fido", {"NetMail", "zephanor.ctl"}},
+      {"/srv/d/e", {"in"}},
+  };
+  const FindEntry find = [&tree](const std::string& dir, const std::string& name) {
+    const auto it = tree.find(dir);
+    if (it == tree.end()) throw DosError(dos::kFileNotFound, dir);
+    for (const std::string& entry : it->second) {
+      if (FoldedName(entry) == FoldedName(name)) return entry;
+    }
+    return std::string();
+  };
+  const CurrentPlace here = PlaceOf(Drives(), {"srv", "d", "Fido"});
+  const struct {
+    const char* dos;
+    const char* host;
+  } cases[] = {
+      {"NETMAIL", "/srv/d/Fido/NetMail"},
+      {"..\\..\\..\\FIDO\\ZEPHANOR.CTL", "/srv/d/Fido/zephanor.ctl"},  // never above D:
+      {"\\fido\\New.LOG", "/srv/d/Fido/new.log"},
+      {"E:IN", "/srv/d/e/in"},
+      {"d:/./Fido/.", "/srv/d/Fido"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ResolveDosPath(c.dos, Drives(), here, find), c.host) << c.dos;
+  }
+  for (const char* missing : {"NOWHERE\\X.LOG", "ZEPHANOR.CTL\\X"}) {
+    try {
+      ResolveDosPath(missing, Drives(), here, find);
+      FAIL() << missing;
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.code(), dos::kPathNotFound) << missing;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zephanor::core
