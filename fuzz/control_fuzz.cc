@@ -9,7 +9,6 @@
 #include "config/settings.h"
 #include "driver/run.h"
 #include "fuzz_support.h"
-#include "message/kludge_scan.h"
 
 namespace {
 
@@ -35,18 +34,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dir.Write("REMOVE.CTL", bytes);
   std::filesystem::create_directory(dir.File("NETMAIL"));
   dir.Write("NETMAIL/1.MSG", SampleMessage());
-  zephanor::driver::Run run;
+  zephanor::driver::Run run(fuzz::LongAgo());
   zephanor::config::Settings& settings = run.settings;
   settings.NetmailPath = "NETMAIL\\";
   settings.CheckFor = {"REPLY-TO:"};
-  zephanor::message::MessageWork work = fuzz::WorkOn(run, "1.MSG");
+  fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
     const std::string& mainDir = run.session.MainDir;
     zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, run.ownDirs,
                                       run.log);
     zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, run.ownDirs,
                                       run.log);
-    zephanor::message::ScanMessage(work);
+    run.ScanMessage();
   });
   return 0;
 }

@@ -11,7 +11,6 @@
 
 #include "core/run_requests.h"
 #include "driver/run.h"
-#include "message/message_work.h"
 #include "platform/clock.h"
 #include "platform/directory.h"
 #include "test_support.h"
@@ -50,10 +49,17 @@ class LongAgoClock final : public platform::Clock {
   std::int64_t WallTime() const override { return 0; }
 };
 
+// The clock a fuzzed run is made with.
+inline const platform::Clock& LongAgo() {
+  static const LongAgoClock clock;
+  return clock;
+}
+
 // Makes the named file the one message listed and the one being worked on,
 // with the scan window taken from the settings and the mail directories of
-// the settings opened, as the session start does.
-inline message::MessageWork WorkOn(driver::Run& run, const std::string& name) {
+// the settings opened, as the session start does. The run's clock is
+// LongAgo().
+inline void WorkOn(driver::Run& run, const std::string& name) {
   driver::Session& s = run.session;
   s.MsgFiles = {name};
   s.MsgTotal = 1;
@@ -62,12 +68,6 @@ inline message::MessageWork WorkOn(driver::Run& run, const std::string& name) {
   run.dirs.netmail = platform::OpenDirectory(run.settings.NetmailPath);
   if (run.settings.WriteToActive)
     run.dirs.writeTo = platform::OpenDirectory(run.settings.WriteToPath);
-  static const LongAgoClock clock;
-  return {run.settings,      run.io,
-          run.msg,           s.CurrentMsgFile(),
-          s.LinesToCheck,    run.NextMsgNumber,
-          *run.dirs.netmail, run.dirs.WriteTo(),
-          run.batch,         clock};
 }
 
 // Runs one step of the program; a request for the halt or the normal end is
@@ -85,15 +85,15 @@ void Outcome(driver::Run& run, Step&& step) {
           return;
         case Next::End:
           run.EndRun();
+          return;
         case Next::Halt:
           run.Halt();
+          return;
       }
     } catch (const core::EndRequest&) {
       next = Next::End;
     } catch (const core::HaltRequest&) {
       next = Next::Halt;
-    } catch (const core::RunEnded&) {
-      return;
     }
   }
 }

@@ -13,7 +13,6 @@
 #include "config/settings.h"
 #include "driver/run.h"
 #include "fuzz_support.h"
-#include "message/kludge_scan.h"
 #include "message/message_record.h"
 
 namespace {
@@ -44,15 +43,15 @@ void Expect(bool ok, const char* what) {
 
 // The incoming file is untouched, or (formatted) its copy is in place or in
 // the WriteTo directory, starting with the incoming header and the address.
-void CheckNothingLost(const zephanor::message::MessageRecord& msg, const std::string& incoming,
+void CheckNothingLost(const zephanor::message::Judgement& j, const std::string& incoming,
                       bool writeTo) {
   const auto& dir = zephanor::fuzz::Scratch();
   const std::string in = "NETMAIL/1.MSG";
   const std::string copy = writeTo ? "OUT/1.msg" : in;
-  if (msg.ResultCode > 0 && msg.WrittenFlag) {
+  if (j.Formatted()) {
     Expect(dir.Exists(copy), "formatted copy missing");
     const std::string out = dir.Read(copy);
-    Expect(out.compare(0, 190, incoming, 0, 190) == 0 || msg.MsgLines[0] == out.substr(0, 190),
+    Expect(out.compare(0, 190, incoming, 0, 190) == 0 || j.msg.MsgLines[0] == out.substr(0, 190),
            "header changed");
     Expect(out.compare(190, 10, zephanor::message::kQormAddrKludge) == 0, "no address line");
     Expect(!writeTo || !dir.Exists(in), "incoming file left behind");
@@ -73,11 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(dir.File("OUT"));
   const std::string incoming = fuzz::Bytes(data + 1, size - 1);
   dir.Write("NETMAIL/1.MSG", incoming);
-  zephanor::driver::Run run;
+  zephanor::driver::Run run(fuzz::LongAgo());
   Configure(run.settings, data[0]);
-  zephanor::message::MessageWork work = fuzz::WorkOn(run, "1.MSG");
+  fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
-    zephanor::message::ScanMessage(work);
+    run.ScanMessage();
     run.batch.Commit();
   });
   CheckNothingLost(run.msg, incoming, (data[0] & 0x01) != 0);

@@ -8,6 +8,7 @@
 #include "config/text_lines.h"
 #include "console/print.h"
 #include "core/dos_error.h"
+#include "core/number_text.h"
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "core/text.h"
@@ -236,6 +237,21 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   } else {
     io.log.QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   }
+}
+
+Refusal RefusalOf(const Settings& settings) {
+  // The log says when the file was refused for its length rather than its
+  // contents.
+  if (settings.CfgLineCount > kMaxCfgLines) {
+    const std::string limit = core::Bare(settings.CfgFileLines) + " lines, at most " +
+                              core::Bare(kMaxCfgLines) + " allowed";
+    return {true, "Config file too long: " + limit + "!", limit};
+  }
+  const std::string logLine = "Invalid or missing data lines in config file!";
+  if (settings.CfgLineCount == 0) return {false, logLine, "no data lines"};
+  return {
+      true, logLine,
+      "no " + std::string(core::kProgName) + " keywords (it needs 4 lines or more and a CHECKFOR)"};
 }
 
 }  // namespace zephanor::config

@@ -2,6 +2,7 @@
 // The gateway's configuration file (QORM.CFG): finding it, reading the
 // program's own keywords into the settings, and accepting or rejecting it.
 
+#include <string>
 #include <string_view>
 
 #include "config/settings.h"
@@ -25,5 +26,13 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io);
 // The same from the lines kept of a file read in pieces.
 void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io);
+
+// Why the file read into the settings was refused (or could not be read).
+struct Refusal {
+  bool hasLines;        // it has lines: the program's keywords are what is missing
+  std::string logLine;  // the log's words
+  std::string cause;    // for the sysop's line on standard error
+};
+Refusal RefusalOf(const Settings& settings);
 
 }  // namespace zephanor::config

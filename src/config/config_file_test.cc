@@ -7,10 +7,10 @@
 
 #include "config/settings.h"
 #include "console/report_log.h"
+#include "core/dos_error.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "screen/screen.h"
 #include "test_io.h"
@@ -126,8 +126,9 @@ TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
     Settings settings;
     TestIo t;
     const std::string e = eol;
-    ReadConfiguration(settings, "; gateway file" + e + "OUTBOUND /var/mail" + e + "CHECKFOR REPLY-TO:" +
-                                    e + "ORIGIN 2:250/1" + e,
+    ReadConfiguration(settings,
+                      "; gateway file" + e + "OUTBOUND /var/mail" + e + "CHECKFOR REPLY-TO:" + e +
+                          "ORIGIN 2:250/1" + e,
                       t.io);
     EXPECT_EQ(settings.CfgLineCount, 4) << int(eol[0]);
     EXPECT_EQ(settings.NetmailPath, "/VAR/MAIL") << int(eol[0]);
@@ -223,20 +224,22 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
   for (int i = 2; i <= 501; ++i) lines501 += "; filler\r\n";
   const HandlerCall rejected{Handler::ConfigReading, 0, 0};
   const HandlerCall empty{Handler::ConfigReading, core::dos::kInputPastEnd, 10};
+  const char* kNoKeywords = "no ZEPHANOR keywords (it needs 4 lines or more and a CHECKFOR)";
   struct Case {
     const char* name;
     std::string bytes;
     int lineCount;
     HandlerCall call;
+    const char* cause;  // the refusal's, for standard error
   } cases[] = {
-      {"three lines", "CHECKFOR X\r\n;\r\n;\r\n", 3, rejected},
-      {"501 lines", lines501, 501, rejected},
-      {"no CHECKFOR", "ORIGIN 1:2/3\r\n;\r\n;\r\n;\r\n", 4, rejected},
-      {"zero bytes", "", 0, empty},
+      {"three lines", "CHECKFOR X\r\n;\r\n;\r\n", 3, rejected, kNoKeywords},
+      {"501 lines", lines501, 501, rejected, "501 lines, at most 500 allowed"},
+      {"no CHECKFOR", "ORIGIN 1:2/3\r\n;\r\n;\r\n;\r\n", 4, rejected, kNoKeywords},
+      {"zero bytes", "", 0, empty, "no data lines"},
       {"only Ctrl-Z",
        "\x1A"
        "CHECKFOR X\r\n;\r\n;\r\n;\r\n",
-       0, empty},
+       0, empty, "no data lines"},
   };
   for (const Case& c : cases) {
     ResetScreen();
@@ -245,6 +248,13 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
     EXPECT_THROW(ReadConfiguration(settings, c.bytes, t.io), core::HaltRequest) << c.name;
     EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
     EXPECT_EQ(settings.CfgLineCount, c.lineCount) << c.name;
+    const Refusal refusal = RefusalOf(settings);
+    EXPECT_EQ(refusal.cause, c.cause) << c.name;
+    EXPECT_EQ(refusal.hasLines, c.lineCount != 0) << c.name;
+    EXPECT_EQ(refusal.logLine, c.lineCount > 500
+                                   ? "Config file too long: 501 lines, at most 500 allowed!"
+                                   : "Invalid or missing data lines in config file!")
+        << c.name;
   }
 }
 

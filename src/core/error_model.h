@@ -35,6 +35,14 @@ struct ErrorState {
   Handler Installed = Handler::Generic;
 };
 
+// Where a piece of work stands for the error model: the routine number and
+// the handler a failure there goes to. Work that decides without acting
+// returns it; the run puts it in force (ErrorModel::MoveTo).
+struct ErrorPlace {
+  Routine routine = Routine::StartUp;
+  Handler handler = Handler::Generic;
+};
+
 // What the handlers do. Handle returns when the handler lets the run go on
 // (ConfigFirst, DirScan, MessageRead); the others end the run by throwing
 // EndRequest or HaltRequest.
@@ -50,6 +58,13 @@ class ErrorModel {
 
   void SetRoutine(Routine r) { state_.RoutineNumber = RoutineNumber(r); }
   void Install(Handler h) { state_.Installed = h; }
+  void MoveTo(ErrorPlace place) {
+    SetRoutine(place.routine);
+    Install(place.handler);
+  }
+  ErrorPlace Place() const {
+    return {static_cast<Routine>(state_.RoutineNumber), state_.Installed};
+  }
   void SetHandlers(HandlerTable* table) { table_ = table; }
   // Counts a reported error (the handlers log it).
   void CountError() { ++state_.ErrorCount; }

@@ -16,12 +16,6 @@ struct HaltRequest {
   std::string why;
 };
 
-// Thrown once the run has ended, with its exit code; caught by the
-// program's entry point only.
-struct RunEnded {
-  int exitCode;
-};
-
 // A failure while error trapping is off: the entry point puts the terminal
 // back, names the code on standard error and exits with 2.
 struct UntrappedError {

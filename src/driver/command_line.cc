@@ -18,14 +18,14 @@ using core::Contains;
 namespace {
 
 // The help and version screens end the run at once, with exit code 0.
-[[noreturn]] void EndScreen(const Session& session) {
+bool EndScreen(const Session& session) {
   console::SetColours(session.SavedFg, session.SavedBg);
-  throw core::RunEnded{0};
+  return true;
 }
 
 }  // namespace
 
-void Run::CheckHelpAndVersion(const std::string& commandTail) {
+bool Run::CheckHelpAndVersion(const std::string& commandTail) {
   session.SysopText += commandTail + "\n";
   session.CmdLine = core::UpperCase(commandTail);
   session.CmdShown = session.CmdLine;
@@ -38,13 +38,14 @@ void Run::CheckHelpAndVersion(const std::string& commandTail) {
   if (help || Contains(session.CmdShown, "/?") || Contains(session.CmdShown, "/HELP")) {
     errors.SetRoutine(core::Routine::Help);
     console::ShowHelp(settings.CfgFileName);
-    EndScreen(session);
+    return EndScreen(session);
   }
   if (Contains(session.CmdShown, "/V")) {
     errors.SetRoutine(core::Routine::Version);
     console::ShowVersion();
-    EndScreen(session);
+    return EndScreen(session);
   }
+  return false;
 }
 
 void Run::StartSessionLog() {

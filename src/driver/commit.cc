@@ -3,6 +3,7 @@
 // what the commit could not do said in the log before the log is written.
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "core/dos_error.h"
@@ -11,6 +12,7 @@
 #include "core/routines.h"
 #include "driver/run.h"
 #include "message/numbering.h"
+#include "message/stored_message.h"
 
 namespace zephanor::driver {
 
@@ -36,6 +38,36 @@ class KeepErrorState {
 };
 
 }  // namespace
+
+// The formatted form goes into the batch, written completely to a hidden
+// temporary file; the batch's commit puts it in place (or under its WriteTo
+// number, the incoming file then deleted) once it is durable.
+void Run::StageMessage() {
+  if (settings.DryRun) return;  // shown as saved, nothing written
+  const std::string& name = session.CurrentMsgFile();
+  try {
+    const std::string bytes =
+        message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin, clock);
+    const std::size_t id = settings.WriteToActive
+                               ? batch.WriteTo(*dirs.WriteTo(), msg.output.name, *dirs.netmail,
+                                               name, msg.msg.Identity, bytes)
+                               : batch.Replace(*dirs.netmail, name, msg.msg.Identity, bytes);
+    staged_.push_back({id, name, msg.output.name});
+    return;
+  } catch (const core::DosError& e) {
+    // Not formatted after all: skipped, or the run halts.
+    msg.outcome = message::Outcome::kNothingMatched;
+    // A message that vanished is skipped like one that cannot be read. Any
+    // other failure to write or place it is the disk's or the directory's
+    // (full, read-only, failing) and would meet every later message too:
+    // the run halts with that error.
+    if (e.code() != core::dos::kFileNotFound) errors.Install(core::Handler::Generic);
+    errors.Trap(e);
+  } catch (const std::bad_alloc&) {
+    msg.outcome = message::Outcome::kNothingMatched;
+    errors.Trap(core::dos::kOutOfMemory);
+  }
+}
 
 bool Run::Account(const std::vector<store::Outcome>& outcomes) {
   bool again = false;

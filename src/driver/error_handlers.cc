@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/config_file.h"
 #include "console/print.h"
 #include "core/dos_error.h"
 #include "core/error_text.h"
@@ -14,7 +15,6 @@
 #include "core/text.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "core/dos_error.h"
 #include "platform/directory.h"
 #include "platform/dosfs.h"
 
@@ -152,8 +152,8 @@ void Run::Handle(core::Handler handler) {
         log.QueueReportLine("Message {" + session.CurrentMsgFile() + "} larger than " +
                             std::to_string(platform::kReadLimit >> 20) +
                             " MiB, the limit: left as it is!");
-        Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " +
-               errors.FailedCause() + "; skipped and left as it is");
+        Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " + errors.FailedCause() +
+             "; skipped and left as it is");
       }
       return;
     case core::Handler::KludgeCalc:
@@ -180,8 +180,9 @@ void Run::Handle(core::Handler handler) {
 // The configuration-reading handler, for a file that failed to read or was
 // not acceptable.
 void Run::ConfigReadingFailed() {
+  const config::Refusal refusal = config::RefusalOf(settings);
   EndLine();
-  if (settings.CfgLineCount != 0) {
+  if (refusal.hasLines) {
     Bullet(console::kBlinkingLightRed);
     Print(console::kLightCyan,
           " Missing " + std::string(core::kProgName) + " keywords in configuration file!");
@@ -195,22 +196,11 @@ void Run::ConfigReadingFailed() {
           " No data lines present in configuration file!  Consult Qorm Documentation!");
     EndLine();
   }
-  // The screen keeps the program's words; the log says when the file was
-  // refused for its length rather than its contents.
-  log.QueueReportLine(settings.CfgLineCount > config::kMaxCfgLines
-                          ? "Config file too long: " + core::Bare(settings.CfgFileLines) +
-                                " lines, at most " + core::Bare(config::kMaxCfgLines) + " allowed!"
-                          : std::string("Invalid or missing data lines in config file!"));
+  // The screen keeps the program's words.
+  log.QueueReportLine(refusal.logLine);
   ReportError();
   session.RunAborted = true;
-  const std::string cause = settings.CfgLineCount > config::kMaxCfgLines
-                                ? core::Bare(settings.CfgFileLines) + " lines, at most " +
-                                      core::Bare(config::kMaxCfgLines) + " allowed"
-                            : settings.CfgLineCount == 0
-                                ? std::string("no data lines")
-                                : "no " + std::string(core::kProgName) +
-                                      " keywords (it needs 4 lines or more and a CHECKFOR)";
-  Diagnose(OnDisk(settings.CfgPath) + ": " + cause);
+  Diagnose(OnDisk(settings.CfgPath) + ": " + refusal.cause);
   throw core::HaltRequest{};
 }
 

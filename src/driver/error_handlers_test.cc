@@ -385,13 +385,7 @@ TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
   run.session.ActivityRow = 8;
   run.session.SavedScreen = console::OpenSessionWindow(" TITLE ");
   EXPECT_THROW(run.EndRun(), core::HaltRequest);
-  int exitCode = -1;
-  try {
-    run.Halt();
-  } catch (const core::RunEnded& end) {
-    exitCode = end.exitCode;
-  }
-  EXPECT_EQ(exitCode, 2);
+  EXPECT_EQ(run.Halt(), 2);
   EXPECT_TRUE(ScreenShows("Completed!"));
   EXPECT_TRUE(ScreenShows("{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
   EXPECT_TRUE(ScreenShows("\xFE Program Halted!"));

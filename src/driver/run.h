@@ -13,7 +13,7 @@
 #include "core/error_model.h"
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
-#include "message/message_record.h"
+#include "message/judgement.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "store/commit_batch.h"
@@ -50,19 +50,19 @@ class Run final : public core::HandlerTable {
   core::ErrorModel errors;
   console::LogQueue log{errors, clock};
   console::Io io{log, errors};
-  message::MessageRecord msg;
+  message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
+  // The directories of the configuration and the control files.
+  platform::RunDirectories ownDirs;
   // The mail directories, held for the run, and the formatted messages not
   // yet made durable and put in place (declared after the directories, which
   // must outlive it).
   config::WorkDirs dirs;
-  // The directories of the configuration and the control files.
-  platform::RunDirectories ownDirs;
   store::CommitBatch batch;
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1
-  void CheckHelpAndVersion(const std::string& tail);  // 2
+  bool CheckHelpAndVersion(const std::string& tail);  // 2: true when a screen ended the run
   void StartSessionLog();                             // 3
   void CheckCommandLine();                            // 4
   void FindMainDirectory();                           // 5
@@ -72,11 +72,14 @@ class Run final : public core::HandlerTable {
   void CountMessages();                               // 19
   void MessageLoop();                                 // 20 to 22
   void Totals();                                      // 22
+  // The current message: judged, its block shown, a read failure trapped,
+  // its formatted form staged, its outcome shown and counted.
+  void ScanMessage();
 
   // --- The way out (run_end.cc) ----------------------------------------------
-  // Both end by throwing core::RunEnded with the exit code.
-  [[noreturn]] void EndRun();
-  [[noreturn]] void Halt();
+  // Both return the exit code; a failure on the way asks for the halt.
+  int EndRun();
+  int Halt();
   // The lines that tell a dry run from a real one, on the screen at its
   // start and end (main says the same on standard error).
   static constexpr const char* kDryRunStart = "DRY RUN: nothing will be written";
@@ -86,6 +89,9 @@ class Run final : public core::HandlerTable {
   std::string ElapsedText() const;
 
   // --- Group commit (commit.cc) -------------------------------------------
+  // Puts the formatted form of the judged message into the batch, to be
+  // made durable and placed by the next commit.
+  void StageMessage();
   // Makes the staged messages durable and puts them in place: before every
   // write of the log, at the end of the loop, at the end and at a halt. A
   // failure that is not one message's own halts the run (trap) or, at the
@@ -96,7 +102,8 @@ class Run final : public core::HandlerTable {
   void Handle(core::Handler handler) override;
 
  private:
-  void RunSections(const std::string& tail);
+  // False when the help or version screen ended the run (exit code 0).
+  bool RunSections(const std::string& tail);
   // At a safe point: when a stop was requested from outside, logs it and
   // asks for the halt.
   void CheckStop();

@@ -64,7 +64,7 @@ bool Run::CloseSessionWindow() {
   return true;
 }
 
-void Run::Halt() {
+int Run::Halt() {
   errors.Install(core::Handler::Off);
   Diagnose("halted: " + FailureText());
   // What was done is made durable before the log says so; a failure here
@@ -112,10 +112,10 @@ void Run::Halt() {
   if (settings.DryRun) DryRunMark(kDryRunEnd);
   EmptyLine();
   console::SetColours(session.SavedFg, session.SavedBg);
-  throw core::RunEnded{found ? 3 : 2};
+  return found ? 3 : 2;
 }
 
-void Run::EndRun() {
+int Run::EndRun() {
   CommitMessages();
   const bool found = semaphore.SemaphoreFound;
   if (!found) DeleteOwnSemaphore();
@@ -145,7 +145,7 @@ void Run::EndRun() {
   if (settings.DryRun) DryRunMark(kDryRunEnd);
   EmptyLine();
   console::SetColours(session.SavedFg, session.SavedBg);
-  throw core::RunEnded{code};
+  return code;
 }
 
 }  // namespace zephanor::driver

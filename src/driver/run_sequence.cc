@@ -20,8 +20,8 @@
 #include "core/run_requests.h"
 #include "driver/pass_order.h"
 #include "driver/run.h"
-#include "message/kludge_scan.h"
 #include "message/numbering.h"
+#include "message/presenter.h"
 #include "platform/console_io.h"
 #include "platform/dosfs.h"
 #include "screen/screen.h"
@@ -171,22 +171,7 @@ void Run::MessageLoop() {
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
     // A stop request ends the run here, with every message whole.
     CheckStop();
-    message::MessageWork work{settings,
-                              io,
-                              msg,
-                              session.CurrentMsgFile(),
-                              session.LinesToCheck,
-                              NextMsgNumber,
-                              *dirs.netmail,
-                              dirs.WriteTo(),
-                              batch,
-                              clock};
-    message::ScanMessage(work);
-    if (msg.ResultCode > 0) {
-      ++session.FormattedCount;
-      if (!settings.DryRun)
-        staged_.push_back({msg.StagedId, session.CurrentMsgFile(), msg.OutName});
-    }
+    ScanMessage();
     EndLine();
     platform::FlushOutput();
     if (batch.Pending() >= kCommitEvery) CommitMessages();
@@ -195,6 +180,26 @@ void Run::MessageLoop() {
       console::ClearWindow();
     }
   }
+}
+
+void Run::ScanMessage() {
+  const std::string& name = session.CurrentMsgFile();
+  const int linesToCheck = session.LinesToCheck;
+  errors.Install(core::Handler::MessageRead);
+  msg = message::JudgeMessage({settings, *dirs.netmail, dirs.WriteTo(), name, linesToCheck,
+                               NextMsgNumber, clock.WallTime(), errors.Place()});
+  session.LinesToCheck = msg.linesToCheck;
+  NextMsgNumber = msg.output.number;
+  message::ShowBlock(settings, msg, name, linesToCheck, log);
+  errors.MoveTo(msg.place);
+  // The message-read handler lets the run go on: the message is skipped.
+  if (msg.failure) {
+    errors.Trap(*msg.failure);
+  } else if (msg.Formatted()) {
+    StageMessage();
+  }
+  message::ShowOutcome(settings, msg, name, log);
+  if (msg.Formatted()) ++session.FormattedCount;
 }
 
 void Run::Totals() {
@@ -213,10 +218,10 @@ void Run::Totals() {
   if (session.DebugMode) DebugPause();
 }
 
-void Run::RunSections(const std::string& tail) {
+bool Run::RunSections(const std::string& tail) {
   StartUp();
   errors.SetRoutine(core::Routine::HelpAndVersion);
-  CheckHelpAndVersion(tail);
+  if (CheckHelpAndVersion(tail)) return false;
   errors.SetRoutine(core::Routine::SessionLog);
   StartSessionLog();
   errors.SetRoutine(core::Routine::CommandLine);
@@ -235,6 +240,7 @@ void Run::RunSections(const std::string& tail) {
   CountMessages();
   MessageLoop();
   Totals();
+  return true;
 }
 
 int Run::Execute(const std::string& commandTail) {
@@ -247,18 +253,16 @@ int Run::Execute(const std::string& commandTail) {
     try {
       switch (step) {
         case Step::Sections:
-          RunSections(commandTail);
-          EndRun();
+          if (!RunSections(commandTail)) return 0;
+          return EndRun();
         case Step::End:
-          EndRun();
+          return EndRun();
         case Step::Halt:
-          Halt();
+          return Halt();
         case Step::Trap:
           errors.Trap(pendingCode);
-          Halt();
+          return Halt();
       }
-    } catch (const core::RunEnded& end) {
-      return end.exitCode;
     } catch (const core::EndRequest&) {
       step = Step::End;
     } catch (const core::HaltRequest& halt) {

@@ -38,11 +38,7 @@ TEST(SemaphoreTest, AnotherCopysFileEndsTheRunWithThree) {
   EXPECT_THROW(run.CheckSemaphore(), core::EndRequest);
   EXPECT_TRUE(run.semaphore.SemaphoreFound);
   EXPECT_FALSE(run.semaphore.SemaphoreOwned);
-  try {
-    run.EndRun();
-  } catch (const core::RunEnded& end) {
-    EXPECT_EQ(end.exitCode, 3);
-  }
+  EXPECT_EQ(run.EndRun(), 3);
   EXPECT_EQ(dir.Read("ZEPHANOR.SEM"), "theirs");
 }
 

@@ -1,36 +1,49 @@
 #include "message/disposition.h"
 
-#include "console/print.h"
 #include "core/program.h"
 #include "message/stored_message.h"
 
 namespace zephanor::message {
 
-std::string ReasonText(int code, std::string_view replyAddress) {
-  switch (code) {
-    case outcome::kAlreadyFormatted:
-      return " Already Formatted by " + std::string(core::kProgName) + ", (Skipped)";
-    case outcome::kOwnAddress:
-      return " Address Match, Outbound, (Skipped)";
-    case outcome::kOwnAka:
-      return " AKA Match, Outbound, (Skipped)";
-    case outcome::kNothingMatched:
-      return " No Kludges Matched, (Skipped)";
-    case outcome::kNoFormat:
-      return " Refused by NOFORMAT.CTL, (Skipped)";
-    case outcome::kInTransit:
-      return " InTransit Message, (Skipped)";
-    case outcome::kEchoMail:
-      return " Echo Mail Message, (Skipped)";
-    case outcome::kNoKludges:
-      return " No KLUDGES, Not FTSC compliant, (Skipped)";
-    case outcome::kInvalidAddress:
-      return " \"" + std::string(replyAddress) + "\", Invalid Address, (Skipped)";
-    case outcome::kGatewayFormatted:
-      return " Gateway Formatted by QORM, (Skipped)";
-    default:
-      return "";
+// The program's name stands in one of the texts.
+static_assert(core::kProgName == "ZEPHANOR");
+
+OutcomeEntry Describe(Outcome outcome) {
+  // No default: a new outcome without its code and text does not compile
+  // clean.
+  switch (outcome) {
+    case Outcome::kPending:
+      return {0, ""};
+    case Outcome::kFormatted:
+      return {1, ""};
+    case Outcome::kAlreadyFormatted:
+      return {-1, " Already Formatted by ZEPHANOR, (Skipped)"};
+    case Outcome::kOwnAddress:
+      return {-3, " Address Match, Outbound, (Skipped)"};
+    case Outcome::kOwnAka:
+      return {-4, " AKA Match, Outbound, (Skipped)"};
+    case Outcome::kNothingMatched:
+      return {-5, " No Kludges Matched, (Skipped)"};
+    case Outcome::kNoFormat:
+      return {-10, " Refused by NOFORMAT.CTL, (Skipped)"};
+    case Outcome::kInTransit:
+      return {-11, " InTransit Message, (Skipped)"};
+    case Outcome::kEchoMail:
+      return {-12, " Echo Mail Message, (Skipped)"};
+    case Outcome::kNoKludges:
+      return {-13, " No KLUDGES, Not FTSC compliant, (Skipped)"};
+    case Outcome::kInvalidAddress:
+      return {-14, "\", Invalid Address, (Skipped)"};
+    case Outcome::kGatewayFormatted:
+      return {-15, " Gateway Formatted by QORM, (Skipped)"};
   }
+  return {0, ""};
+}
+
+std::string ReasonText(Outcome outcome, std::string_view replyAddress) {
+  const std::string reason(Describe(outcome).reason);
+  if (outcome == Outcome::kInvalidAddress) return " \"" + std::string(replyAddress) + reason;
+  return reason;
 }
 
 std::string ToNameShown(std::string_view msgTo) {
@@ -38,45 +51,6 @@ std::string ToNameShown(std::string_view msgTo) {
   const auto kept = name.find_last_not_of(std::string_view(" .!\0\r\n", 6));
   return std::string(kept == std::string_view::npos ? std::string_view()
                                                     : name.substr(0, kept + 1));
-}
-
-void ReportFormatted(const MessageWork& w) {
-  const MessageRecord& msg = w.msg;
-  std::string line = "Formatted: {" + w.fileName + "}" + msg.TruncNote + " {From:" +
-                     msg.ReplyAddress + "}";
-  if (w.settings.WriteToActive) line += " (" + msg.OutName + ")";
-  w.io.log.QueueReportLine(line);
-}
-
-void ReportInWriting(const MessageWork& w) {
-  console::Print(console::kYellow, " Still being written, left for next run");
-  w.io.log.QueueReportLine("{" + w.fileName + "} still being written, left for next run");
-}
-
-void ShowOutcome(const MessageWork& w) {
-  const MessageRecord& msg = w.msg;
-  console::SetColour(console::kLightCyan);
-  if (msg.ResultCode > 0) {
-    if (msg.TaggedCount != 0) console::Print(msg.TruncNote);
-    console::Print(" From {");
-    console::PrintMessageText(console::kLightCyan, msg.ReplyAddress, msg.MsgCharset);
-    console::Print("}, (Saved)");
-    ReportFormatted(w);
-    if (w.settings.WriteToActive) {
-      console::Print(" (" + msg.OutName + ")");
-      console::EndLine();
-    }
-    return;
-  }
-  if (msg.ResultCode == 0) return;
-  const std::string toName = ToNameShown(msg.MsgTo);
-  const std::string reason = ReasonText(msg.ResultCode, msg.ReplyAddress);
-  console::Print(" {To:");
-  console::PrintMessageText(console::kLightCyan, toName, msg.MsgCharset);
-  console::Print("}" + reason);
-  if (w.settings.LogLevel < 2) {
-    w.io.log.QueueReportLine("{" + w.fileName + "}: {To:" + toName + "}" + reason);
-  }
 }
 
 }  // namespace zephanor::message

@@ -1,21 +1,38 @@
 #pragma once
-// The body of the message loop for one message: open it, show its header,
-// scan the first lines for kludges, settle what can be settled here, judge
-// the rest, and show the outcome.
+// The kludge scan of a message's scan window: the lines REMOVE.CTL tags for
+// removal, the kludge lines and the AREA line, counted and noted for the
+// screen; and the InTransit bit of its header.
 
-#include "message/message_work.h"
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings.h"
+#include "message/message_record.h"
 
 namespace zephanor::message {
 
-// Works on the message file w.fileName in the netmail directory, from a
-// fresh record. A read or write failure skips the message; the failures
-// that end the run pass through as core::HaltRequest.
-void ScanMessage(MessageWork& w);
-// The REMOVE.CTL test of scan-window entry i; true when the line is tagged
-// (counted, not yet blanked).
-bool TagForRemoval(MessageWork& w, int i);
-// Shows the InTransit bit; when it is set, ends the message with -11 and
-// opens the " Processing Result:" line.
-bool CheckInTransitBit(MessageRecord& msg);
+// A line of the scan window the session window shows.
+struct ShownLine {
+  enum class Kind { Tagged, Kludge, Area };
+  Kind kind;
+  int index;            // its entry in MsgLines
+  std::string removed;  // a tagged line's text (its entry is emptied)
+};
+
+struct KludgeScan {
+  std::vector<ShownLine> shown;  // in the order of the lines
+  int kludgeCount = 0;
+  int taggedCount = 0;
+  bool echoSeen = false;
+};
+
+// Scans entries 1 to ScanCount: tagged lines are emptied in msg (the
+// formatted message leaves them out) and are neither kludge nor AREA lines.
+KludgeScan ScanLines(const config::Settings& settings, MessageRecord& msg);
+// True when the upper-cased line begins with a REMOVE.CTL entry.
+bool TaggedForRemoval(const config::Settings& settings, std::string_view line);
+// True when the header's InTransit attribute bit is set.
+bool InTransitBit(const MessageRecord& msg);
 
 }  // namespace zephanor::message

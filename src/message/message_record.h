@@ -1,6 +1,6 @@
 #pragma once
-// The message being worked on: its lines as read from the stored message and
-// the per-message values of the scan, the judgement and the disposition.
+// A stored message as read: its header fields, its lines and, while it is
+// being read, the open file and the read position in it.
 
 #include <cstddef>
 #include <string>
@@ -27,20 +27,9 @@ struct MessageRecord {
   bool MsgFullyRead = false;
   int WriteLast = 0;
 
-  int ResultCode = 0;  // an outcome code (message/disposition.h)
-  int KludgeCount = 0;
-  bool EchoSeen = false;
-  int TaggedCount = 0;
-  std::string TruncNote;
-  bool WrittenFlag = false;
-  std::string OriginId;
-  std::string ReplyAddress;
-  std::string OutDir, OutName;
-
-  // The file as it was read (what it must still be when it is replaced or
-  // removed) and, once formatted, the number of its form in the batch.
+  // The file as it was read: what it must still be when it is replaced or
+  // removed.
   platform::FileIdentity Identity;
-  std::size_t StagedId = 0;
 
   // The open file: its bytes and the read position in them.
   std::string FileBytes;

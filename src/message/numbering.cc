@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "console/print.h"
-#include "core/number_text.h"
 #include "core/dos_error.h"
+#include "core/number_text.h"
 
 namespace zephanor::message {
 
@@ -29,37 +28,17 @@ std::int64_t HighestNumber(const std::vector<std::string>& names) {
   return highest;
 }
 
-std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {
-  io.errors.Install(core::Handler::Generic);
-  io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
-  console::Bullet(console::kLightBlue);
-  console::Print(console::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");
-  std::vector<std::string> names;
-  io.errors.Guard([&] {
-    names = writeTo.List("*.MSG");
-    if (names.size() > kMaxHighNums) throw core::DosError(core::dos::kSubscriptOutOfRange);
-  });
-  const std::int64_t highest = HighestNumber(names);
-  console::Print(names.empty() ? std::string("Using #1!") : "Found #" + core::Bare(highest) + "!");
-  console::EndLine();
-  io.log.QueueReportLine(
-      highest < 1
-          ? std::string("WriteTo path contains NO netmail: Using NORMAL naming conventions")
-          : "WriteTo path contains HIGH MSG #" + core::Bare(highest) + ": Increment Mode On!");
-  return highest;
+std::vector<std::string> StudyWriteTo(const platform::Directory& writeTo) {
+  std::vector<std::string> names = writeTo.List("*.MSG");
+  if (names.size() > kMaxHighNums) throw core::DosError(core::dos::kSubscriptOutOfRange);
+  return names;
 }
 
-void ChooseOutput(MessageWork& w) {
-  const config::Settings& s = w.settings;
-  MessageRecord& msg = w.msg;
-  if (!s.WriteToActive) {
-    msg.OutDir = s.NetmailPath;
-    msg.OutName = w.fileName;
-    return;
-  }
-  w.nextMsgNumber = NextFreeNumber(*w.writeTo, w.nextMsgNumber);
-  msg.OutDir = s.WriteToPath;
-  msg.OutName = core::Bare(w.nextMsgNumber) + ".MSG";
+Output ChooseOutput(const config::Settings& settings, const platform::Directory* writeTo,
+                    const std::string& fileName, std::int64_t last) {
+  if (!settings.WriteToActive) return {settings.NetmailPath, fileName, last};
+  const std::int64_t n = NextFreeNumber(*writeTo, last);
+  return {settings.WriteToPath, core::Bare(n) + ".MSG", n};
 }
 
 std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after) {

@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "console/report_log.h"
-#include "message/message_work.h"
+#include "platform/directory.h"
 
 namespace zephanor::message {
 
@@ -23,16 +22,23 @@ std::int64_t MessageNumber(std::string_view name);
 // The highest number of a list of names; 0 for none.
 std::int64_t HighestNumber(const std::vector<std::string>& names);
 
-// Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
-// the highest number and returns it (where the numbering starts). Failures
-// halt the run.
-std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io);
+// The names the WriteTo study counts: the *.MSG names of the directory.
+// DosError 9 when there are more than kMaxHighNums.
+std::vector<std::string> StudyWriteTo(const platform::Directory& writeTo);
 
-// Sets OutDir and OutName for the message; in WriteTo mode this uses up the
-// next number whose name nothing in the WriteTo directory has taken (a file,
-// a directory or a link the study does not count), DosError 6 when there is
-// none left.
-void ChooseOutput(MessageWork& w);
+// Where a formatted message goes: the directory (as the settings name it),
+// the file name and, in WriteTo mode, the number used.
+struct Output {
+  std::string dir;
+  std::string name;
+  std::int64_t number = 0;
+};
+// The output of the listed message: in place under its name, or in WriteTo
+// mode under the next number after last whose name nothing in the WriteTo
+// directory has taken (a file, a directory or a link the study does not
+// count), DosError 6 when there is none left.
+Output ChooseOutput(const config::Settings& settings, const platform::Directory* writeTo,
+                    const std::string& fileName, std::int64_t last);
 // The next free number after the one given, in WriteTo mode: a name taken
 // since the study (the batch found it so) is passed over the same way.
 std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after);

@@ -3,10 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
-#include "message/disposition.h"
-#include "message/numbering.h"
 #include "message/stored_message.h"
-#include "core/dos_error.h"
 
 namespace zephanor::message {
 
@@ -31,99 +28,95 @@ bool ContainsFollowed(std::string_view text, const std::string& address) {
   return Contains(text, address + " ") || Contains(text, address + "@");
 }
 
+// Takes the address behind the marker on the line: kFormatted when it is
+// usable.
+void TakeAddress(Verdict& v, std::string_view line, std::string_view marker) {
+  v.place = {core::Routine::FormatMessage, core::Handler::KludgeCalc};
+  v.replyAddress = TakeReplyAddress(line, marker);
+  if (v.replyAddress.size() < kMinAddress || v.replyAddress.size() > kMaxAddress) {
+    v.outcome = Outcome::kInvalidAddress;
+    return;
+  }
+  v.outcome = Outcome::kFormatted;
+  // The rest of the message is read next.
+  v.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
+}
+
 // The first-pass tests of one line; true when they settled the message.
-bool JudgeLine(MessageWork& w, int i) {
-  const config::Settings& settings = w.settings;
-  MessageRecord& msg = w.msg;
-  const std::string& line = msg.MsgLines[i];
+bool JudgeLine(const config::Settings& settings, std::string_view line, Verdict& v) {
   const std::string upper = core::UpperCase(line);
-  if (!settings.NoFormatList.empty() && IsNoFormat(w, line)) {
-    msg.ResultCode = outcome::kNoFormat;
-    return true;
+  if (!settings.NoFormatList.empty()) {
+    v.place.handler = core::Handler::Generic;
+    if (IsNoFormat(settings, line)) {
+      v.outcome = Outcome::kNoFormat;
+      return true;
+    }
   }
   if (Contains(upper, core::UpperCase(kQormAddrKludge))) {
-    msg.ResultCode = outcome::kAlreadyFormatted;
+    v.outcome = Outcome::kAlreadyFormatted;
     return true;
   }
   if (Contains(upper, "\x01PID: QORM")) {
-    msg.ResultCode = outcome::kGatewayFormatted;
+    v.outcome = Outcome::kGatewayFormatted;
     return true;
   }
   for (std::string_view key : kOriginKeywords) {
     if (!Contains(upper, key)) continue;
-    msg.OriginId = std::string(RestAfter(line, upper, key));
-    if (CheckOwnAddress(w, msg.OriginId)) return true;
+    v.originId = std::string(RestAfter(line, upper, key));
+    v.place.routine = core::Routine::OwnAddress;
+    const Outcome own = CheckOwnAddress(settings, v.originId);
+    if (own != Outcome::kPending) {
+      v.outcome = own;
+      return true;
+    }
   }
   if (BeginsWith(upper, "AREA:")) {
-    msg.ResultCode = outcome::kEchoMail;
+    v.outcome = Outcome::kEchoMail;
     return true;
   }
   for (const std::string& marker : settings.CheckFor) {
     if (Contains(upper, core::UpperCase(marker))) {
-      msg.ResultCode = outcome::kFormatted;
-      FormatMessage(w, marker, i);
+      TakeAddress(v, line, marker);
       return true;
     }
   }
   return false;
 }
 
-// The formatted form goes into the batch, written completely to a hidden
-// temporary file; the batch's commit puts it in place (or under its WriteTo
-// number, the incoming file then deleted) once it is durable.
-void StageFormatted(MessageWork& w) {
-  MessageRecord& msg = w.msg;
-  ChooseOutput(w);
-  if (w.settings.DryRun) return;  // shown as saved, nothing written
-  const std::string bytes = FormattedMessage(msg, w.settings.Origin, w.clock);
-  msg.StagedId =
-      w.settings.WriteToActive
-          ? w.batch.WriteTo(*w.writeTo, msg.OutName, w.netmail, w.fileName, msg.Identity, bytes)
-          : w.batch.Replace(w.netmail, w.fileName, msg.Identity, bytes);
-}
-
 }  // namespace
 
-void JudgeKludges(MessageWork& w) {
-  MessageRecord& msg = w.msg;
-  w.io.errors.SetRoutine(core::Routine::JudgeKludges);
-  msg.ResultCode = outcome::kNothingMatched;
+Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
+                     core::ErrorPlace place) {
+  Verdict v;
+  v.place = {core::Routine::JudgeKludges, place.handler};
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
   for (int i = 1; i < end; ++i) {
-    if (!msg.MsgLines[i].empty() && JudgeLine(w, i)) return;
+    if (!msg.MsgLines[i].empty() && JudgeLine(settings, msg.MsgLines[i], v)) return v;
   }
   for (int i = 1; i < end; ++i) {
     if (Contains(core::UpperCase(msg.MsgLines[i]), "\x01REPLYADDR")) {
-      msg.ResultCode = outcome::kFormatted;
-      FormatMessage(w, "REPLYADDR", i);
-      return;
+      TakeAddress(v, msg.MsgLines[i], "REPLYADDR");
+      return v;
     }
   }
+  return v;
 }
 
-bool IsNoFormat(MessageWork& w, std::string_view line) {
-  w.io.errors.Install(core::Handler::Generic);
+bool IsNoFormat(const config::Settings& settings, std::string_view line) {
   const std::string upper = core::UpperCase(line);
-  for (const std::string& entry : w.settings.NoFormatList) {
+  for (const std::string& entry : settings.NoFormatList) {
     if (BeginsWith(upper, core::UpperCase(entry))) return true;
   }
   return false;
 }
 
-bool CheckOwnAddress(MessageWork& w, std::string_view originId) {
-  w.io.errors.SetRoutine(core::Routine::OwnAddress);
+Outcome CheckOwnAddress(const config::Settings& settings, std::string_view originId) {
   const std::string upper = core::UpperCase(originId);
-  if (ContainsFollowed(upper, w.settings.Origin)) {
-    w.msg.ResultCode = outcome::kOwnAddress;
-    return true;
+  if (ContainsFollowed(upper, settings.Origin)) return Outcome::kOwnAddress;
+  for (const std::string& aka : settings.AkaNode) {
+    if (ContainsFollowed(upper, aka)) return Outcome::kOwnAka;
   }
-  for (const std::string& aka : w.settings.AkaNode) {
-    if (ContainsFollowed(upper, aka)) {
-      w.msg.ResultCode = outcome::kOwnAka;
-      return true;
-    }
-  }
-  return false;
+  return Outcome::kPending;
 }
 
 std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
@@ -141,36 +134,6 @@ std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
   const auto first = rest.find_first_not_of(' ');
   if (first == std::string_view::npos) return "";
   return std::string(rest.substr(first, rest.find_last_not_of(' ') - first + 1));
-}
-
-void FormatMessage(MessageWork& w, std::string_view marker, int lineIndex) {
-  MessageRecord& msg = w.msg;
-  core::ErrorModel& errors = w.io.errors;
-  errors.SetRoutine(core::Routine::FormatMessage);
-  if (msg.WrittenFlag) return;
-  errors.Install(core::Handler::KludgeCalc);
-  msg.ReplyAddress = TakeReplyAddress(msg.MsgLines[lineIndex], marker);
-  if (msg.ReplyAddress.size() < kMinAddress || msg.ReplyAddress.size() > kMaxAddress) {
-    msg.ResultCode = outcome::kInvalidAddress;
-    return;
-  }
-
-  errors.SetRoutine(core::Routine::WriteMessage);
-  errors.Install(core::Handler::MessageRead);
-  msg.WriteLast = msg.ScanCount;
-  if (!msg.MsgFullyRead) ReadRest(msg);
-  try {
-    StageFormatted(w);
-  } catch (const core::DosError& e) {
-    // A message that vanished is skipped like one that cannot be read. Any
-    // other failure to write or place it is the disk's or the directory's
-    // (full, read-only, failing) and would meet every later message too:
-    // the run halts with that error.
-    if (e.code() == core::dos::kFileNotFound) throw;
-    errors.Install(core::Handler::Generic);
-    errors.Trap(e);
-  }
-  msg.WrittenFlag = true;
 }
 
 }  // namespace zephanor::message

@@ -2,61 +2,56 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "message/disposition.h"
 #include "message/test_message.h"
-#include "test_support.h"
 
 namespace zephanor::message {
 namespace {
 
-using testing::MessageFixture;
-
-// A message 5.MSG in the current directory, read whole, with these lines as
-// its scan window.
-void SetUpMessage(MessageFixture& f, const std::vector<std::string>& lines) {
-  config::Settings& settings = f.settings;
+// The settings of these tests.
+config::Settings Settings() {
+  config::Settings settings;
   settings.CheckFor = {"REPLY-TO:", "FROM:"};
   settings.Origin = "1:234/56";
   settings.AkaNode = {"2:250/1"};
   settings.NoFormatList = {"\x01PID: BADTOSS"};
-  MessageRecord& msg = f.msg;
+  return settings;
+}
+
+// A message read whole, with these lines as its scan window.
+MessageRecord Message(const std::vector<std::string>& lines) {
+  MessageRecord msg;
   msg.MsgLines = {testing::Header()};
   msg.MsgLines.insert(msg.MsgLines.end(), lines.begin(), lines.end());
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());
   msg.MsgFullyRead = true;
-  // The incoming file the judged lines stand for, in the current directory.
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r";
-  std::ofstream("5.msg", std::ios::binary) << testing::Message(text);
-  msg.Identity = platform::OpenDirectory("")->Identity("5.msg").value();
+  return msg;
 }
 
-// True when 5.msg in the current directory holds a formatted message.
-bool FormattedOnDisk() {
-  std::ifstream in("5.msg", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return bytes.find("\x01NOTE: ZEPHANOR") != std::string::npos;
-}
+constexpr core::ErrorPlace kScanned{core::Routine::MessageLoop, core::Handler::MessageRead};
 
-using outcome::kFormatted;
+using Outcome::kFormatted;
 
 TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
   struct Case {
     const char* name;
     std::vector<std::string> lines;
-    int result;
+    Outcome result;
     const char* address;
   } cases[] = {
       {"REPLYADDR kludge",
        {"\x01MSGID: 3:1/1 1a", "\x01REPLYADDR a@b.example", "Hi"},
        kFormatted,
        "a@b.example"},
-      {"address line below REPLYADDR", {"\x01REPLYADDR a@b", "@QORMADDR a@b"}, -1, ""},
-      {"address line above REPLYADDR", {"@QORMADDR a@b", "\x01REPLYADDR a@b"}, -1, ""},
+      {"address line below REPLYADDR",
+       {"\x01REPLYADDR a@b", "@QORMADDR a@b"},
+       Outcome::kAlreadyFormatted,
+       ""},
+      {"address line above REPLYADDR",
+       {"@QORMADDR a@b", "\x01REPLYADDR a@b"},
+       Outcome::kAlreadyFormatted,
+       ""},
       {"marker beats an earlier REPLYADDR",
        {"\x01REPLYADDR x@y", "Reply-To: a@b"},
        kFormatted,
@@ -66,74 +61,66 @@ TEST(JudgeKludgesTest, FirstTestThatSettlesALineDecides) {
        kFormatted,
        "a@b"},
       {"second marker", {"\x01PID: X", "From: John Doe <a@b>"}, kFormatted, "John Doe <a@b>"},
-      {"gateway PID", {"\x01PID: QORM 4.0", "Reply-To: a@b"}, -15, ""},
-      {"own MSGID", {"\x01MSGID: 1:234/56 1a2b3c4d", "Reply-To: a@b"}, -3, ""},
-      {"AKA in ORIGID", {"\x01ORIGID: 2:250/1 abcd", "Reply-To: a@b"}, -4, ""},
-      {"foreign MSGID", {"\x01MSGID: 1:234/567 1a2b3c4d"}, -5, ""},
-      {"mixed-case AREA:", {"\x01PID: X", "Area: FIDO", "Reply-To: a@b"}, -12, ""},
-      {"NOFORMAT.CTL entry", {"\x01pid: badtoss 1", "Reply-To: a@b"}, -10, ""},
+      {"gateway PID", {"\x01PID: QORM 4.0", "Reply-To: a@b"}, Outcome::kGatewayFormatted, ""},
+      {"own MSGID", {"\x01MSGID: 1:234/56 1a2b3c4d", "Reply-To: a@b"}, Outcome::kOwnAddress, ""},
+      {"AKA in ORIGID", {"\x01ORIGID: 2:250/1 abcd", "Reply-To: a@b"}, Outcome::kOwnAka, ""},
+      {"foreign MSGID", {"\x01MSGID: 1:234/567 1a2b3c4d"}, Outcome::kNothingMatched, ""},
+      {"mixed-case AREA:", {"\x01PID: X", "Area: FIDO", "Reply-To: a@b"}, Outcome::kEchoMail, ""},
+      {"NOFORMAT.CTL entry", {"\x01pid: badtoss 1", "Reply-To: a@b"}, Outcome::kNoFormat, ""},
       {"marker above a NOFORMAT.CTL entry",
        {"Reply-To: a@b", "\x01PID: BADTOSS"},
        kFormatted,
        "a@b"},
       {"marker above an own MSGID", {"Reply-To: a@b", "\x01MSGID: 1:234/56 1a"}, kFormatted, "a@b"},
       {"removed line passed over", {"", "\x01REPLYADDR a@b"}, kFormatted, "a@b"},
-      {"REPLYADDR with nothing behind", {"\x01REPLYADDR"}, -14, ""},
+      {"REPLYADDR with nothing behind", {"\x01REPLYADDR"}, Outcome::kInvalidAddress, ""},
       {"marker in a sentence",
        {"\x01PID: X", "please reply-to: me at home"},
        kFormatted,
        "me at home"},
-      {"nothing matched", {"\x01PID: X", "Hello"}, -5, ""},
+      {"nothing matched", {"\x01PID: X", "Hello"}, Outcome::kNothingMatched, ""},
   };
   for (const auto& c : cases) {
-    zephanor::testing::ScratchDir dir;
-    MessageFixture f;
-    SetUpMessage(f, c.lines);
-    JudgeKludges(f.Work());
-    f.Commit();
-    EXPECT_EQ(f.msg.ResultCode, c.result) << c.name;
-    EXPECT_EQ(f.msg.ReplyAddress, c.address) << c.name;
-    EXPECT_EQ(FormattedOnDisk(), c.result > 0) << c.name;
-    EXPECT_EQ(f.msg.WrittenFlag, c.result > 0) << c.name;
+    const Verdict v = JudgeKludges(Settings(), Message(c.lines), kScanned);
+    EXPECT_EQ(v.outcome, c.result) << c.name;
+    if (c.result == kFormatted || c.result == Outcome::kInvalidAddress) {
+      EXPECT_EQ(v.replyAddress, c.address) << c.name;
+    }
+    // A usable address means the rest of the message is read next.
+    EXPECT_EQ(v.place.routine == core::Routine::WriteMessage, c.result == kFormatted) << c.name;
   }
 }
 
 TEST(JudgeKludgesTest, LinesOutsideTheScanWindowAreNotJudged) {
-  zephanor::testing::ScratchDir dir;
-  MessageFixture f;
-  SetUpMessage(f, {"\x01PID: X", "Hi", "\x01REPLYADDR a@b"});
-  f.msg.ScanCount = 3;
-  JudgeKludges(f.Work());
-  f.Commit();
-  EXPECT_EQ(f.msg.ResultCode, -5);
+  MessageRecord msg = Message({"\x01PID: X", "Hi", "\x01REPLYADDR a@b"});
+  msg.ScanCount = 3;
+  EXPECT_EQ(JudgeKludges(Settings(), msg, kScanned).outcome, Outcome::kNothingMatched);
 }
 
 TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
   struct Case {
     const char* originId;
-    int result;  // 0: no match
+    Outcome result;  // kPending: no match
   } cases[] = {
-      {"1:234/56 1a2b3c4d", -3},
-      {"1:234/56@fidonet 1a2b3c4d", -3},
-      {"1:234/567 1a2b3c4d", 0},
-      {"11:234/56 1a2b3c4d", -3},
-      {"1:234/56", 0},
-      {"2:250/1 abcd", -4},
-      {"2:250/1@FidoNet abcd", -4},
-      {"2:250/10 abcd", 0},
+      {"1:234/56 1a2b3c4d", Outcome::kOwnAddress},
+      {"1:234/56@fidonet 1a2b3c4d", Outcome::kOwnAddress},
+      {"1:234/567 1a2b3c4d", Outcome::kPending},
+      {"11:234/56 1a2b3c4d", Outcome::kOwnAddress},
+      {"1:234/56", Outcome::kPending},
+      {"2:250/1 abcd", Outcome::kOwnAka},
+      {"2:250/1@FidoNet abcd", Outcome::kOwnAka},
+      {"2:250/10 abcd", Outcome::kPending},
   };
-  zephanor::testing::ScratchDir dir;
-  for (const auto& c : cases) {
-    MessageFixture f;
-    SetUpMessage(f, {});
-    EXPECT_EQ(CheckOwnAddress(f.Work(), c.originId), c.result != 0) << c.originId;
-    EXPECT_EQ(f.msg.ResultCode, c.result) << c.originId;
-    EXPECT_EQ(f.io.errors.State().RoutineNumber, 24);
-  }
-  MessageFixture f;
-  SetUpMessage(f, {});
-  f.settings.Origin = "Unknown";
-  EXPECT_FALSE(CheckOwnAddress(f.Work(), "unknown 1a2b"));
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckOwnAddress(Settings(), c.originId), c.result) << c.originId;
+  config::Settings unknown = Settings();
+  unknown.Origin = "Unknown";
+  EXPECT_EQ(CheckOwnAddress(unknown, "unknown 1a2b"), Outcome::kPending);
+  // The own-address test is routine 24, the first pass routine 21.
+  EXPECT_EQ(JudgeKludges(Settings(), Message({"\x01MSGID: 1:234/567 1a"}), kScanned).place.routine,
+            core::Routine::OwnAddress);
+  EXPECT_EQ(JudgeKludges(Settings(), Message({"\x01PID: X"}), kScanned).place.routine,
+            core::Routine::JudgeKludges);
 }
 
 TEST(TakeReplyAddressTest, AfterTheMarkerAndOneCharacterTrimmed) {
@@ -156,7 +143,9 @@ TEST(TakeReplyAddressTest, AfterTheMarkerAndOneCharacterTrimmed) {
       {"\x01REPLYADDR a@b\x08\x08\x08x@y", "REPLYADDR", "a@b"},
       {"\x01REPLYADDR \x1B[8mx@y", "REPLYADDR", ""},
       {"\x01REPLYADDR a@b\tc", "REPLYADDR", "a@b"},
-      {"\x01REPLYADDR a\x7F" "b", "REPLYADDR", "a"},
+      {"\x01REPLYADDR a\x7F"
+       "b",
+       "REPLYADDR", "a"},
       {"Reply-To: a@b\x01", "REPLY-TO:", "a@b"},
       // Code page letters are not control bytes.
       {"From: J\x94rg <j@b>", "FROM:", "J\x94rg <j@b>"},
@@ -164,19 +153,17 @@ TEST(TakeReplyAddressTest, AfterTheMarkerAndOneCharacterTrimmed) {
   for (const auto& c : cases) EXPECT_EQ(TakeReplyAddress(c.line, c.marker), c.address) << c.line;
 }
 
-TEST(FormatMessageTest, AddressOf80IsTakenAnd81Refused) {
+TEST(JudgeKludgesTest, AddressOf80IsTakenAnd81Refused) {
   for (int length : {1, 2, 80, 81}) {
-    zephanor::testing::ScratchDir dir;
     const std::string address(length, 'a');
-    MessageFixture f;
-    SetUpMessage(f, {"\x01PID: X", "Reply-To: " + address});
-    JudgeKludges(f.Work());
-    f.Commit();
+    const Verdict v =
+        JudgeKludges(Settings(), Message({"\x01PID: X", "Reply-To: " + address}), kScanned);
     const bool usable = length >= 2 && length <= 80;
-    EXPECT_EQ(f.msg.ResultCode, usable ? outcome::kFormatted : -14) << length;
-    EXPECT_EQ(f.msg.ReplyAddress, address);
-    EXPECT_EQ(FormattedOnDisk(), usable) << length;
-    EXPECT_EQ(f.io.errors.State().RoutineNumber, usable ? 26 : 25);
+    EXPECT_EQ(v.outcome, usable ? Outcome::kFormatted : Outcome::kInvalidAddress) << length;
+    EXPECT_EQ(v.replyAddress, address);
+    // Taking the address is routine 25 under the kludge handler.
+    EXPECT_EQ(core::RoutineNumber(v.place.routine), usable ? 26 : 25);
+    EXPECT_EQ(v.place.handler, usable ? core::Handler::MessageRead : core::Handler::KludgeCalc);
   }
 }
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/program.h"
 #include "core/dos_error.h"
+#include "core/program.h"
 
 namespace zephanor::message {
 
@@ -115,8 +115,7 @@ void LoadMessage(MessageRecord& msg, std::string bytes) {
 }
 
 void ReadScanWindow(MessageRecord& msg, int linesToCheck) {
-  if (AtEnd(msg))
-    throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
+  if (AtEnd(msg)) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
   const bool last = WalkScanWindow(msg.FileBytes, msg.ReadPos, msg.MsgLines.size(), linesToCheck,
                                    [&](std::string_view line) { msg.MsgLines.emplace_back(line); });
   if (last) {
@@ -190,10 +189,10 @@ std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
   return out;
 }
 
-std::string FormattedMessage(const MessageRecord& msg, std::string_view origin,
-                             const platform::Clock& clock) {
+std::string FormattedMessage(const MessageRecord& msg, std::string_view replyAddress,
+                             std::string_view origin, const platform::Clock& clock) {
   const std::string note = NoteLine(origin, clock.DateText(), clock.TimeText());
-  return FormattedBytes(msg.MsgLines, msg.WriteLast, msg.ReplyAddress, note);
+  return FormattedBytes(msg.MsgLines, msg.WriteLast, replyAddress, note);
 }
 
 }  // namespace zephanor::message

@@ -55,9 +55,9 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
 // the kept entries 1..writeLast in CR LF, then the note line.
 std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
                            std::string_view replyAddress, std::string_view noteLine);
-// The formatted message of the record, stamped with the primary address
-// (origin) and the clock's time.
-std::string FormattedMessage(const MessageRecord& msg, std::string_view origin,
-                             const platform::Clock& clock);
+// The formatted message of the record with its reply address, stamped with
+// the primary address (origin) and the clock's time.
+std::string FormattedMessage(const MessageRecord& msg, std::string_view replyAddress,
+                             std::string_view origin, const platform::Clock& clock);
 
 }  // namespace zephanor::message

@@ -57,16 +57,18 @@ TEST(StoredMessageTest, LineSplitting) {
       {"0x1A inside a line is a byte of it",
        "a\rb\x1A"
        "c\rd\r",
-       {"a", "b\x1A"
-             "c",
+       {"a",
+        "b\x1A"
+        "c",
         "d"}},
       {"0x1A starting a line", std::string("a\r\x1A\x18\rb\r\0", 8), {"a", "\x1A\x18", "b"}},
       {"0x1A at the end", "a\rb\r\x1A", {"a", "b"}},
       {"0x1A ends a last line without CR", std::string("a\rb\x1A\0\x1A", 6), {"a", "b"}},
       {"0x1A after the NUL", std::string("a\rb\r\0\x1A\x1A", 7), {"a", "b"}},
-      {"0x1A and text after the NUL", std::string("a\rb\r\0\x1A"
-                                                  "c",
-                                                  7),
+      {"0x1A and text after the NUL",
+       std::string("a\rb\r\0\x1A"
+                   "c",
+                   7),
        {"a", "b"}},
       {"0x1A before CR at the end", std::string("a\rb\x1A\r\0", 6), {"a", "b\x1A"}},
   };
@@ -207,8 +209,7 @@ TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   EXPECT_EQ(msg.Identity, netmail->Identity("5.msg").value());
   ReadScanWindow(msg, 20);
   ReadRest(msg);
-  msg.ReplyAddress = "a@b";
-  EXPECT_EQ(FormattedMessage(msg, "2:250/1", testing::FixedClock()),
+  EXPECT_EQ(FormattedMessage(msg, "a@b", "2:250/1", testing::FixedClock()),
             Header() +
                 "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via "
                 "2:250/1, 03-04-2024 at 05:06:07 LOC\r\n");

@@ -1,16 +1,13 @@
 #pragma once
-// Building stored messages for the tests of this folder, and the records the
-// work on one message touches.
+// Building stored messages for the tests of this folder and the driver's,
+// and the records the presenter of a message touches.
 
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config/settings.h"
-#include "message/message_record.h"
-#include "message/message_work.h"
+#include "message/judgement.h"
 #include "platform/clock.h"
 #include "test_io.h"
 #include "test_support.h"
@@ -52,9 +49,8 @@ class FixedClock : public platform::Clock {
   static constexpr std::int64_t kWallTime = 1709528767LL * 1000000000;
 };
 
-// What a run owns for the message loop, fresh: default settings, logging on,
-// a clean screen, the message 5.MSG with the scan window taken from the
-// settings, and no WriteTo number used yet.
+// What the presenter of a message needs, fresh: default settings, logging
+// on, a clean screen, the message 5.MSG judged as nothing yet.
 class MessageFixture {
  public:
   MessageFixture() {
@@ -66,26 +62,8 @@ class MessageFixture {
 
   config::Settings settings;
   zephanor::testing::TestIo io;
-  MessageRecord msg;
+  Judgement msg;
   std::string fileName = "5.MSG";
-  int linesToCheck = settings.LinesToCheck;
-  std::int64_t nextMsgNumber = 0;
-  // Its wall time is long before the files a test writes: none of them is
-  // taken for a message still in writing.
-  FixedClock clock;
-
-  // The work on the message, with the netmail (and WriteTo) directory of the
-  // settings opened as they are now: a test writes its files first.
-  MessageWork& Work() {
-    netmailDir_ = platform::OpenDirectory(settings.NetmailPath);
-    writeToDir_.reset();
-    if (settings.WriteToActive) writeToDir_ = platform::OpenDirectory(settings.WriteToPath);
-    work_.emplace(MessageWork{settings, io.io, msg, fileName, linesToCheck, nextMsgNumber,
-                              *netmailDir_, writeToDir_.get(), batch, clock});
-    return *work_;
-  }
-  // Puts what the work staged in place, as the run's commit does.
-  const std::vector<store::Outcome>& Commit() { return batch.Commit(); }
 
   // True when a queued log line ends with the text (the time stamp before it).
   bool Logged(const std::string& text) const {
@@ -99,16 +77,6 @@ class MessageFixture {
   }
   // The handlers that ran, in order.
   const std::vector<zephanor::testing::HandlerCall>& Calls() const { return io.handlers.calls; }
-
- private:
-  std::unique_ptr<platform::Directory> netmailDir_;
-  std::unique_ptr<platform::Directory> writeToDir_;
-
- public:
-  store::CommitBatch batch;
-
- private:
-  std::optional<MessageWork> work_;
 };
 
 }  // namespace zephanor::message::testing

@@ -1,0 +1,104 @@
+#include "message/judgement.h"
+
+#include <new>
+
+#include "message/charset_kludge.h"
+#include "message/reply_address.h"
+#include "message/stored_message.h"
+
+namespace zephanor::message {
+
+namespace {
+
+constexpr int kDefaultLinesToCheck = 10;
+
+// From the scan window on: the outcome of a message whose header is read.
+void JudgeScanWindow(const MessageInput& in, Judgement& j) {
+  const config::Settings& settings = in.settings;
+  MessageRecord& msg = j.msg;
+  ReadScanWindow(msg, j.linesToCheck);
+  j.scan = ScanLines(settings, msg);
+  // Tagging runs under the generic handler.
+  if (!settings.RemoveList.empty()) j.place.handler = core::Handler::Generic;
+  j.scanned = true;
+  if (settings.CheckInTransit) {
+    j.inTransit = InTransitBit(msg);
+    if (*j.inTransit) {
+      CloseMessage(msg);
+      j.outcome = Outcome::kInTransit;
+      return;
+    }
+  }
+  if (j.scan.echoSeen) {
+    j.outcome = Outcome::kEchoMail;
+    return;
+  }
+  if (j.scan.kludgeCount == 0) {
+    j.outcome = Outcome::kNoKludges;
+    return;
+  }
+  Verdict v = JudgeKludges(settings, msg, j.place);
+  j.place = v.place;
+  j.outcome = v.outcome;
+  j.replyAddress = std::move(v.replyAddress);
+  if (!j.Formatted()) return;
+  ReadRest(msg);
+  try {
+    j.output = ChooseOutput(settings, in.writeTo, in.fileName, in.lastNumber);
+  } catch (const core::DosError& e) {
+    // No name to write it under is the directory's fault, not the
+    // message's, and meets every later message too; a vanished message is
+    // skipped.
+    if (e.code() != core::dos::kFileNotFound) j.place.handler = core::Handler::Generic;
+    throw;
+  }
+}
+
+void Judge(const MessageInput& in, Judgement& j) {
+  // A tosser writes a message without a lock: one still growing is taken
+  // whole on a later run.
+  if (!OpenMessage(j.msg, in.netmail, in.fileName, in.now)) {
+    j.inWriting = true;
+    return;
+  }
+  // The header is shown before the scan window is read, so its character set
+  // is looked up ahead.
+  const int scanLines = in.linesToCheck < 2 ? kDefaultLinesToCheck : in.linesToCheck;
+  j.msg.MsgCharset = CharsetKludge(ScanWindowAhead(j.msg, scanLines));
+  if (in.settings.ReplaceWithSpaceSeen) ReplaceInToName(in.settings, j.msg);
+  j.headerRead = true;
+  if (in.linesToCheck < 2) {
+    j.linesToCheck = kDefaultLinesToCheck;
+    j.defaultLines = true;
+  }
+  JudgeScanWindow(in, j);
+}
+
+}  // namespace
+
+Judgement JudgeMessage(const MessageInput& in) {
+  Judgement j;
+  j.linesToCheck = in.linesToCheck;
+  j.output.number = in.lastNumber;
+  j.place = {in.place.routine, core::Handler::MessageRead};
+  try {
+    Judge(in, j);
+  } catch (const core::DosError& e) {
+    j.failure = e;
+  } catch (const std::bad_alloc&) {
+    // A message too big for the memory left is one that cannot be read.
+    CloseMessage(j.msg);
+    j.failure = core::DosError(core::dos::kOutOfMemory);
+  }
+  if (j.failure) j.outcome = Outcome::kNothingMatched;
+  return j;
+}
+
+void ReplaceInToName(const config::Settings& settings, MessageRecord& msg) {
+  for (char& c : msg.MsgTo) {
+    if (settings.ReplaceWithSpace.find(c) != std::string::npos) c = ' ';
+  }
+  msg.MsgLines[0].replace(36, 36, msg.MsgTo);
+}
+
+}  // namespace zephanor::message

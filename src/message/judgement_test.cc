@@ -1,0 +1,242 @@
+#include "message/judgement.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "memory_directory.h"
+#include "message/stored_message.h"
+#include "message/test_message.h"
+
+namespace zephanor::message {
+namespace {
+
+using Kind = ShownLine::Kind;
+using testing::Header;
+using testing::Message;
+
+constexpr core::ErrorPlace kLoop{core::Routine::MessageLoop, core::Handler::MessageRead};
+constexpr std::int64_t kLater = testing::FixedClock::kWallTime;
+
+// The judgement of the bytes as 5.MSG of a directory in memory: no screen,
+// no log, no disk.
+struct Judged {
+  config::Settings settings;
+  platform::MemoryDirectory netmail;
+  platform::MemoryDirectory writeTo{"/out"};
+  int linesToCheck = 20;
+  std::int64_t lastNumber = 0;
+  std::int64_t now = kLater;
+
+  Judged() {
+    settings.CheckFor = {"REPLY-TO:"};
+    settings.Origin = "2:250/1";
+  }
+  Judgement Of(const std::string& bytes) {
+    netmail.PutFile("5.MSG", bytes);
+    const std::string name = "5.MSG";
+    return JudgeMessage({settings, netmail, settings.WriteToActive ? &writeTo : nullptr, name,
+                         linesToCheck, lastNumber, now, kLoop});
+  }
+};
+
+std::vector<Kind> Kinds(const Judgement& j) {
+  std::vector<Kind> kinds;
+  for (const ShownLine& line : j.scan.shown) kinds.push_back(line.kind);
+  return kinds;
+}
+
+TEST(JudgementTest, MessagesToValues) {
+  const std::string soh = "\x01";
+  struct Case {
+    const char* name;
+    std::string text;
+    int attribute;
+    Outcome outcome;
+    const char* address;
+    int kludges;
+    int tagged;
+    std::vector<Kind> shown;
+    int routine;
+  } cases[] = {
+      {"REPLYADDR",
+       soh + "MSGID: 3:1/1 1a\r" + soh + "REPLYADDR a@b\rHi\r",
+       0,
+       Outcome::kFormatted,
+       "a@b",
+       2,
+       0,
+       {Kind::Kludge, Kind::Kludge},
+       26},
+      {"marker line",
+       soh + "PID: X\rReply-To: c@d\r",
+       0,
+       Outcome::kFormatted,
+       "c@d",
+       1,
+       0,
+       {Kind::Kludge},
+       26},
+      {"tagged line",
+       soh + "TID: t 1\r" + soh + "REPLYADDR a@b\r",
+       0,
+       Outcome::kFormatted,
+       "a@b",
+       1,
+       1,
+       {Kind::Tagged, Kind::Kludge},
+       26},
+      {"echomail",
+       "AREA:FIDO\r" + soh + "PID: X\rReply-To: a@b\r",
+       0,
+       Outcome::kEchoMail,
+       "",
+       1,
+       0,
+       {Kind::Area, Kind::Kludge},
+       20},
+      {"no kludges", "Hello\rReply-To: a@b\r", 0, Outcome::kNoKludges, "", 0, 0, {}, 20},
+      {"InTransit",
+       soh + "REPLYADDR a@b\r",
+       0x20,
+       Outcome::kInTransit,
+       "",
+       1,
+       0,
+       {Kind::Kludge},
+       20},
+      {"own address",
+       soh + "MSGID: 2:250/1 1a\rReply-To: a@b\r",
+       0,
+       Outcome::kOwnAddress,
+       "",
+       1,
+       0,
+       {Kind::Kludge},
+       24},
+      {"address too short",
+       soh + "REPLYADDR a\r",
+       0,
+       Outcome::kInvalidAddress,
+       "a",
+       1,
+       0,
+       {Kind::Kludge},
+       25},
+      {"nothing matched",
+       soh + "PID: X\rHello\r",
+       0,
+       Outcome::kNothingMatched,
+       "",
+       1,
+       0,
+       {Kind::Kludge},
+       21},
+  };
+  for (const auto& c : cases) {
+    Judged judged;
+    judged.settings.CheckInTransit = true;
+    judged.settings.RemoveList = {"\x01TID"};
+    const Judgement j = judged.Of(
+        Message(c.text, Header("Ann", "Sysop", "Hi", "01 Jan 24  12:34:56", c.attribute)));
+    EXPECT_EQ(j.outcome, c.outcome) << c.name;
+    EXPECT_EQ(j.replyAddress, c.address) << c.name;
+    EXPECT_EQ(j.scan.kludgeCount, c.kludges) << c.name;
+    EXPECT_EQ(j.scan.taggedCount, c.tagged) << c.name;
+    EXPECT_EQ(j.TruncNote(), c.tagged ? " (TRUNCATED)" : "") << c.name;
+    EXPECT_EQ(Kinds(j), c.shown) << c.name;
+    EXPECT_EQ(core::RoutineNumber(j.place.routine), c.routine) << c.name;
+    EXPECT_TRUE(j.headerRead && j.scanned && !j.failure) << c.name;
+    EXPECT_EQ(j.inTransit, std::optional<bool>(c.attribute != 0)) << c.name;
+    EXPECT_EQ(j.output.name, j.Formatted() ? "5.MSG" : "") << c.name;
+    // The judgement wrote nothing.
+    EXPECT_EQ(judged.netmail.HostNames(), std::vector<std::string>{"5.MSG"}) << c.name;
+  }
+}
+
+TEST(JudgementTest, ATaggedLineLeavesTheFormattedMessage) {
+  Judged judged;
+  judged.settings.RemoveList = {"\x01TID"};
+  const Judgement j = judged.Of(Message("\x01TID: t 1\r\x01REPLYADDR a@b\rHi\r"));
+  ASSERT_EQ(j.scan.shown.size(), 2u);
+  EXPECT_EQ(j.scan.shown[0].removed, "\x01TID: t 1");
+  EXPECT_EQ(j.msg.MsgLines[1], "") << "removed from the lines written";
+  EXPECT_EQ(j.place.handler, core::Handler::MessageRead);
+}
+
+TEST(JudgementTest, TheToNameChangeIsPartOfTheJudgement) {
+  Judged judged;
+  judged.settings.ReplaceWithSpaceSeen = true;
+  const Judgement j = judged.Of(Message("\x01REPLYADDR a@b\r", Header("Ann", "John.Doe_Jr")));
+  EXPECT_EQ(FieldText(j.msg.MsgTo), "John Doe Jr");
+  EXPECT_EQ(j.msg.MsgLines[0].substr(36, 12), std::string("John Doe Jr\0", 12));
+  judged.settings.ReplaceWithSpaceSeen = false;
+  EXPECT_EQ(
+      FieldText(judged.Of(Message("\x01REPLYADDR a@b\r", Header("Ann", "John.Doe_Jr"))).msg.MsgTo),
+      "John.Doe_Jr");
+}
+
+TEST(JudgementTest, HowFarAMessageThatFailsGets) {
+  {
+    Judged judged;  // shorter than a header
+    const Judgement j = judged.Of(Header().substr(0, 100));
+    ASSERT_TRUE(j.failure);
+    EXPECT_EQ(j.failure->code(), core::dos::kInputPastEnd);
+    EXPECT_FALSE(j.headerRead);
+    EXPECT_EQ(j.outcome, Outcome::kNothingMatched);
+    EXPECT_EQ(core::RoutineNumber(j.place.routine), 20);
+    EXPECT_EQ(j.place.handler, core::Handler::MessageRead);
+  }
+  {
+    Judged judged;  // nothing after the first line
+    const Judgement j = judged.Of(Message("\x01REPLYADDR a@b"));
+    ASSERT_TRUE(j.failure);
+    EXPECT_EQ(j.failure->code(), core::dos::kInputPastEnd);
+    EXPECT_TRUE(j.headerRead);
+    EXPECT_FALSE(j.scanned);
+  }
+  {
+    Judged judged;  // no WriteTo number left: the directory's fault
+    judged.settings.WriteToActive = true;
+    judged.lastNumber = std::numeric_limits<std::int64_t>::max();
+    const Judgement j = judged.Of(Message("\x01REPLYADDR a@b\r"));
+    ASSERT_TRUE(j.failure);
+    EXPECT_EQ(j.failure->code(), core::dos::kOverflow);
+    EXPECT_TRUE(j.scanned);
+    EXPECT_EQ(core::RoutineNumber(j.place.routine), 26);
+    EXPECT_EQ(j.place.handler, core::Handler::Generic);
+  }
+}
+
+TEST(JudgementTest, ScanWindowAndOutputOfTheRun) {
+  {
+    Judged judged;  // still being written: not read
+    judged.now = 0;
+    const Judgement j = judged.Of(Header() + "\x01REPLYADDR a@b\r");
+    EXPECT_TRUE(j.inWriting);
+    EXPECT_FALSE(j.headerRead);
+    EXPECT_EQ(j.outcome, Outcome::kPending);
+  }
+  {
+    Judged judged;  // a scan window below two lines becomes ten
+    judged.linesToCheck = 1;
+    const Judgement j = judged.Of(Message("\x01PID: X\rHello\r"));
+    EXPECT_TRUE(j.defaultLines);
+    EXPECT_EQ(j.linesToCheck, 10);
+  }
+  Judged judged;  // WriteTo mode: the next number after the last one
+  judged.settings.WriteToActive = true;
+  judged.settings.WriteToPath = "OUT\\";
+  judged.lastNumber = 41;
+  judged.writeTo.PutFile("42.MSG", "x");
+  const Judgement j = judged.Of(Message("\x01REPLYADDR a@b\r"));
+  EXPECT_EQ(j.output.dir, "OUT\\");
+  EXPECT_EQ(j.output.name, "43.MSG");
+  EXPECT_EQ(j.output.number, 43);
+  EXPECT_EQ(j.linesToCheck, 20);
+  EXPECT_FALSE(j.defaultLines);
+}
+
+}  // namespace
+}  // namespace zephanor::message
