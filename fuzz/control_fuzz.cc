@@ -35,14 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(dir.File("NETMAIL"));
   dir.Write("NETMAIL/1.MSG", SampleMessage());
   zephanor::driver::Run run(fuzz::LongAgo());
-  zephanor::config::Settings& settings = run.settings;
+  zephanor::driver::RunRecords rec(run);
+  zephanor::config::Settings& settings = rec.settings;
   settings.NetmailPath = "NETMAIL\\";
   settings.CheckFor = {"REPLY-TO:"};
   fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
-    const std::string& mainDir = run.session.MainDir;
-    zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, run.log);
-    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, run.log);
+    const std::string& mainDir = rec.session.MainDir;
+    zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, rec.log);
+    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, rec.log);
     run.ScanMessage();
   });
   return 0;
