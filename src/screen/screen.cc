@@ -141,4 +141,15 @@ Screen& TheScreen() {
   return screen;
 }
 
+int Screen::LastRowWithText() const {
+  int last = 0;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kCols; ++c) {
+      const std::uint8_t ch = GetCell(r, c).ch;
+      if (ch != ' ' && ch != 0 && ch != 0xFF) last = r;
+    }
+  }
+  return last;
+}
+
 }  // namespace zephanor::screen

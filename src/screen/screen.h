@@ -79,6 +79,9 @@ class Screen {
   int CursorCol() const;
   // The cursor position on the screen (from 1).
   int CursorScreenRow() const { return curRow_; }
+  // The row below which the shell may go on when the program ends: the
+  // lowest row holding text, or 0 when none does.
+  int LastRowWithText() const;
   int CursorScreenCol() const { return CursorCol() + left_ - 1; }
   // Confines the text window to screen rows top-bottom, columns left-right,
   // and puts the cursor at its top-left cell.

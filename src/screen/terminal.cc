@@ -104,14 +104,7 @@ void Terminal::Finish() {
   Update();
   // The shell goes on below the last row with text, or at the cursor when the
   // program left it further down.
-  int lastText = 0;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kCols; ++c) {
-      const std::uint8_t ch = screen_.GetCell(r, c).ch;
-      if (ch != ' ' && ch != 0 && ch != 0xFF) lastText = r;
-    }
-  }
-  const int target = std::max(lastText + 1, screen_.CursorScreenRow());
+  const int target = std::max(screen_.LastRowWithText() + 1, screen_.CursorScreenRow());
   if (colour_) out_ << kCsi << "0m";
   out_ << kCsi << "?25h";
   if (target > rows_) {

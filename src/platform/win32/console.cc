@@ -122,14 +122,7 @@ class ConsoleCells final : public ScreenOutput {
   void Finish() {
     dirty_ = true;
     Update();
-    int lastText = 0;
-    for (int r = 1; r <= kRows; ++r) {
-      for (int c = 1; c <= kCols; ++c) {
-        const std::uint8_t ch = screen_.GetCell(r, c).ch;
-        if (ch != ' ' && ch != 0 && ch != 0xFF) lastText = r;
-      }
-    }
-    const int target = std::max(lastText + 1, screen_.CursorScreenRow());
+    const int target = std::max(screen_.LastRowWithText() + 1, screen_.CursorScreenRow());
     ::SetConsoleTextAttribute(out_, defaultAttr_);
     ::SetConsoleCursorInfo(out_, &savedCursor_);
     if (target > kRows) {
