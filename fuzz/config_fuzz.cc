@@ -13,13 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace config = zephanor::config;
   fuzz::FreshState();
   zephanor::driver::Run run;
-  run.settings.CfgPath = "QORM.CFG";
+  zephanor::driver::RunRecords rec(run);
+  rec.settings.CfgPath = "QORM.CFG";
   const std::string bytes = fuzz::Bytes(data, size);
   fuzz::Outcome(run, [&] {
-    config::ReadConfiguration(run.settings, bytes, run.io);
-    config::ApplyOverrides(run.settings, run.session.CmdLine, run.errors);
-    config::PrepareLogSize(run.settings, run.io);
-    config::ShowSettingsSummary(run.settings, run.io);
+    config::ReadConfiguration(rec.settings, bytes, rec.io);
+    config::ApplyOverrides(rec.settings, rec.session.CmdLine, rec.errors);
+    config::PrepareLogSize(rec.settings, rec.io);
+    config::ShowSettingsSummary(rec.settings, rec.io);
   });
   return 0;
 }

@@ -35,16 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(dir.File("NETMAIL"));
   dir.Write("NETMAIL/1.MSG", SampleMessage());
   zephanor::driver::Run run(fuzz::LongAgo());
-  zephanor::config::Settings& settings = run.settings;
+  zephanor::driver::RunRecords rec(run);
+  zephanor::config::Settings& settings = rec.settings;
   settings.NetmailPath = "NETMAIL\\";
   settings.CheckFor = {"REPLY-TO:"};
   fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
-    const std::string& mainDir = run.session.MainDir;
-    zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, run.ownDirs,
-                                      run.log);
-    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, run.ownDirs,
-                                      run.log);
+    const std::string& mainDir = rec.session.MainDir;
+    zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, rec.ownDirs,
+                                      rec.log);
+    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, rec.ownDirs,
+                                      rec.log);
     run.ScanMessage();
   });
   return 0;

@@ -60,14 +60,15 @@ inline const platform::Clock& LongAgo() {
 // the settings opened, as the session start does. The run's clock is
 // LongAgo().
 inline void WorkOn(driver::Run& run, const std::string& name) {
-  driver::Session& s = run.session;
+  driver::RunRecords rec(run);
+  driver::Session& s = rec.session;
   s.MsgFiles = {name};
   s.MsgTotal = 1;
   s.MsgIndex = 1;
-  s.LinesToCheck = run.settings.LinesToCheck;
-  run.dirs.netmail = platform::OpenDirectory(run.settings.NetmailPath);
-  if (run.settings.WriteToActive)
-    run.dirs.writeTo = platform::OpenDirectory(run.settings.WriteToPath);
+  s.LinesToCheck = rec.settings.LinesToCheck;
+  rec.dirs.netmail = platform::OpenDirectory(rec.settings.NetmailPath);
+  if (rec.settings.WriteToActive)
+    rec.dirs.writeTo = platform::OpenDirectory(rec.settings.WriteToPath);
 }
 
 // Runs one step of the program; a request for the halt or the normal end is

@@ -73,12 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string incoming = fuzz::Bytes(data + 1, size - 1);
   dir.Write("NETMAIL/1.MSG", incoming);
   zephanor::driver::Run run(fuzz::LongAgo());
-  Configure(run.settings, data[0]);
+  zephanor::driver::RunRecords rec(run);
+  Configure(rec.settings, data[0]);
   fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
     run.ScanMessage();
-    run.batch.Commit();
+    rec.batch.Commit();
   });
-  CheckNothingLost(run.msg, incoming, (data[0] & 0x01) != 0);
+  CheckNothingLost(rec.msg, incoming, (data[0] & 0x01) != 0);
   return 0;
 }

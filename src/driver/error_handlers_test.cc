@@ -48,8 +48,8 @@ std::string Shown() {
 }
 
 // The log entries queued after the first one.
-std::vector<std::string> LoggedAfterFirst(const Run& run) {
-  return {run.log.Entries().begin() + 1, run.log.Entries().end()};
+std::vector<std::string> LoggedAfterFirst(Run& run) {
+  return {RunRecords(run).log.Entries().begin() + 1, RunRecords(run).log.Entries().end()};
 }
 
 // A run part-way through a session: logging on with its first line queued,
@@ -57,12 +57,12 @@ std::vector<std::string> LoggedAfterFirst(const Run& run) {
 struct RunUnderTest {
   RunUnderTest() {
     testing::ResetScreen();
-    run.log.Start();
-    run.log.SetFileName("NOSUCH\\ZEPHANOR.LOG");
-    run.log.QueueReportLine("first");
-    run.settings.NetmailPath = "C:\\NETMAIL\\";
-    run.session.MsgFiles = {"5.msg"};
-    run.session.MsgIndex = 1;
+    RunRecords(run).log.Start();
+    RunRecords(run).log.SetFileName("NOSUCH\\ZEPHANOR.LOG");
+    RunRecords(run).log.QueueReportLine("first");
+    RunRecords(run).settings.NetmailPath = "C:\\NETMAIL\\";
+    RunRecords(run).session.MsgFiles = {"5.msg"};
+    RunRecords(run).session.MsgIndex = 1;
   }
   Run run{kClock};
 };
@@ -72,7 +72,7 @@ enum class Outcome { Returns, Halt, End };
 // Runs the trap and tells how it ended.
 Outcome Trapped(Run& run, int code) {
   try {
-    run.errors.Trap(code);
+    RunRecords(run).errors.Trap(code);
   } catch (const core::HaltRequest&) {
     return Outcome::Halt;
   } catch (const core::EndRequest&) {
@@ -108,7 +108,7 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
       {"generic, logging off",
        Handler::Generic,
        70,
-       [](driver::Run& r) { r.log.SwitchOff(); },
+       [](driver::Run& r) { RunRecords(r).log.SwitchOff(); },
        "",
        {},
        Outcome::Halt,
@@ -137,7 +137,7 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
       {"configuration without keywords",
        Handler::ConfigReading,
        62,
-       [](driver::Run& r) { r.settings.CfgLineCount = 3; },
+       [](driver::Run& r) { RunRecords(r).settings.CfgLineCount = 3; },
        "\n"
        "\xFE Missing ZEPHANOR keywords in configuration file!\n"
        "\xFE Is this an QORM.EXE config file?  Consult Qorm Documentation!\n",
@@ -150,8 +150,8 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
        Handler::ConfigReading,
        0,
        [](driver::Run& r) {
-         r.settings.CfgLineCount = 501;
-         r.settings.CfgFileLines = 623;
+         RunRecords(r).settings.CfgLineCount = 501;
+         RunRecords(r).settings.CfgFileLines = 623;
        },
        "\n"
        "\xFE Missing ZEPHANOR keywords in configuration file!\n"
@@ -226,20 +226,22 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
     RunUnderTest t;
     driver::Run& run = t.run;
     c.setUp(run);
-    run.errors.SetRoutine(core::Routine::ConfigRead);
-    run.errors.Install(c.handler);
+    RunRecords(run).errors.SetRoutine(core::Routine::ConfigRead);
+    RunRecords(run).errors.Install(c.handler);
     EXPECT_EQ(Trapped(run, c.code), c.outcome);
     EXPECT_EQ(Shown(), c.shown);
     std::vector<std::string> logged;
     for (const std::string& line : c.logged) logged.push_back(kAt + line);
-    EXPECT_EQ(run.log.LoggingOn() ? LoggedAfterFirst(run) : run.log.Entries(), logged);
-    EXPECT_EQ(run.session.RunAborted, c.aborted);
-    EXPECT_EQ(run.errors.State().ErrorCount, c.errorCount);
+    EXPECT_EQ(
+        RunRecords(run).log.LoggingOn() ? LoggedAfterFirst(run) : RunRecords(run).log.Entries(),
+        logged);
+    EXPECT_EQ(RunRecords(run).session.RunAborted, c.aborted);
+    EXPECT_EQ(RunRecords(run).errors.State().ErrorCount, c.errorCount);
   }
 
   // With trapping off the failure leaves the run at once, naming its code.
   RunUnderTest t;
-  t.run.errors.SetErrNum(76);
+  RunRecords(t.run).errors.SetErrNum(76);
   int untrapped = 0;
   try {
     t.run.Handle(Handler::Off);
@@ -294,9 +296,9 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     if (c.made == kBlocked) dir.Write("out", "a file");
     RunUnderTest t;
     driver::Run& run = t.run;
-    run.settings.WriteToDisplay = "OUT";
-    run.errors.SetRoutine(core::Routine::WriteToPath);
-    run.errors.Install(Handler::WriteToDir);
+    RunRecords(run).settings.WriteToDisplay = "OUT";
+    RunRecords(run).errors.SetRoutine(core::Routine::WriteToPath);
+    RunRecords(run).errors.Install(Handler::WriteToDir);
     KeysFromPipe input(c.keys);
     EXPECT_EQ(Trapped(run, core::dos::kPathNotFound), c.outcome);
     EXPECT_EQ(Shown(), prompt + c.shown);
@@ -305,8 +307,8 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
         kAt + "Oops!  WriteTo path {OUT} cannot be found!"};
     for (const std::string& line : c.logged) logged.push_back(kAt + line);
     EXPECT_EQ(LoggedAfterFirst(run), logged);
-    EXPECT_TRUE(run.session.RunAborted);
-    EXPECT_EQ(run.errors.State().ErrorCount, c.errorCount);
+    EXPECT_TRUE(RunRecords(run).session.RunAborted);
+    EXPECT_EQ(RunRecords(run).errors.State().ErrorCount, c.errorCount);
     EXPECT_EQ(std::filesystem::is_directory(dir.File("out")), c.made == kDirectory);
     EXPECT_EQ(std::filesystem::is_empty(dir.path()), c.made == kNothing);
     // The cursor shown for the question is hidden again once the path is made.
@@ -354,8 +356,8 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
     if (c.netmailDir) std::filesystem::create_directory(dir.File("netmail"));
     driver::Run run{kClock};
     EXPECT_EQ(run.Execute(""), c.exitCode);
-    EXPECT_EQ(run.semaphore.SemFile, "ZEPHANOR.SEM");
-    EXPECT_FALSE(run.semaphore.SemaphoreOwned);
+    EXPECT_EQ(RunRecords(run).semaphore.SemFile, "ZEPHANOR.SEM");
+    EXPECT_FALSE(RunRecords(run).semaphore.SemaphoreOwned);
     EXPECT_FALSE(dir.Exists("zephanor.sem"));
     std::vector<std::string> lastRows;
     const int end = screen::TheScreen().CursorScreenRow() - 1;
@@ -382,8 +384,8 @@ TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
   testing::ScratchDir dir;
   RunUnderTest t;
   driver::Run& run = t.run;
-  run.session.ActivityRow = 8;
-  run.session.SavedScreen = console::OpenSessionWindow(" TITLE ");
+  RunRecords(run).session.ActivityRow = 8;
+  RunRecords(run).session.SavedScreen = console::OpenSessionWindow(" TITLE ");
   EXPECT_THROW(run.EndRun(), core::HaltRequest);
   EXPECT_EQ(run.Halt(), 2);
   EXPECT_TRUE(ScreenShows("Completed!"));

@@ -72,22 +72,19 @@ int main(int argc, char** argv) {
               << "Free software under the MIT licence: you may use, change and pass it on.\n";
     return 0;
   }
-  driver::Run run;
-  if (!TakeHostPath(options.Config, run.settings.CfgOption) ||
-      !TakeHostPath(options.Netmail, run.settings.NetmailOption) ||
-      !TakeHostPath(options.WriteTo, run.settings.WriteToOption)) {
+  driver::Run::LongOptions given;
+  if (!TakeHostPath(options.Config, given.cfgPath) ||
+      !TakeHostPath(options.Netmail, given.netmailPath) ||
+      !TakeHostPath(options.WriteTo, given.writeToPath)) {
     return 2;
   }
-  for (const std::string* path : {&options.Config, &options.Netmail, &options.WriteTo}) {
-    run.session.SysopText += *path + "\n";
-  }
+  given.asWritten = {options.Config, options.Netmail, options.WriteTo};
+  given.dryRun = options.DryRun;
+  driver::Run run;
+  run.TakeLongOptions(given);
   screen::TheScreen().SetCodePage(ScreenCodePage(options.CodePage));
   platform::StartConsole();
-  if (options.DryRun) {
-    run.settings.DryRun = true;
-    run.log.SetDryRun(true);
-    std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
-  }
+  if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
   const std::string tail =
       platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
   int exitCode = run.Execute(tail);

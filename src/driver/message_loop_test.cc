@@ -40,23 +40,23 @@ class ScanMessageTest : public ::testing::Test {
     zephanor::testing::ResetScreen();
     handlers.reset();
     run.emplace(clock);
-    handlers.emplace(run->errors);
-    run->errors.SetHandlers(&*handlers);
-    run->log.Start();
+    handlers.emplace(rec().errors);
+    rec().errors.SetHandlers(&*handlers);
+    rec().log.Start();
     settings().NetmailPath = "NETMAIL\\";
     settings().CheckFor = {"REPLY-TO:"};
-    run->session.MsgFiles = {"5.msg"};
-    run->session.MsgIndex = 1;
-    run->session.LinesToCheck = settings().LinesToCheck;
-    run->errors.SetRoutine(core::Routine::MessageLoop);
+    rec().session.MsgFiles = {"5.msg"};
+    rec().session.MsgIndex = 1;
+    rec().session.LinesToCheck = settings().LinesToCheck;
+    rec().errors.SetRoutine(core::Routine::MessageLoop);
     screen::TheScreen().SetWindow(1, 1, 25, 70);
   }
   // Works on the message as the loop does, with the mail directories of the
   // settings opened as they are now, and puts what it staged in place.
   void Work() {
-    run->dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
+    rec().dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
     if (settings().WriteToActive)
-      run->dirs.writeTo = platform::OpenDirectory(settings().WriteToPath);
+      rec().dirs.writeTo = platform::OpenDirectory(settings().WriteToPath);
     run->ScanMessage();
   }
   void Run(const std::string& bytes) {
@@ -64,13 +64,15 @@ class ScanMessageTest : public ::testing::Test {
     Work();
     Commit();
   }
-  const std::vector<store::Outcome>& Commit() { return run->batch.Commit(); }
-  config::Settings& settings() { return run->settings; }
-  const message::Judgement& msg() const { return run->msg; }
+  const std::vector<store::Outcome>& Commit() { return rec().batch.Commit(); }
+  // The records the step works on, through the run's seam for tests.
+  RunRecords rec() { return RunRecords(*run); }
+  config::Settings& settings() { return rec().settings; }
+  const message::Judgement& msg() { return rec().msg; }
   const std::vector<HandlerCall>& Calls() const { return handlers->calls; }
   // True when a queued log line ends with the text (the time stamp before it).
-  bool Logged(const std::string& text) const {
-    for (const std::string& line : run->log.Entries()) {
+  bool Logged(const std::string& text) {
+    for (const std::string& line : rec().log.Entries()) {
       if (line.ends_with(text)) return true;
     }
     return false;
@@ -150,12 +152,12 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   // A kludge beyond the scan window names nothing; a window under two lines
   // is looked at as the ten it becomes.
   SetUp();
-  run->session.LinesToCheck = 3;
+  rec().session.LinesToCheck = 3;
   Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP866 2\r"));
   EXPECT_EQ(msg().msg.MsgCharset, CodePage::Screen);
   EXPECT_EQ(pageAt(3, 7), CodePage::Screen);
   SetUp();
-  run->session.LinesToCheck = 1;
+  rec().session.LinesToCheck = 1;
   Run(Message("\x01PID: X\rHello\r" + soh + "CHRS: CP850 2\r"));
   EXPECT_EQ(msg().msg.MsgCharset, CodePage::Cp850);
 }
@@ -176,7 +178,7 @@ TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
   for (const auto& c : cases) {
     SetUp();
     settings().CheckInTransit = true;
-    run->session.LinesToCheck = 4;
+    rec().session.LinesToCheck = 4;
     Run(Message(c.text, Header("Ann", "Sysop", "Hi", "01 Jan 24  12:34:56", c.attribute)));
     EXPECT_EQ(msg().outcome, c.result) << c.name;
     EXPECT_TRUE(dir.Exists("netmail/5.msg"));
@@ -191,14 +193,14 @@ TEST_F(ScanMessageTest, OutcomesSettledByTheScan) {
 }
 
 TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
-  run->session.LinesToCheck = 0;
+  rec().session.LinesToCheck = 0;
   Run(Message("\x01PID: X\rHi\r"));
   EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (0 Lines to Check)...");
   EXPECT_EQ(Row(7), "");
   EXPECT_EQ(Row(8), "** Using default of 10 LinesToCheck **");
   EXPECT_EQ(Row(9), "");
   EXPECT_EQ(Row(10), "\x01PID: X");
-  EXPECT_EQ(run->session.LinesToCheck, 10) << "kept for the messages after it";
+  EXPECT_EQ(rec().session.LinesToCheck, 10) << "kept for the messages after it";
 }
 
 TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
@@ -319,7 +321,7 @@ class WriteToTest : public ScanMessageTest {
 };
 
 TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
-  run->NextMsgNumber = 41;
+  rec().NextMsgNumber = 41;
   Work();
   Commit();
   EXPECT_EQ(msg().outcome, message::Outcome::kFormatted);
@@ -341,13 +343,13 @@ TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
   EXPECT_EQ(msg().outcome, message::Outcome::kFormatted);
   EXPECT_FALSE(dir.Exists("netmail/5.msg"));
   EXPECT_EQ(dir.Read("out/3.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
-  EXPECT_EQ(run->NextMsgNumber, 3);
+  EXPECT_EQ(rec().NextMsgNumber, 3);
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b} (3.MSG)"));
   EXPECT_TRUE(Calls().empty());
 }
 
 TEST_F(WriteToTest, NoNumberLeftHaltsAndLeavesTheIncomingMessage) {
-  run->NextMsgNumber = std::numeric_limits<std::int64_t>::max();
+  rec().NextMsgNumber = std::numeric_limits<std::int64_t>::max();
   EXPECT_THROW(Work(), core::HaltRequest);
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
   EXPECT_EQ(Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 6, 26}}));

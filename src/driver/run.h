@@ -6,6 +6,7 @@
 // to halt or end.
 
 #include <string>
+#include <vector>
 
 #include "config/overrides.h"
 #include "config/settings.h"
@@ -29,6 +30,16 @@ class Run final : public core::HandlerTable {
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
+  // What the long options give the run before it starts: the DOS paths of
+  // --config, --netmail and --writeto (empty when not given), the host paths
+  // as the sysop wrote them, and --dry-run.
+  struct LongOptions {
+    std::string cfgPath, netmailPath, writeToPath;
+    std::vector<std::string> asWritten;
+    bool dryRun = false;
+  };
+  void TakeLongOptions(const LongOptions& options);
+
   // Runs one whole session for the command tail and returns the exit code
   // (0, 1, 2 or 3). A failure with error trapping off is named in
   // UntrappedText() and gives 2.
@@ -41,24 +52,6 @@ class Run final : public core::HandlerTable {
   // Lines for standard error besides that one cause, in the same form:
   // what the sysop must mend though the run went on (a semaphore left).
   const std::vector<std::string>& Warnings() const { return warnings_; }
-
-  // --- The records of the run ---------------------------------------------
-  const platform::Clock& clock;
-  config::Settings settings;
-  Session session;
-  Semaphore semaphore;
-  core::ErrorModel errors;
-  console::LogQueue log{errors, clock};
-  console::Io io{log, errors};
-  message::Judgement msg;
-  std::int64_t NextMsgNumber = 0;
-  // The directories of the configuration and the control files.
-  platform::RunDirectories ownDirs;
-  // The mail directories, held for the run, and the formatted messages not
-  // yet made durable and put in place (declared after the directories, which
-  // must outlive it).
-  config::WorkDirs dirs;
-  store::CommitBatch batch;
 
   // --- The numbered sections (run_sequence.cc, command_line.cc) -----------
   void StartUp();                                     // 1
@@ -102,6 +95,26 @@ class Run final : public core::HandlerTable {
   void Handle(core::Handler handler) override;
 
  private:
+  friend struct RunRecords;
+
+  // --- The records of the run ---------------------------------------------
+  const platform::Clock& clock;
+  config::Settings settings;
+  Session session;
+  Semaphore semaphore;
+  core::ErrorModel errors;
+  console::LogQueue log{errors, clock};
+  console::Io io{log, errors};
+  message::Judgement msg;
+  std::int64_t NextMsgNumber = 0;
+  // The directories of the configuration and the control files.
+  platform::RunDirectories ownDirs;
+  // The mail directories, held for the run, and the formatted messages not
+  // yet made durable and put in place (declared after the directories, which
+  // must outlive it).
+  config::WorkDirs dirs;
+  store::CommitBatch batch;
+
   // False when the help or version screen ended the run (exit code 0).
   bool RunSections(const std::string& tail);
   // At a safe point: when a stop was requested from outside, logs it and
@@ -149,6 +162,35 @@ class Run final : public core::HandlerTable {
   std::string cfgAskedFailure_;
   std::vector<Staged> staged_;
   bool committing_ = false;
+};
+
+// The seam through which unit tests and fuzz targets set up and read the
+// records a step of the run works on; the program itself goes through the
+// run's operations only.
+struct RunRecords {
+  explicit RunRecords(Run& run)
+      : settings(run.settings),
+        session(run.session),
+        semaphore(run.semaphore),
+        errors(run.errors),
+        log(run.log),
+        io(run.io),
+        msg(run.msg),
+        NextMsgNumber(run.NextMsgNumber),
+        ownDirs(run.ownDirs),
+        dirs(run.dirs),
+        batch(run.batch) {}
+  config::Settings& settings;
+  Session& session;
+  Semaphore& semaphore;
+  core::ErrorModel& errors;
+  console::LogQueue& log;
+  console::Io& io;
+  message::Judgement& msg;
+  std::int64_t& NextMsgNumber;
+  platform::RunDirectories& ownDirs;
+  config::WorkDirs& dirs;
+  store::CommitBatch& batch;
 };
 
 }  // namespace zephanor::driver

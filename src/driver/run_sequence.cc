@@ -243,6 +243,17 @@ bool Run::RunSections(const std::string& tail) {
   return true;
 }
 
+void Run::TakeLongOptions(const LongOptions& options) {
+  settings.CfgOption = options.cfgPath;
+  settings.NetmailOption = options.netmailPath;
+  settings.WriteToOption = options.writeToPath;
+  for (const std::string& path : options.asWritten) session.SysopText += path + "\n";
+  if (options.dryRun) {
+    settings.DryRun = true;
+    log.SetDryRun(true);
+  }
+}
+
 int Run::Execute(const std::string& commandTail) {
   // Each pass carries out the step the one before asked for: an end or a
   // halt request, or a failure that no part caught on the spot (it belongs

@@ -13,10 +13,10 @@ TEST(SemaphoreTest, CreatesTheFiveLineFileAndOwnsIt) {
   testing::ResetScreen();
   testing::ScratchDir dir;
   driver::Run run;
-  run.session.MainDir = ".";
+  RunRecords(run).session.MainDir = ".";
   run.CheckSemaphore();
-  EXPECT_TRUE(run.semaphore.SemaphoreOwned);
-  EXPECT_EQ(run.semaphore.SemFile, ".\\ZEPHANOR.SEM");
+  EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreOwned);
+  EXPECT_EQ(RunRecords(run).semaphore.SemFile, ".\\ZEPHANOR.SEM");
   const std::string text = dir.Read("zephanor.sem");
   const std::string first = "Semaphore File: ZEPHANOR.EXE V4.00 --> .\\ZEPHANOR.SEM\r\n";
   ASSERT_EQ(text.substr(0, first.size()), first);
@@ -34,10 +34,10 @@ TEST(SemaphoreTest, AnotherCopysFileEndsTheRunWithThree) {
   testing::ScratchDir dir;
   dir.Write("ZEPHANOR.SEM", "theirs");
   driver::Run run;
-  run.session.MainDir = ".";
+  RunRecords(run).session.MainDir = ".";
   EXPECT_THROW(run.CheckSemaphore(), core::EndRequest);
-  EXPECT_TRUE(run.semaphore.SemaphoreFound);
-  EXPECT_FALSE(run.semaphore.SemaphoreOwned);
+  EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreFound);
+  EXPECT_FALSE(RunRecords(run).semaphore.SemaphoreOwned);
   EXPECT_EQ(run.EndRun(), 3);
   EXPECT_EQ(dir.Read("ZEPHANOR.SEM"), "theirs");
 }
