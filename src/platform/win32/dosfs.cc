@@ -101,41 +101,7 @@ using win32::FindHandle;
 using win32::Handle;
 using win32::Verbatim;
 
-// Closes now, so that a failure of the last write-back is reported.
-void CloseOrFail(Handle& h, const std::wstring& path) {
-  if (!h.Close()) FailLast(path);
-}
-
 using win32::kShareAll;
-
-// Refuses what is not a plain file on a disk: a device, a pipe, a directory
-// or a link (opened as itself with FILE_FLAG_OPEN_REPARSE_POINT).
-// Returns the file's attributes.
-DWORD CheckRegular(const Handle& h, const std::wstring& path) {
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
-    Fail(dos::kPathFileAccess, Shown(path) + ": not a file on a disk");
-  }
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!::GetFileInformationByHandle(h.get(), &info)) FailLast(path);
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
-    Fail(dos::kPathFileAccess, Shown(path) + ": a directory or a link");
-  }
-  return info.dwFileAttributes;
-}
-
-// Opens a file that must be a regular one. Nothing blocks: a device path
-// never gets this far (see Resolve). A read-only file is not written to,
-// whoever runs the program (wine lets root write it).
-Handle OpenRegular(const std::wstring& path, DWORD access, DWORD disposition) {
-  Handle h(::CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) FailLast(path);
-  const DWORD attrs = CheckRegular(h, path);
-  if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) && (attrs & FILE_ATTRIBUTE_READONLY)) {
-    Fail(dos::kPathFileAccess, Shown(path) + ": a read-only file");
-  }
-  return h;
-}
 
 void WriteAll(const Handle& h, std::string_view bytes, const std::wstring& path) {
   constexpr std::size_t kChunk = 1 << 20;
