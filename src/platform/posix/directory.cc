@@ -30,6 +30,7 @@ using posix::Access;
 using posix::Fail;
 using posix::FailErrno;
 using posix::Fd;
+using posix::FlockNow;
 
 // Where flock() cannot lock a directory (some network file systems), a
 // hidden file in it is locked instead.
@@ -52,14 +53,6 @@ int SetLock(int fd, short type) {
   int rc;
   do {
     rc = ::fcntl(fd, cmd, &fl);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
-}
-
-int FlockNow(int fd, int op) {
-  int rc;
-  do {
-    rc = ::flock(fd, op | LOCK_NB);
   } while (rc != 0 && errno == EINTR);
   return rc;
 }

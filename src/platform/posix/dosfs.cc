@@ -73,6 +73,7 @@ using posix::Access;
 using posix::Fail;
 using posix::FailErrno;
 using posix::Fd;
+using posix::FlockNow;
 
 std::string HostCwd() {
   std::string buf(256, '\0');
@@ -209,14 +210,6 @@ mode_t NewFileMode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-int FlockNow(int fd, int op) {
-  int rc;
-  do {
-    rc = ::flock(fd, op | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
 }
 
 class PosixHeldFile final : public HeldFile {

@@ -1,3 +1,4 @@
+#include <sys/file.h>
 #include "platform/posix/host.h"
 
 #include <fcntl.h>
@@ -118,6 +119,14 @@ FileIdentity IdentityOf(const struct stat& st) {
   id.group = static_cast<std::uint32_t>(st.st_gid);
   id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
   return id;
+}
+
+int FlockNow(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
 }
 
 }  // namespace zephanor::platform::posix

@@ -54,6 +54,10 @@ Fd OpenRegular(int dirFd, const std::string& name, int flags, Access access,
                const std::string& what, struct stat* st);
 
 void WriteAll(int fd, std::string_view bytes, const std::string& what);
+
+// flock without waiting (LOCK_NB added), tried again when a signal cuts it
+// short; the result and errno as flock gives them.
+int FlockNow(int fd, int op);
 // Reads to the end, at most `limit` bytes: a longer file fails with 7.
 std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const std::string& what);
 // fsync; a file system that cannot sync (EINVAL) is taken as synced.
