@@ -14,8 +14,8 @@
  *                         EINVAL, as on a file system without it
  *
  * "open" covers open, openat and mkostemps (glibc opens that file internally,
- * out of a preload's reach); "stat" is an openat with O_PATH, which opens no
- * file but looks one up. "rename" covers rename, renameat and renameat2,
+ * out of a preload's reach); "stat" is a look-up of a file's status by name:
+ * fstatat, or an openat with O_PATH, which opens no file. "rename" covers rename, renameat and renameat2,
  * "link" link and linkat, "unlink" unlink and unlinkat, "readdir" readdir
  * and readdir64 (the path of the directory listed; the listing ends there
  * with the error). A name relative to a
@@ -185,6 +185,25 @@ int mkostemps(char* templ, int suffixlen, int flags) {
   if (OpenFails(AT_FDCWD, templ, flags)) return -1;
   int (*real)(char*, int, int) = Next("mkostemps");
   return real(templ, suffixlen, flags);
+}
+
+/* A status by name; one of an open descriptor (AT_EMPTY_PATH) is not. */
+static int StatFails(int dirFd, const char* name, int flags) {
+  if (!Wanted("stat") || ((flags & AT_EMPTY_PATH) && name != NULL && name[0] == '\0')) return 0;
+  char path[PATH_MAX];
+  return ShouldFail("stat", AtPath(dirFd, name, path, sizeof path), NULL);
+}
+
+int fstatat(int dirFd, const char* name, struct stat* st, int flags) {
+  if (StatFails(dirFd, name, flags)) return -1;
+  int (*real)(int, const char*, struct stat*, int) = Next("fstatat");
+  return real(dirFd, name, st, flags);
+}
+
+int fstatat64(int dirFd, const char* name, struct stat64* st, int flags) {
+  if (StatFails(dirFd, name, flags)) return -1;
+  int (*real)(int, const char*, struct stat64*, int) = Next("fstatat64");
+  return real(dirFd, name, st, flags);
 }
 
 ssize_t write(int fd, const void* buf, size_t count) {

@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/dos_error.h"
 #include "platform/directory_base.h"
@@ -69,6 +71,10 @@ class PosixDirectory final : public DirectoryBase {
  public:
   PosixDirectory(std::string where, Fd fd, SyncMethod method)
       : DirectoryBase(std::move(where), '/'), fd_(std::move(fd)), method_(method) {
+    // A file made here is ours and of our group when the directory is of
+    // our group too, whether new files take the directory's group or ours.
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) == 0 && st.st_gid == ::getegid()) newOwner_ = {::geteuid(), st.st_gid};
     Rescan();
   }
 
@@ -144,9 +150,8 @@ class PosixDirectory final : public DirectoryBase {
   }
 
   std::optional<FileIdentity> IdentityOf(const std::string& host) override {
-    // Through a descriptor, as the identity of a message read was taken, so
-    // that both come from the same call (a preloaded clock such as
-    // libfaketime may rewrite the times of one call and not another's).
+    // By the call family the identity of a message read comes from, so that
+    // the two compare (see StatOpen).
     struct stat st {};
     if (!posix::StatEntry(fd_.get(), host, st)) {
       if (errno == ENOENT) return std::nullopt;
@@ -191,8 +196,16 @@ class PosixDirectory final : public DirectoryBase {
   // or group changed (then `st` is out of date).
   bool TakeOn(int fd, const FileIdentity& like, struct stat& st, const std::string& what) const;
 
+  // The permission bits a copy standing for `like` is created with.
+  unsigned CopyMode(const FileIdentity& like) const {
+    const bool born = newOwner_ && like.owner == newOwner_->first && like.group == newOwner_->second;
+    return born ? (like.mode & 0777) : 0600;
+  }
+
   Fd fd_;
   SyncMethod method_;
+  // The owner and group every file made here gets, when certain.
+  std::optional<std::pair<uid_t, gid_t>> newOwner_;
   Fd lockFile_;
   bool locked_ = false;
 };
@@ -261,7 +274,7 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
   MessageFile message;
   message.bytes = posix::ReadBounded(file.get(), limit, st.st_size, what);
   struct stat after {};
-  if (::fstat(file.get(), &after) != 0) FailErrno(what);
+  if (posix::StatOpen(file.get(), after) != 0) FailErrno(what);
   message.identity = posix::IdentityOf(after);
   if (message.identity != posix::IdentityOf(st) ||
       message.bytes.size() != static_cast<std::size_t>(after.st_size)) {
@@ -273,10 +286,11 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
 bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view bytes,
                                   const FileIdentity* like, FileIdentity* identity) {
   // A copy stays private until it has the owner, group and mode of the
-  // file it stands for.
+  // file it stands for; one born with that owner and group takes the mode
+  // at once, and is changed below only where the umask took bits away.
   const int raw =
       posix::OpenAt(fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    like != nullptr ? 0600 : 0666);
+                    like != nullptr ? CopyMode(*like) : 0666);
   if (raw < 0) {
     if (errno == EEXIST) return false;
     FailErrno(What(host));
@@ -286,10 +300,10 @@ bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view byte
     posix::WriteAll(file.get(), bytes, What(host));
     if (like != nullptr || identity != nullptr) {
       struct stat st {};
-      if (::fstat(file.get(), &st) != 0) FailErrno(What(host));
+      if (posix::StatOpen(file.get(), st) != 0) FailErrno(What(host));
       // Only a change of owner calls for a second look: a new mode is known.
       if (like != nullptr && TakeOn(file.get(), *like, st, What(host)) &&
-          ::fstat(file.get(), &st) != 0) {
+          posix::StatOpen(file.get(), st) != 0) {
         FailErrno(What(host));
       }
       if (identity != nullptr) *identity = posix::IdentityOf(st);

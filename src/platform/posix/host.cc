@@ -57,7 +57,7 @@ Fd OpenRegular(int dirFd, const std::string& name, int flags, Access access,
     FailErrno(what);
   }
   Fd file(fd);
-  if (::fstat(fd, st) != 0) FailErrno(what);
+  if (StatOpen(fd, *st) != 0) FailErrno(what);
   if (!S_ISREG(st->st_mode)) Fail(core::dos::kPathFileAccess, what + ": not a regular file");
   return file;
 }

@@ -79,9 +79,13 @@ bool SyncFileSystem(int fd, const std::string& what);
 // Flushes a file's contents (fdatasync where the system has it, else
 // fsync); 0, or -1 with errno.
 int SyncData(int fd);
-// The entry's status without following a link, taken through a descriptor
-// where the system can open any entry for that (O_PATH); false with errno.
+// The entry's status without following a link; false with errno.
 bool StatEntry(int dirFd, const std::string& name, struct stat& st);
+// An open file's status by the same call as StatEntry() where the system
+// has one (fstatat with AT_EMPTY_PATH), so that identities taken either way
+// compare: a preloaded clock such as libfaketime rewrites the times fstat
+// gives and not those of fstatat. 0, or -1 with errno.
+int StatOpen(int fd, struct stat& st);
 // Gives `from` the name `to` only when nothing has it; false with errno
 // (EEXIST: taken).
 bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to);

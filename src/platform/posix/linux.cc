@@ -40,16 +40,14 @@ int SyncData(int fd) {
 }
 
 bool StatEntry(int dirFd, const std::string& name, struct stat& st) {
-#ifdef O_PATH
-  int raw = -1;
-  do {
-    raw = ::openat(dirFd, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
-  if (raw < 0) return false;
-  Fd file(raw);
-  return ::fstat(file.get(), &st) == 0;
-#else
   return ::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int StatOpen(int fd, struct stat& st) {
+#ifdef AT_EMPTY_PATH
+  return ::fstatat(fd, "", &st, AT_EMPTY_PATH);
+#else
+  return ::fstat(fd, &st);
 #endif
 }
 
