@@ -215,6 +215,7 @@ std::size_t CommitBatch::Replace(Directory& dir, std::string_view name,
   e->identity = identity;
   e->temp = dir.WriteTemporary(bytes, &identity);
   entries_.push_back(std::move(e));
+  ++pending_;
   return entries_.back()->id;
 }
 
@@ -231,6 +232,7 @@ std::size_t CommitBatch::WriteTo(Directory& target, std::string_view newName, Di
   // The copy is the message: private mail stays private.
   e->temp = target.WriteTemporary(bytes, &identity);
   entries_.push_back(std::move(e));
+  ++pending_;
   return entries_.back()->id;
 }
 
@@ -246,6 +248,7 @@ void CommitBatch::Rename(std::size_t id, std::string_view newName) {
 void CommitBatch::Drop(std::size_t id) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
     if ((*it)->id == id) {
+      if (!(*it)->done) --pending_;
       (*it)->DropTemporary();
       entries_.erase(it);
       return;
@@ -253,10 +256,7 @@ void CommitBatch::Drop(std::size_t id) {
   }
 }
 
-std::size_t CommitBatch::Pending() const {
-  return static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->done; }));
-}
+std::size_t CommitBatch::Pending() const { return pending_; }
 
 void CommitBatch::Step(CommitStep step) const {
   if (hook_) hook_(step);
@@ -268,6 +268,7 @@ void CommitBatch::Finish(Entry& e, Placement placement, int code) {
     e.taken = true;
     return;
   }
+  if (!e.done) --pending_;
   e.done = true;
   e.DropTemporary();  // a temporary that took its name is no longer live
 }

@@ -98,6 +98,7 @@ class CommitBatch {
 
   std::vector<std::unique_ptr<Entry>> entries_;
   std::size_t nextId_ = 0;
+  std::size_t pending_ = 0;  // entries not done
   std::vector<Outcome> outcomes_;
   std::function<void(CommitStep)> hook_;
 };
