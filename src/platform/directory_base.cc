@@ -166,7 +166,7 @@ Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdenti
     temp.name += kTempSuffix;
     if (WriteNewFile(temp.name, bytes, like, &temp.identity)) {
       Add(temp.name, Kind::Regular);
-      if (!TemporaryDurableWhenWritten()) unsynced_.Written(temp.name);
+      if (!TemporaryDurableWhenWritten()) unsynced_.Created(temp.name);
       return temp;
     }
   }

@@ -54,6 +54,8 @@ class DirectoryIndex {
 class UnsyncedFiles {
  public:
   void Written(const std::string& host);
+  // A file that was not there before (no look for it among the names).
+  void Created(const std::string& host) { names_.push_back(host); }
   void Renamed(const std::string& from, const std::string& to);
   void Forget(const std::string& host);
   const std::vector<std::string>& Names() const { return names_; }
