@@ -71,13 +71,20 @@ void Run::StageMessage() {
 
 bool Run::Account(const std::vector<store::Outcome>& outcomes) {
   bool again = false;
+  // The outcomes come in the order the messages were staged: each search
+  // starts after the last one found, and the messages settled leave the
+  // list together at the end (one by one, a batch would cost its square).
+  std::vector<char> settled(staged_.size(), 0);
+  std::size_t next = 0;
   for (const store::Outcome& outcome : outcomes) {
-    const auto it = std::find_if(staged_.begin(), staged_.end(),
-                                 [&](const Staged& s) { return s.id == outcome.id; });
+    const auto match = [&](const Staged& s) { return s.id == outcome.id; };
+    auto it = std::find_if(staged_.begin() + static_cast<std::ptrdiff_t>(next), staged_.end(), match);
+    if (it == staged_.end()) it = std::find_if(staged_.begin(), staged_.end(), match);
     if (it == staged_.end()) continue;
+    next = static_cast<std::size_t>(it - staged_.begin()) + 1;
     switch (outcome.placement) {
       case store::Placement::Placed:
-        staged_.erase(it);
+        settled[next - 1] = 1;
         break;
       case store::Placement::Changed:
         // Another program wrote to the message after it was read: its
@@ -85,7 +92,7 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
         --session.FormattedCount;
         log.QueueReportLine("{" + it->fileName +
                             "} changed while it was worked on, left for next run");
-        staged_.erase(it);
+        settled[next - 1] = 1;
         break;
       case store::Placement::NumberTaken: {
         // Something took the number since the study: the next free one.
@@ -104,10 +111,17 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
         log.QueueReportLine("Error placing netmail message {" + it->fileName + "}!");
         log.QueueReportLine(
             core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage)));
-        staged_.erase(it);
+        settled[next - 1] = 1;
         break;
     }
   }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < staged_.size(); ++i) {
+    if (settled[i]) continue;
+    if (kept != i) staged_[kept] = std::move(staged_[i]);
+    ++kept;
+  }
+  staged_.erase(staged_.begin() + static_cast<std::ptrdiff_t>(kept), staged_.end());
   return again;
 }
 
