@@ -199,7 +199,15 @@ std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
 std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset) {
   std::string text;
   text.reserve(bytes.size());
-  for (char c : bytes) text += Glyph(static_cast<std::uint8_t>(c), page, charset);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // Printable ASCII stands for itself in every table: copied in runs.
+    std::size_t end = i;
+    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7F) ++end;
+    text.append(bytes.substr(i, end - i));
+    if (end == bytes.size()) break;
+    text += Glyph(static_cast<std::uint8_t>(bytes[end]), page, charset);
+    i = end;
+  }
   return text;
 }
 
