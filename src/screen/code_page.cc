@@ -5,6 +5,7 @@
 
 #include "screen/code_page.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
@@ -181,6 +182,17 @@ constexpr UpperHalf kLatin1 = {
 constexpr std::array<const UpperHalf*, kCodePages> kUpper = {&kCp437, &kCp437, &kCp850, &kCp852,
                                                              &kCp865, &kCp866, &kLatin1};
 
+// The most bytes a glyph takes in UTF-8.
+constexpr std::size_t kLongestGlyph = 3;
+static_assert([] {
+  std::size_t longest = 0;
+  for (std::string_view g : kLowerGlyphs) longest = std::max(longest, g.size());
+  for (const UpperHalf* half : kUpper) {
+    for (std::string_view g : half->glyphs) longest = std::max(longest, g.size());
+  }
+  return longest == kLongestGlyph;
+}());
+
 const UpperHalf& UpperOf(CodePage page) {
   const auto at = static_cast<std::size_t>(page);
   return *kUpper[at < kUpper.size() ? at : 0];
@@ -198,17 +210,25 @@ std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
 
 std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset) {
   std::string text;
-  text.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    // Printable ASCII stands for itself in every table: copied in runs.
-    std::size_t end = i;
-    while (end < bytes.size() && bytes[end] >= 0x20 && bytes[end] < 0x7F) ++end;
-    text.append(bytes.substr(i, end - i));
-    if (end == bytes.size()) break;
-    text += Glyph(static_cast<std::uint8_t>(bytes[end]), page, charset);
-    i = end;
-  }
+  AppendShown(text, bytes, page, charset);
   return text;
+}
+
+void AppendShown(std::string& text, std::string_view bytes, CodePage page, Charset charset) {
+  const std::size_t at = text.size();
+  text.resize(at + bytes.size() * kLongestGlyph);
+  char* out = text.data() + at;
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    // Printable ASCII stands for itself in every table.
+    if (b >= 0x20 && b < 0x7F) {
+      *out++ = c;
+      continue;
+    }
+    const std::string_view glyph = Glyph(b, page, charset);
+    out = std::copy(glyph.begin(), glyph.end(), out);
+  }
+  text.resize(static_cast<std::size_t>(out - text.data()));
 }
 
 std::optional<CodePage> ScreenCodePageNumbered(std::string_view number) {

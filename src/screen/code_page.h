@@ -31,6 +31,9 @@ enum class Charset { Utf8, Ascii };
 std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset = Charset::Utf8);
 // A byte string shown as glyphs of a table.
 std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset = Charset::Utf8);
+// The same, appended to text.
+void AppendShown(std::string& text, std::string_view bytes, CodePage page,
+                 Charset charset = Charset::Utf8);
 
 // The screen code page a number names: 437, 850, 852, 865 or 866 (the DOS
 // code pages; ISO 8859-1 is only ever a message's). Nothing for any other

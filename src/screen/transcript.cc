@@ -20,7 +20,7 @@ void Transcript::Printed(int row, int col, std::string_view bytes, CodePage page
     // The cursor moved back or to another row: what follows is a new line.
     pending_ += '\n';
   }
-  pending_ += ShowBytes(bytes, page, charset_);
+  AppendShown(pending_, bytes, page, charset_);
   lineOpen_ = true;
   row_ = row;
   nextCol_ = col + static_cast<int>(bytes.size());
