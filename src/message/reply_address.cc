@@ -1,6 +1,8 @@
 #include "message/reply_address.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/text.h"
 #include "message/stored_message.h"
@@ -42,9 +44,10 @@ void TakeAddress(Verdict& v, std::string_view line, std::string_view marker) {
   v.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
 }
 
-// The first-pass tests of one line; true when they settled the message.
-bool JudgeLine(const config::Settings& settings, std::string_view line, Verdict& v) {
-  const std::string upper = core::UpperCase(line);
+// The first-pass tests of one line, given in upper case too, with the
+// address markers in upper case; true when they settled the message.
+bool JudgeLine(const config::Settings& settings, std::string_view line, std::string_view upper,
+               const std::vector<std::string>& markers, Verdict& v) {
   if (!settings.NoFormatList.empty()) {
     v.place.handler = core::Handler::Generic;
     if (IsNoFormat(settings, line)) {
@@ -52,16 +55,19 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, Verdict&
       return true;
     }
   }
-  if (Contains(upper, core::UpperCase(kQormAddrKludge))) {
+  static const std::string kFormattedMark = core::UpperCase(kQormAddrKludge);
+  if (Contains(upper, kFormattedMark)) {
     v.outcome = Outcome::kAlreadyFormatted;
     return true;
   }
-  if (Contains(upper, "\x01PID: QORM")) {
+  // The kludge tests look for the control byte that starts a kludge.
+  const bool kludge = Contains(upper, "\x01");
+  if (kludge && Contains(upper, "\x01PID: QORM")) {
     v.outcome = Outcome::kGatewayFormatted;
     return true;
   }
   for (std::string_view key : kOriginKeywords) {
-    if (!Contains(upper, key)) continue;
+    if (!kludge || !Contains(upper, key)) continue;
     v.originId = std::string(RestAfter(line, upper, key));
     v.place.routine = core::Routine::OwnAddress;
     const Outcome own = CheckOwnAddress(settings, v.originId);
@@ -74,9 +80,9 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, Verdict&
     v.outcome = Outcome::kEchoMail;
     return true;
   }
-  for (const std::string& marker : settings.CheckFor) {
-    if (Contains(upper, core::UpperCase(marker))) {
-      TakeAddress(v, line, marker);
+  for (std::size_t m = 0; m < markers.size(); ++m) {
+    if (Contains(upper, markers[m])) {
+      TakeAddress(v, line, settings.CheckFor[m]);
       return true;
     }
   }
@@ -90,15 +96,20 @@ Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
   Verdict v;
   v.place = {core::Routine::JudgeKludges, place.handler};
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
+  std::vector<std::string> markers;
+  markers.reserve(settings.CheckFor.size());
+  for (const std::string& marker : settings.CheckFor) markers.push_back(core::UpperCase(marker));
+  // Each line is upper-cased once: the first REPLYADDR line is noted on the
+  // way, for when no test settles the message.
+  int replyAddr = 0;
   for (int i = 1; i < end; ++i) {
-    if (!msg.MsgLines[i].empty() && JudgeLine(settings, msg.MsgLines[i], v)) return v;
+    const std::string& line = msg.MsgLines[i];
+    if (line.empty()) continue;
+    const std::string upper = core::UpperCase(line);
+    if (JudgeLine(settings, line, upper, markers, v)) return v;
+    if (replyAddr == 0 && Contains(upper, "\x01REPLYADDR")) replyAddr = i;
   }
-  for (int i = 1; i < end; ++i) {
-    if (Contains(core::UpperCase(msg.MsgLines[i]), "\x01REPLYADDR")) {
-      TakeAddress(v, msg.MsgLines[i], "REPLYADDR");
-      return v;
-    }
-  }
+  if (replyAddr != 0) TakeAddress(v, msg.MsgLines[replyAddr], "REPLYADDR");
   return v;
 }
 
