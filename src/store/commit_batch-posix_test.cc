@@ -218,11 +218,11 @@ constexpr int kCompleted = 100;
 // In a child process: reads and commits every message, and dies at the
 // `stopAt`-th step (counting from 1). Exits with 10 + the step it died at,
 // kCompleted when the commit ended first, 1 on a failure.
-[[noreturn]] void CommitAndDie(bool writeTo, int stopAt) {
+[[noreturn]] void CommitAndDie(bool writeTo, int stopAt, const std::string& outDir) {
   int code = 1;
   try {
     auto net = OpenDirectory("NET");
-    auto out = OpenDirectory("OUT");
+    auto out = OpenDirectory(outDir);
     CommitBatch batch;
     int steps = 0;
     batch.SetStepHook([&](CommitStep step) {
@@ -245,9 +245,9 @@ constexpr int kCompleted = 100;
   ::_exit(code);
 }
 
-int RunChild(bool writeTo, int stopAt) {
+int RunChild(bool writeTo, int stopAt, const std::string& outDir = "OUT") {
   const pid_t child = ::fork();
-  if (child == 0) CommitAndDie(writeTo, stopAt);
+  if (child == 0) CommitAndDie(writeTo, stopAt, outDir);
   int status = 0;
   if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
@@ -336,6 +336,23 @@ TEST(JournalTest, RecoveryDeletesOnlyIncomingFilesWhoseCopyIsInPlace) {
       Contents(scratch.File("net")),
       (std::map<std::string, std::string>{{"2.msg", "message 2"}, {"3.msg", "message 3 changed"}}));
   EXPECT_EQ(FinishJournal(*net, nullptr), 0u);
+}
+
+// The journal names the copies' directory and files with "%" and control
+// bytes escaped: a "%41" in a name is read back as written, not as "A".
+TEST(JournalTest, RecoveryFindsCopiesUnderNamesThatNeedEscaping) {
+  testing::ScratchDir scratch;
+  for (int i = 1; i <= 3; ++i) {
+    scratch.Write("net/" + std::to_string(i) + ".msg", "message " + std::to_string(i));
+  }
+  fs::create_directory(scratch.File("o%41t"));
+  fs::create_directory(scratch.File("oAt"));
+  ASSERT_EQ(RunChild(true, 1 + 1 + 3 + 1, "O%41T"), 10 + static_cast<int>(CommitStep::NamesSynced));
+  ASSERT_EQ(Contents(scratch.File("o%41t")).size(), 3u);
+
+  auto net = OpenDirectory("NET");
+  EXPECT_EQ(FinishJournal(*net, nullptr), 3u);
+  EXPECT_EQ(Entries(scratch.File("net")).size(), 0u);
 }
 
 // --- Failures at each step ------------------------------------------------------

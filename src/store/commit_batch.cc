@@ -34,20 +34,19 @@ bool AffectsAll(int code) {
 
 constexpr std::string_view kJournalHeader = "zephanor journal 1";
 
-std::string Escaped(std::string_view field) {
+void AppendEscaped(std::string& out, std::string_view field) {
   static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (char c : field) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F || c == '%') {
-      out += '%';
-      out += kHex[b >> 4];
-      out += kHex[b & 15];
-    } else {
-      out += c;
-    }
+  std::size_t plain = 0;  // the start of the bytes taken as they are
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    const auto b = static_cast<unsigned char>(field[i]);
+    if (b >= 0x20 && b != 0x7F && b != '%') continue;
+    out.append(field.substr(plain, i - plain));
+    out += '%';
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+    plain = i + 1;
   }
-  return out;
+  out.append(field.substr(plain));
 }
 
 bool Unescaped(std::string_view field, std::string& out) {
@@ -67,10 +66,27 @@ bool Unescaped(std::string_view field, std::string& out) {
   return true;
 }
 
-std::string IdentityText(const FileIdentity& id) {
-  return std::to_string(id.device) + " " + std::to_string(id.inode) + " " +
-         std::to_string(id.size) + " " + std::to_string(id.modified) + " " +
-         std::to_string(id.owner) + " " + std::to_string(id.group) + " " + std::to_string(id.mode);
+template <typename T>
+void AppendNumber(std::string& out, T value) {
+  char text[24];
+  const auto r = std::to_chars(text, text + sizeof text, value);
+  out.append(text, r.ptr);
+}
+
+void AppendIdentity(std::string& out, const FileIdentity& id) {
+  AppendNumber(out, id.device);
+  out += ' ';
+  AppendNumber(out, id.inode);
+  out += ' ';
+  AppendNumber(out, id.size);
+  out += ' ';
+  AppendNumber(out, id.modified);
+  out += ' ';
+  AppendNumber(out, id.owner);
+  out += ' ';
+  AppendNumber(out, id.group);
+  out += ' ';
+  AppendNumber(out, id.mode);
 }
 
 template <typename T>
@@ -96,9 +112,19 @@ struct JournalLine {
   FileIdentity copyId;
 };
 
-std::string JournalText(const JournalLine& line) {
-  return Escaped(line.incoming) + "\t" + IdentityText(line.incomingId) + "\t" +
-         Escaped(line.where) + "\t" + Escaped(line.copy) + "\t" + IdentityText(line.copyId) + "\n";
+// One line of the journal, appended to it.
+void AppendJournalLine(std::string& out, std::string_view incoming, const FileIdentity& incomingId,
+                       std::string_view where, std::string_view copy, const FileIdentity& copyId) {
+  AppendEscaped(out, incoming);
+  out += '\t';
+  AppendIdentity(out, incomingId);
+  out += '\t';
+  AppendEscaped(out, where);
+  out += '\t';
+  AppendEscaped(out, copy);
+  out += '\t';
+  AppendIdentity(out, copyId);
+  out += '\n';
 }
 
 bool ParseJournalLine(std::string_view text, JournalLine& line) {
@@ -418,8 +444,8 @@ void CommitBatch::WriteJournal(Directory& from, std::vector<Entry*>& work) {
   for (Entry* e : work) {
     if (e->from != &from || e->done) continue;
     // The host name a free name is given.
-    journal += JournalText(JournalLine{e->incoming, e->identity, e->target->Where(),
-                                       LowerCaseName(e->newName), e->temp.identity});
+    AppendJournalLine(journal, e->incoming, e->identity, e->target->Where(),
+                      LowerCaseName(e->newName), e->temp.identity);
   }
   if (from.CreateNew(kJournalName, journal)) return;
   // The journal of an earlier commit that could not finish.
