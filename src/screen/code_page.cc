@@ -218,15 +218,19 @@ void AppendShown(std::string& text, std::string_view bytes, CodePage page, Chars
   const std::size_t at = text.size();
   text.resize(at + bytes.size() * kLongestGlyph);
   char* out = text.data() + at;
+  const UpperHalf& upper = UpperOf(page);
+  const bool utf8 = charset == Charset::Utf8;
   for (const char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     // Printable ASCII stands for itself in every table.
     if (b >= 0x20 && b < 0x7F) {
       *out++ = c;
-      continue;
+    } else if (!utf8) {
+      *out++ = b < 0x80 ? kLowerAscii[b] : upper.ascii[b - 0x80u];
+    } else {
+      const std::string_view glyph = b < 0x80 ? kLowerGlyphs[b] : upper.glyphs[b - 0x80u];
+      out = std::copy(glyph.begin(), glyph.end(), out);
     }
-    const std::string_view glyph = Glyph(b, page, charset);
-    out = std::copy(glyph.begin(), glyph.end(), out);
   }
   text.resize(static_cast<std::size_t>(out - text.data()));
 }
