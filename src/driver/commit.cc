@@ -78,7 +78,8 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
   std::size_t next = 0;
   for (const store::Outcome& outcome : outcomes) {
     const auto match = [&](const Staged& s) { return s.id == outcome.id; };
-    auto it = std::find_if(staged_.begin() + static_cast<std::ptrdiff_t>(next), staged_.end(), match);
+    auto it =
+        std::find_if(staged_.begin() + static_cast<std::ptrdiff_t>(next), staged_.end(), match);
     if (it == staged_.end()) it = std::find_if(staged_.begin(), staged_.end(), match);
     if (it == staged_.end()) continue;
     next = static_cast<std::size_t>(it - staged_.begin()) + 1;
