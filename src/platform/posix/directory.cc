@@ -74,7 +74,9 @@ class PosixDirectory final : public DirectoryBase {
     // A file made here is ours and of our group when the directory is of
     // our group too, whether new files take the directory's group or ours.
     struct stat st {};
-    if (::fstat(fd_.get(), &st) == 0 && st.st_gid == ::getegid()) newOwner_ = {::geteuid(), st.st_gid};
+    if (::fstat(fd_.get(), &st) == 0 && st.st_gid == ::getegid()) {
+      newOwner_ = {::geteuid(), st.st_gid};
+    }
     Rescan();
   }
 
@@ -198,7 +200,8 @@ class PosixDirectory final : public DirectoryBase {
 
   // The permission bits a copy standing for `like` is created with.
   unsigned CopyMode(const FileIdentity& like) const {
-    const bool born = newOwner_ && like.owner == newOwner_->first && like.group == newOwner_->second;
+    const bool born =
+        newOwner_ && like.owner == newOwner_->first && like.group == newOwner_->second;
     return born ? (like.mode & 0777) : 0600;
   }
 
