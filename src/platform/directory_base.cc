@@ -38,6 +38,7 @@ void DirectoryBase::Rescan() {
   index_.Clear();
   listingFailure_.reset();
   listingFailure_ = ListInto(index_);
+  for (const std::string& temp : temporaries_) index_.Remove(temp);
 }
 
 bool DirectoryBase::StillThere(std::string_view name) {
@@ -63,7 +64,7 @@ std::string DirectoryBase::NameToCreate(std::string_view name) const {
 void DirectoryBase::Learn(const std::string& host) { Add(host, Probe(host).value_or(Kind::Other)); }
 
 void DirectoryBase::Renamed(const std::string& from, const std::string& to) {
-  index_.Remove(from);
+  if (temporaries_.erase(from) == 0) index_.Remove(from);
   Add(to, Kind::Regular);
   unsynced_.Renamed(from, to);
 }
@@ -146,12 +147,15 @@ void DirectoryBase::MakeDirectory(std::string_view name) {
 }
 
 std::size_t DirectoryBase::RemoveTemporaries() {
-  const std::vector<std::string> stale = index_.Temporaries();
+  std::vector<std::string> stale = index_.Temporaries();
+  stale.insert(stale.end(), temporaries_.begin(), temporaries_.end());
   std::size_t removed = 0;
   for (const std::string& name : stale) {
     if (RemoveLeftover(name)) ++removed;
     index_.Remove(name);
+    unsynced_.Forget(name);
   }
+  temporaries_.clear();
   return removed;
 }
 
@@ -165,7 +169,7 @@ Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdenti
     for (int i = 0; i < 6; ++i) temp.name += kLetters[random_() % (sizeof kLetters - 1)];
     temp.name += kTempSuffix;
     if (WriteNewFile(temp.name, bytes, like, &temp.identity)) {
-      Add(temp.name, Kind::Regular);
+      temporaries_.insert(temp.name);
       if (!TemporaryDurableWhenWritten()) unsynced_.Created(temp.name);
       return temp;
     }
@@ -179,6 +183,7 @@ void DirectoryBase::DropTemporary(const std::string& temp) noexcept {
   } catch (const DosError&) {
     // Left on the disk: the next run under the lock removes it.
   }
+  temporaries_.erase(temp);
   try {
     index_.Remove(temp);
   } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/dos_error.h"
@@ -121,6 +122,10 @@ class DirectoryBase : public Directory {
   DirectoryIndex index_;
   std::optional<core::DosError> listingFailure_;
   UnsyncedFiles unsynced_;
+  // The temporaries this handle wrote that still have their hidden names:
+  // kept out of the index, which would otherwise grow by a removed entry
+  // for each of a long run's messages.
+  std::unordered_set<std::string> temporaries_;
 };
 
 }  // namespace zephanor::platform
