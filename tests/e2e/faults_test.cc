@@ -1,6 +1,7 @@
 // Runs that meet the edges: stop signals, WriteTo numbers past 32 bits and
 // names taken by other things, numbers of any length in the configuration,
 // and a log queue that fills up, with a log file to write and without.
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
