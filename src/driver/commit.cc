@@ -50,8 +50,8 @@ void Run::StageMessage() {
         message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin, clock);
     const std::size_t id = settings.WriteToActive
                                ? batch.WriteTo(*dirs.WriteTo(), msg.output.name, *dirs.netmail,
-                                               name, msg.msg.Identity, bytes)
-                               : batch.Replace(*dirs.netmail, name, msg.msg.Identity, bytes);
+                                               name, msg.identity, bytes)
+                               : batch.Replace(*dirs.netmail, name, msg.identity, bytes);
     staged_.push_back({id, name, msg.output.name});
     return;
   } catch (const core::DosError& e) {
