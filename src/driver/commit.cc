@@ -1,9 +1,11 @@
 // Group commit of the formatted messages: many made durable by one flush,
-// each put in place only while its incoming file is still the one read, and
-// what the commit could not do said in the log before the log is written.
+// each put in place only while its incoming file is still the one read,
+// always before the log may be written, and what the commit could not do
+// said in the log.
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/dos_error.h"
@@ -12,6 +14,7 @@
 #include "core/routines.h"
 #include "driver/run.h"
 #include "message/numbering.h"
+#include "message/presenter.h"
 #include "message/stored_message.h"
 
 namespace zephanor::driver {
@@ -19,7 +22,7 @@ namespace zephanor::driver {
 namespace {
 
 // Restores the routine number and handler in force around a commit, which
-// may run in the middle of a log write.
+// may run between the judgement of a message and its showing.
 class KeepErrorState {
  public:
   explicit KeepErrorState(core::ErrorModel& errors)
@@ -37,36 +40,48 @@ class KeepErrorState {
   core::Handler handler_;
 };
 
+// The most lines an error handler queues for the log of one failure while a
+// message is worked on (the message-read handler's three).
+constexpr int kHandlerLogLines = 3;
+
 }  // namespace
 
 // The formatted form goes into the batch, written completely to a hidden
 // temporary file; the batch's commit puts it in place (or under its WriteTo
 // number, the incoming file then deleted) once it is durable.
-void Run::StageMessage() {
-  if (settings.DryRun) return;  // shown as saved, nothing written
-  const std::string& name = session.CurrentMsgFile();
-  try {
-    const std::string bytes =
-        message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin, clock);
-    const std::size_t id = settings.WriteToActive
-                               ? batch.WriteTo(*dirs.WriteTo(), msg.output.name, *dirs.netmail,
-                                               name, msg.identity, bytes)
-                               : batch.Replace(*dirs.netmail, name, msg.identity, bytes);
-    staged_.push_back({id, name, msg.output.name});
-    return;
-  } catch (const core::DosError& e) {
-    // Not formatted after all: skipped, or the run halts.
-    msg.outcome = message::Outcome::kNothingMatched;
-    // A message that vanished is skipped like one that cannot be read. Any
-    // other failure to write or place it is the disk's or the directory's
-    // (full, read-only, failing) and would meet every later message too:
-    // the run halts with that error.
-    if (e.code() != core::dos::kFileNotFound) errors.Install(core::Handler::Generic);
-    errors.Trap(e);
-  } catch (const std::bad_alloc&) {
-    msg.outcome = message::Outcome::kNothingMatched;
-    errors.Trap(core::dos::kOutOfMemory);
+std::optional<message::Failure> Run::StageMessage() {
+  std::optional<message::Failure> failure;
+  if (msg.Formatted() && !settings.DryRun) {  // a dry run shows it as saved, writes nothing
+    const std::string& name = session.CurrentMsgFile();
+    try {
+      const std::string bytes =
+          message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin, clock);
+      const std::size_t id = settings.WriteToActive
+                                 ? batch.WriteTo(*dirs.WriteTo(), msg.output.name, *dirs.netmail,
+                                                 name, msg.identity, bytes)
+                                 : batch.Replace(*dirs.netmail, name, msg.identity, bytes);
+      staged_.push_back({id, name, msg.output.name});
+    } catch (const core::DosError& e) {
+      // A message that vanished is skipped like one that cannot be read. Any
+      // other failure to write or place it is the disk's or the directory's
+      // (full, read-only, failing) and would meet every later message too:
+      // the run halts with that error.
+      failure = message::Failure{e, e.code() == core::dos::kFileNotFound ? msg.place.handler
+                                                                         : core::Handler::Generic};
+    } catch (const std::bad_alloc&) {
+      failure = message::Failure{core::DosError(core::dos::kOutOfMemory), msg.place.handler};
+    }
   }
+  // Not formatted after all: skipped, or the run halts.
+  if (failure) msg.outcome = message::Outcome::kNothingMatched;
+  if (msg.Formatted()) ++session.FormattedCount;
+  const bool trapped = failure || msg.failure;
+  CommitBeforeLog(message::LogLines(settings, msg) + (trapped ? kHandlerLogLines : 0));
+  return failure;
+}
+
+void Run::CommitBeforeLog(int lines, bool trap) {
+  if (log.MayWriteWithin(lines)) CommitMessages(trap);
 }
 
 bool Run::Account(const std::vector<store::Outcome>& outcomes) {
