@@ -40,10 +40,6 @@ class KeepErrorState {
   core::Handler handler_;
 };
 
-// The most lines an error handler queues for the log of one failure while a
-// message is worked on (the message-read handler's three).
-constexpr int kHandlerLogLines = 3;
-
 }  // namespace
 
 // The formatted form goes into the batch, written completely to a hidden

@@ -101,6 +101,10 @@ class Run final : public core::HandlerTable {
 
   // --- The error handlers (error_handlers.cc) ------------------------------
   void Handle(core::Handler handler) override;
+  // The most lines a handler queues for the log of one failure met while a
+  // message is worked on (the message-read handler's, for a message over
+  // the read bound).
+  static constexpr int kHandlerLogLines = 3;
 
  private:
   friend struct RunRecords;
