@@ -80,7 +80,7 @@ void Run::CommitBeforeLog(int lines, bool trap) {
   if (log.MayWriteWithin(lines)) CommitMessages(trap);
 }
 
-bool Run::Account(const std::vector<store::Outcome>& outcomes) {
+bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines) {
   bool again = false;
   for (const store::Outcome& outcome : outcomes) {
     const auto it = std::find_if(staged_.begin(), staged_.end(),
@@ -94,16 +94,15 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
         // Another program wrote to the message after it was read: its
         // formatted form is dropped and the message waits for the next run.
         --session.FormattedCount;
-        log.QueueReportLine("{" + it->fileName +
-                            "} changed while it was worked on, left for next run");
+        lines.push_back("{" + it->fileName + "} changed while it was worked on, left for next run");
         staged_.erase(it);
         break;
       case store::Placement::NumberTaken: {
         // Something took the number since the study: the next free one.
         NextMsgNumber = message::NextFreeNumber(*dirs.WriteTo(), NextMsgNumber);
         const std::string name = core::Bare(NextMsgNumber) + ".MSG";
-        log.QueueReportLine("{" + it->fileName + "} (" + it->outName + ") taken, placed as (" +
-                            name + ")");
+        lines.push_back("{" + it->fileName + "} (" + it->outName + ") taken, placed as (" + name +
+                        ")");
         it->outName = name;
         batch.Rename(outcome.id, name);
         again = true;
@@ -112,8 +111,8 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
       case store::Placement::Failed:
         --session.FormattedCount;
         errors.CountError();
-        log.QueueReportLine("Error placing netmail message {" + it->fileName + "}!");
-        log.QueueReportLine(
+        lines.push_back("Error placing netmail message {" + it->fileName + "}!");
+        lines.push_back(
             core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage)));
         staged_.erase(it);
         break;
@@ -132,9 +131,18 @@ void Run::CommitMessages(bool trap) {
   KeepErrorState keep(errors);
   errors.SetRoutine(core::Routine::WriteMessage);
   errors.Install(core::Handler::Generic);
+  // What the commit did is logged once nothing of it is left staged: a line
+  // that fills the log queue writes it.
+  std::vector<std::string> lines;
+  const auto logLines = [&] {
+    for (const std::string& line : lines) log.QueueReportLine(line);
+  };
   for (;;) {
     try {
-      if (!Account(batch.Commit())) return;
+      if (!Account(batch.Commit(), lines)) {
+        logLines();
+        return;
+      }
     } catch (const core::DosError& e) {
       // Every message is as it was or done; the outcomes say which. The
       // disk's failure is none of theirs: a message it kept from its place is
@@ -143,13 +151,14 @@ void Run::CommitMessages(bool trap) {
       for (const store::Outcome& o : batch.outcomes()) {
         if (o.placement != store::Placement::Failed) settled.push_back(o);
       }
-      Account(settled);
+      Account(settled, lines);
       for (const Staged& s : staged_) {
         batch.Drop(s.id);
         --session.FormattedCount;
-        log.QueueReportLine("{" + s.fileName + "} left as it was, for the next run");
+        lines.push_back("{" + s.fileName + "} left as it was, for the next run");
       }
       staged_.clear();
+      logLines();
       // The log lines above named the report routine; the failure is the
       // write routine's.
       errors.SetRoutine(core::Routine::WriteMessage);

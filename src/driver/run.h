@@ -163,9 +163,10 @@ class Run final : public core::HandlerTable {
     std::string fileName;
     std::string outName;
   };
-  // Settles what the commit did with each staged message; true when one
-  // needs another commit under a new WriteTo number.
-  bool Account(const std::vector<store::Outcome>& outcomes);
+  // Settles what the commit did with each staged message, adding the log
+  // lines that say so; true when one needs another commit under a new
+  // WriteTo number.
+  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
 
   std::string untrapped_;
