@@ -62,8 +62,8 @@ std::optional<message::Failure> Run::StageMessage() {
       // other failure to write or place it is the disk's or the directory's
       // (full, read-only, failing) and would meet every later message too:
       // the run halts with that error.
-      failure = message::Failure{e, e.code() == core::dos::kFileNotFound ? msg.place.handler
-                                                                         : core::Handler::Generic};
+      failure = message::Failure{
+          e, e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic};
     } catch (const std::bad_alloc&) {
       failure = message::Failure{core::DosError(core::dos::kOutOfMemory), msg.place.handler};
     }

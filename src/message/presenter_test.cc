@@ -152,8 +152,8 @@ TEST(PresenterTest, AFailureIsTrappedBetweenTheBlockAndTheOutcome) {
   } cases[] = {
       {"read failure", core::DosError(core::dos::kInputPastEnd), std::nullopt,
        core::Handler::MessageRead, 62, false},
-      {"message vanished before staging", std::nullopt, Failure{vanished, core::Handler::MessageRead},
-       core::Handler::MessageRead, 53, false},
+      {"message vanished before staging", std::nullopt,
+       Failure{vanished, core::Handler::MessageRead}, core::Handler::MessageRead, 53, false},
       {"disk full while staging", std::nullopt, Failure{full, core::Handler::Generic},
        core::Handler::Generic, 61, true},
   };

@@ -115,8 +115,9 @@ void MessageReader::Load(std::string bytes) {
 
 void MessageReader::ReadScanWindow(int linesToCheck) {
   if (AtEnd()) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
-  const bool last = WalkScanWindow(bytes_, pos_, msg_.MsgLines.size(), linesToCheck,
-                                   [&](std::string_view line) { msg_.MsgLines.emplace_back(line); });
+  const bool last =
+      WalkScanWindow(bytes_, pos_, msg_.MsgLines.size(), linesToCheck,
+                     [&](std::string_view line) { msg_.MsgLines.emplace_back(line); });
   if (last) {
     readWhole_ = true;
     Close();
