@@ -155,22 +155,30 @@ std::size_t DirectoryBase::RemoveTemporaries() {
   return removed;
 }
 
-Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
+std::string DirectoryBase::CreateUnderFreeName(
+    std::string_view prefix, std::string_view suffix,
+    const std::function<bool(const std::string&)>& create) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  Temporary temp;
+  std::string name;
   // Names differing only in case may be one name here: another try.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp.name = kTempPrefix;
-    for (int i = 0; i < 6; ++i) temp.name += kLetters[random_() % (sizeof kLetters - 1)];
-    temp.name += kTempSuffix;
-    if (WriteNewFile(temp.name, bytes, like, &temp.identity)) {
-      Add(temp.name, Kind::Regular);
-      if (!TemporaryDurableWhenWritten()) unsynced_.Written(temp.name);
-      return temp;
-    }
+    name = prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[random_() % (sizeof kLetters - 1)];
+    name += suffix;
+    if (create(name)) return name;
   }
-  throw DosError(dos::kTooManyFiles, What(temp.name) + ": no free temporary name");
+  throw DosError(dos::kTooManyFiles, What(name) + ": no free temporary name");
+}
+
+Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
+  Temporary temp;
+  temp.name = CreateUnderFreeName(kTempPrefix, kTempSuffix, [&](const std::string& name) {
+    return WriteNewFile(name, bytes, like, &temp.identity);
+  });
+  Add(temp.name, Kind::Regular);
+  if (!TemporaryDurableWhenWritten()) unsynced_.Written(temp.name);
+  return temp;
 }
 
 void DirectoryBase::DropTemporary(const std::string& temp) noexcept {
@@ -205,6 +213,25 @@ bool DirectoryBase::PlaceAs(const std::string& temp, std::string_view name,
   Renamed(temp, host);
   hostName = host;
   return true;
+}
+
+ClaimResult DirectoryBase::Claim(std::string_view name, const std::string& bytes, bool create) {
+  CheckName(name);
+  // An entry another program removed since the listing is no spelling to keep.
+  const std::string host = StillThere(name) ? HostName(name) : core::LowerCaseName(name);
+  // A holder that ends while it is looked at is looked at again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (create) {
+      if (std::unique_ptr<HeldFile> held = CreateHeld(host, bytes)) {
+        Add(host, Kind::Regular);
+        return {platform::Claim::Taken, std::move(held)};
+      }
+    } else if (!NameTaken(host)) {
+      return {platform::Claim::Taken, nullptr};
+    }
+    if (const std::optional<platform::Claim> holder = HolderOf(host)) return {*holder, nullptr};
+  }
+  return {platform::Claim::Live, nullptr};
 }
 
 void DirectoryBase::SyncFiles() {

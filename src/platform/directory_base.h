@@ -1,11 +1,13 @@
 #pragma once
 // What every system's directory handle shares: the checks of DOS names, the
 // index of entries and its bookkeeping, the choice of a host name, the
-// create and place flows and the temporary-name loop. A system's half
+// create and place flows, the temporary-name loop and the semaphore's claim. A system's half
 // (posix/directory.cc, win32/directory.cc) supplies the few operations on
 // one exact host name below, and the handle's own run lock and flushes.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -38,6 +40,7 @@ class DirectoryBase : public Directory {
   void Delete(std::string_view name) override;
   void MakeDirectory(std::string_view name) override;
   std::size_t RemoveTemporaries() override;
+  ClaimResult Claim(std::string_view name, const std::string& bytes, bool create) override;
   Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like) override;
   void DropTemporary(const std::string& temp) noexcept override;
   void ReplaceWith(const std::string& temp, std::string_view name) override;
@@ -54,6 +57,11 @@ class DirectoryBase : public Directory {
   std::string What(const std::string& host) const;
   // Takes a host name into the index.
   void Add(const std::string& host, Kind kind) { index_.Add(host, kind); }
+  // Makes a new hidden file under a free name: the prefix, six random
+  // letters and the suffix, tried until `create` makes one (false: the
+  // name is taken). Returns the name.
+  std::string CreateUnderFreeName(std::string_view prefix, std::string_view suffix,
+                                  const std::function<bool(const std::string&)>& create);
 
   // --- A system's half: operations on one exact host name ---------------
   // Fills the index from a listing; a listing that fails part-way keeps
@@ -94,6 +102,16 @@ class DirectoryBase : public Directory {
   virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
   // Makes the contents of the files durable.
   virtual void FlushFiles(const std::vector<std::string>& hosts) = 0;
+  // The semaphore's claim (see Claim()): creates the file, held from before
+  // anyone can see it and without replacing anything; nothing when
+  // something of that name is there.
+  virtual std::unique_ptr<HeldFile> CreateHeld(const std::string& host,
+                                               const std::string& bytes) = 0;
+  // True when something of that name is there; any other failure throws.
+  virtual bool NameTaken(const std::string& host) = 0;
+  // Who holds the file of that name; nothing when it went (or was
+  // replaced) while it was looked at.
+  virtual std::optional<platform::Claim> HolderOf(const std::string& host) = 0;
   // True when a temporary is durable once WriteNewFile() returns (the
   // system's half flushes each one by itself), so SyncFiles() skips it.
   virtual bool TemporaryDurableWhenWritten() const { return false; }

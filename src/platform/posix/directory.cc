@@ -185,6 +185,17 @@ class PosixDirectory final : public DirectoryBase {
 
   void FlushFiles(const std::vector<std::string>& hosts) override;
 
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& host, const std::string& bytes) override;
+
+  bool NameTaken(const std::string& host) override {
+    struct stat st {};
+    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno != ENOENT) FailErrno(What(host));
+    return false;
+  }
+
+  std::optional<platform::Claim> HolderOf(const std::string& host) override;
+
  private:
   // Gives a new file the owner, group and mode of `like` where they differ
   // from `st`, its status now, which gets the new mode; true when the owner
@@ -363,6 +374,98 @@ void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
     }
   }
   posix::SyncOrFail(fd_.get(), Where());
+}
+
+class PosixHeldFile final : public HeldFile {
+ public:
+  PosixHeldFile(Fd dir, std::string host, std::string what, Fd fd)
+      : dir_(std::move(dir)), host_(std::move(host)), what_(std::move(what)), fd_(std::move(fd)) {}
+  void Delete() override {
+    // Removed while still locked, so nobody finds it unheld in between.
+    const Fd held = std::move(fd_);
+    if (::unlinkat(dir_.get(), host_.c_str(), 0) != 0) FailErrno(what_);
+  }
+
+ private:
+  Fd dir_;  // the directory's own descriptor: the file outlives the handle
+  std::string host_;
+  std::string what_;
+  Fd fd_;
+};
+
+std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
+                                                     const std::string& bytes) {
+  // Written and locked under a hidden name first, so that it is never there
+  // unlocked. Not a ".zephanor-*.tmp" name: a run cleaning its netmail
+  // directory (which may be this one) must not take it.
+  Fd file;
+  const std::string temp = CreateUnderFreeName(".zephanor.sem.", "", [&](const std::string& name) {
+    const int raw =
+        posix::OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (raw < 0 && errno != EEXIST) FailErrno(Where());
+    file = Fd(raw);
+    return raw >= 0;
+  });
+  struct Cleanup {
+    int dir;
+    const std::string* temp;
+    ~Cleanup() {
+      if (temp != nullptr) ::unlinkat(dir, temp->c_str(), 0);
+    }
+  } cleanup{fd_.get(), &temp};
+  posix::WriteAll(file.get(), bytes, What(host));
+  // Where the file system has no locks, the file still works by its
+  // existence; others then cannot tell and take it as a live run's.
+  FlockNow(file.get(), LOCK_EX);
+  // Linked into place, never replacing a file of that name.
+  if (::linkat(fd_.get(), temp.c_str(), fd_.get(), host.c_str(), 0) != 0) {
+    int err = errno;
+    // Some file systems have no hard links; a rename that refuses to
+    // replace does the same there.
+    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
+      if (posix::RenameNoReplace(fd_.get(), temp, host)) {
+        cleanup.temp = nullptr;
+        err = 0;
+      } else if (errno != EINVAL && errno != ENOSYS) {
+        err = errno;
+      }
+    }
+    if (err == EEXIST) return nullptr;
+    if (err != 0) {
+      errno = err;
+      FailErrno(What(host));
+    }
+  }
+  const int dir = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) {
+    const int err = errno;
+    ::unlinkat(fd_.get(), host.c_str(), 0);
+    errno = err;
+    FailErrno(Where());
+  }
+  return std::make_unique<PosixHeldFile>(Fd(dir), host, What(host), std::move(file));
+}
+
+std::optional<platform::Claim> PosixDirectory::HolderOf(const std::string& host) {
+  const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    // A link or some other object is nobody's lock; a file this user may
+    // not read may well be a live run's.
+    return errno == ELOOP ? platform::Claim::Left : platform::Claim::Live;
+  }
+  const Fd file(raw);
+  struct stat held {};
+  if (::fstat(file.get(), &held) != 0 || !S_ISREG(held.st_mode)) return platform::Claim::Left;
+  // A shared lock: it fails while the holder lives and never stands in
+  // the way of anyone.
+  if (FlockNow(file.get(), LOCK_SH) != 0) return platform::Claim::Live;
+  struct stat now {};
+  if (::fstatat(fd_.get(), host.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
+    return std::nullopt;
+  }
+  return platform::Claim::Left;
 }
 
 Fd OpenDirectoryFd(const std::string& host) {

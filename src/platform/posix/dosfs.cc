@@ -69,11 +69,8 @@ int DosCodeForHostError(int err) {
 
 namespace {
 
-using posix::Access;
 using posix::Fail;
 using posix::FailErrno;
-using posix::Fd;
-using posix::FlockNow;
 
 std::string HostCwd() {
   std::string buf(256, '\0');
@@ -172,140 +169,7 @@ std::string Resolve(const std::string& dosPath) {
   return core::ResolveDosPath(dosPath, drives, Current(drives), FindEntry);
 }
 
-// A file is named by one name: no wildcard, not a directory.
-std::string ResolveFile(const std::string& dosPath) {
-  core::RefuseWildcard(dosPath);
-  if (core::ParseDosPath(dosPath).names.empty()) {
-    Fail(dos::kBadFileName, "no file name in " + dosPath);
-  }
-  return Resolve(dosPath);
-}
-
-std::string DirectoryOf(const std::string& host) {
-  const std::size_t slash = host.rfind('/');
-  return slash == 0 ? "/" : host.substr(0, slash);
-}
-
-// Gives a complete file its final name, never replacing a file of that name.
-void PlaceWithoutReplacing(const std::string& temp, const std::string& host) {
-  if (::link(temp.c_str(), host.c_str()) == 0) {
-    ::unlink(temp.c_str());
-    return;
-  }
-  int err = errno;
-#ifdef RENAME_NOREPLACE
-  // Some file systems have no hard links; a rename that refuses to replace
-  // does the same there.
-  if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, host.c_str(), RENAME_NOREPLACE) == 0) return;
-    if (errno != EINVAL && errno != ENOSYS) err = errno;
-  }
-#endif
-  if (err == EEXIST) Fail(dos::kFileExists, host + " exists");
-  errno = err;
-  FailErrno(host);
-}
-
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
-class PosixHeldFile final : public HeldFile {
- public:
-  PosixHeldFile(std::string host, Fd fd) : host_(std::move(host)), fd_(std::move(fd)) {}
-  void Delete() override {
-    // Removed while still locked, so nobody finds it unheld in between.
-    const Fd held = std::move(fd_);
-    if (::unlink(host_.c_str()) != 0) FailErrno(host_);
-  }
-
- private:
-  std::string host_;
-  Fd fd_;
-};
-
-// Who holds the file at the path; nothing when it went (or was replaced)
-// while it was looked at.
-std::optional<Claim> Holder(const std::string& host) {
-  const int raw = posix::OpenAt(AT_FDCWD, host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (raw < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    // A link or some other object is nobody's lock; a file this user may
-    // not read may well be a live run's.
-    return errno == ELOOP ? Claim::Left : Claim::Live;
-  }
-  const Fd fd(raw);
-  struct stat held {};
-  if (::fstat(fd.get(), &held) != 0 || !S_ISREG(held.st_mode)) return Claim::Left;
-  // A shared lock: it fails while the holder lives and never stands in
-  // the way of anyone.
-  if (FlockNow(fd.get(), LOCK_SH) != 0) return Claim::Live;
-  struct stat now {};
-  if (::lstat(host.c_str(), &now) != 0 || now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
-    return std::nullopt;
-  }
-  return Claim::Left;
-}
-
-// A locked hidden file with the contents, beside the path.
-Fd LockedTemporary(const std::string& host, const std::string& bytes, std::string& temp) {
-  const std::string dir = DirectoryOf(host);
-  // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
-  // (which may be this one) must not take it.
-  temp = (dir == "/" ? "" : dir) + "/.zephanor.sem.XXXXXX";
-  int raw;
-  do {
-    raw = ::mkostemps(temp.data(), 0, O_CLOEXEC);
-  } while (raw < 0 && errno == EINTR);
-  if (raw < 0) {
-    temp.clear();
-    FailErrno(dir);
-  }
-  Fd fd(raw);
-  ::fchmod(fd.get(), NewFileMode());
-  posix::WriteAll(fd.get(), bytes, host);
-  // Where the file system has no locks, the file still works by its
-  // existence; others then cannot tell and take it as a live run's.
-  FlockNow(fd.get(), LOCK_EX);
-  return fd;
-}
-
 }  // namespace
-
-ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create) {
-  const std::string host = ResolveFile(dosPath);
-  std::string temp;
-  Fd fd;
-  struct Cleanup {
-    std::string& temp;
-    ~Cleanup() {
-      if (!temp.empty()) ::unlink(temp.c_str());
-    }
-  } cleanup{temp};
-  if (create) fd = LockedTemporary(host, bytes, temp);
-  // A holder that ends while it is looked at is looked at again.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (create) {
-      try {
-        PlaceWithoutReplacing(temp, host);
-        temp.clear();
-        return {Claim::Taken, std::make_unique<PosixHeldFile>(host, std::move(fd))};
-      } catch (const DosError& e) {
-        if (e.code() != dos::kFileExists) throw;
-      }
-    } else {
-      struct stat st {};
-      if (::lstat(host.c_str(), &st) != 0) {
-        if (errno == ENOENT) return {Claim::Taken, nullptr};
-        FailErrno(host);
-      }
-    }
-    if (const std::optional<Claim> claim = Holder(host)) return {*claim, nullptr};
-  }
-  return {Claim::Live, nullptr};
-}
 
 std::string CurrentDirectory() { return core::CurrentDosDirectory(Current(Drives())); }
 

@@ -227,6 +227,17 @@ class Win32Directory final : public DirectoryBase {
   // Each temporary is flushed as it is written (WriteNewFile).
   bool TemporaryDurableWhenWritten() const override { return true; }
 
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& host, const std::string& bytes) override;
+
+  bool NameTaken(const std::string& host) override {
+    if (::GetFileAttributesW(PathOf(host).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    if (!NotFound(error)) FailWith(error, What(host));
+    return false;
+  }
+
+  std::optional<platform::Claim> HolderOf(const std::string& host) override;
+
  private:
   std::wstring PathOf(const std::string& host) const {
     return path_ + L"\\" + win32::WideFromName(host);
@@ -452,6 +463,82 @@ void Win32Directory::FlushFiles(const std::vector<std::string>& hosts) {
     }
     if (!::FlushFileBuffers(h.get())) FailLast(What(host));
   }
+}
+
+// The run's own handle lets others read the file and delete it, but not
+// open it for writing: that is how another run tells it is held. The share
+// mode is set in the same call that creates the file, so it is never there
+// unheld, and it goes when the process ends, killed or not.
+constexpr DWORD kShareHeld = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+class Win32HeldFile final : public HeldFile {
+ public:
+  Win32HeldFile(std::wstring path, std::string what, Handle h)
+      : path_(std::move(path)), what_(std::move(what)), h_(std::move(h)) {}
+  const Handle& handle() const { return h_; }
+  void Delete() override {
+    // Marked for deletion while still held: it goes when both handles do,
+    // and nobody can open it in between.
+    const Handle held = std::move(h_);
+    Handle h(::CreateFileW(path_.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) FailLast(what_);
+    // FILE_DISPOSITION_INFO, whose one member the DeleteFile macro renames.
+    struct {
+      BOOLEAN remove;
+    } info{TRUE};
+    if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &info, sizeof info)) {
+      FailLast(what_);
+    }
+  }
+
+ private:
+  std::wstring path_;
+  std::string what_;
+  Handle h_;
+};
+
+std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
+                                                     const std::string& bytes) {
+  const std::wstring path = PathOf(host);
+  Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareHeld, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    // Access denied is also what a file being deleted answers.
+    if (Exists(error) ||
+        (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+      return nullptr;
+    }
+    FailWith(error, What(host));
+  }
+  auto held = std::make_unique<Win32HeldFile>(path, What(host), std::move(h));
+  try {
+    WriteAll(held->handle(), bytes, host);
+  } catch (const DosError&) {
+    // A half-written file of ours would block every later run.
+    held->Delete();
+    throw;
+  }
+  return held;
+}
+
+std::optional<platform::Claim> Win32Directory::HolderOf(const std::string& host) {
+  Handle h(::CreateFileW(PathOf(host).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return platform::Claim::Live;
+    // A file being deleted cannot be opened either: look again.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return std::nullopt;
+    return platform::Claim::Live;
+  }
+  FILE_STANDARD_INFO info{};
+  if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &info, sizeof info) &&
+      info.DeletePending) {
+    return std::nullopt;
+  }
+  return platform::Claim::Left;
 }
 
 struct Opened {
