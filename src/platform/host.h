@@ -2,8 +2,11 @@
 // What each system's half (posix/, win32/) gives the portable files of the
 // platform layer: the few calls that differ, declared once.
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/directory.h"
 
 namespace zephanor::platform {
 
@@ -17,6 +20,13 @@ char** EnvironmentEntries();
 // A text of the C library (an argument, an environment value) as the
 // program's bytes: as it is on POSIX, from the ANSI code page on Windows.
 std::string ProgramText(std::string_view text);
+
+// --- Directories (directory.cc) ------------------------------------------
+// How a directory makes a batch durable unless told otherwise.
+SyncMethod BatchSync();
+// Opens the directory at a host path (what HostPath() or Where() gave) and
+// lists it once. A missing one, or a file, fails with 76.
+std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method);
 
 // True when a path or name leads to a device rather than a file (on
 // Windows: NUL, CON, COM1 and the like, and "\\.\" paths); never on POSIX.

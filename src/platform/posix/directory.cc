@@ -483,18 +483,9 @@ std::unique_ptr<Directory> PosixDirectory::OpenWhere(const std::string& where) c
 
 }  // namespace
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath) {
-  return OpenDirectory(dosPath, posix::kBatchSync);
-}
+SyncMethod BatchSync() { return posix::kBatchSync; }
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method) {
-  std::string host;
-  try {
-    host = HostPath(dosPath);
-  } catch (const DosError& e) {
-    if (e.code() == dos::kFileNotFound) Fail(dos::kPathNotFound, e.what());
-    throw;
-  }
+std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method) {
   return std::make_unique<PosixDirectory>(host, OpenDirectoryFd(host), method);
 }
 

@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,46 +107,6 @@ core::CurrentPlace Current(const core::DriveMap& drives) {
   return core::PlaceOf(drives, core::SplitHostPath(HostCwd()));
 }
 
-// The names of a directory, listed once and listed again only when the
-// directory itself changed (its inode or modification time): a path that is
-// resolved again and again (the semaphore's, the control files') costs a stat, not a
-// listing, each time.
-const std::vector<std::string>& ListingOf(const std::string& dir) {
-  struct Listing {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::int64_t modified = 0;
-    std::vector<std::string> names;
-  };
-  static std::map<std::string, Listing> listings;
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) FailErrno(dir);
-  Listing& l = listings[dir];
-  if (!l.names.empty() && l.device == st.st_dev && l.inode == st.st_ino &&
-      l.modified == posix::ModifiedNanos(st)) {
-    return l.names;
-  }
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) FailErrno(dir);
-  l = Listing{st.st_dev, st.st_ino, posix::ModifiedNanos(st), {}};
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (e == nullptr) break;
-    l.names.emplace_back(e->d_name);
-  }
-  // A listing cut short by an I/O error is that error, not a missing name.
-  if (errno != 0) {
-    const int err = errno;
-    ::closedir(d);
-    l.names.clear();
-    errno = err;
-    FailErrno(dir);
-  }
-  ::closedir(d);
-  return l.names;
-}
-
 // The entry of a directory that a DOS name means: the exact name, else the
 // first entry equal without regard to case; "" when there is none.
 std::string FindEntry(const std::string& dir, const std::string& name) {
@@ -155,10 +114,26 @@ std::string FindEntry(const std::string& dir, const std::string& name) {
   struct stat st {};
   if (::lstat(exact.c_str(), &st) == 0) return name;
   if (errno != ENOENT) FailErrno(exact);
-  for (const std::string& entry : ListingOf(dir)) {
-    if (SameIgnoringCase(entry, name)) return entry;
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr) FailErrno(dir);
+  std::string found;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) break;
+    if (SameIgnoringCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
   }
-  return "";
+  // A listing cut short by an I/O error is that error, not a missing name.
+  const int err = errno;
+  ::closedir(d);
+  if (found.empty() && err != 0) {
+    errno = err;
+    FailErrno(dir);
+  }
+  return found;
 }
 
 // Resolves a DOS path to a host path. Every directory on the way must exist;

@@ -584,18 +584,9 @@ std::unique_ptr<Directory> Win32Directory::OpenWhere(const std::string& where) c
 
 }  // namespace
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath) {
-  return OpenDirectory(dosPath, SyncMethod::EachFile);
-}
+SyncMethod BatchSync() { return SyncMethod::EachFile; }
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method) {
-  std::string host;
-  try {
-    host = HostPath(dosPath.empty() ? std::string(".") : dosPath);
-  } catch (const DosError& e) {
-    if (e.code() == dos::kFileNotFound) Fail(dos::kPathNotFound, e.what());
-    throw;
-  }
+std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method) {
   Opened d = OpenDirectoryHandle(host);
   return std::make_unique<Win32Directory>(host, std::move(d.path), std::move(d.handle), method);
 }
