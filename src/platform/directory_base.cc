@@ -1,5 +1,6 @@
 #include "platform/directory_base.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/dos_names.h"
@@ -9,8 +10,33 @@ namespace zephanor::platform {
 namespace dos = core::dos;
 using core::DosError;
 
-DirectoryBase::DirectoryBase(std::string where, char separator)
-    : where_(std::move(where)), separator_(separator), random_(std::random_device{}()) {}
+std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
+                        const std::string& what) {
+  if (sizeHint > 0 && static_cast<std::uint64_t>(sizeHint) > limit) {
+    throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
+  }
+  std::string bytes;
+  // One read more than the size tells that the end was reached.
+  std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : 65536;
+  for (;;) {
+    const std::size_t have = bytes.size();
+    want = std::min<std::size_t>(want, std::size_t{1} << 30);
+    bytes.resize(have + want);
+    const std::size_t n = read(bytes.data() + have, want);
+    bytes.resize(have + n);
+    // A read of a regular file stops short only at its end.
+    if (n < want) return bytes;
+    if (bytes.size() > limit) throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
+    // What follows the size told is rare (a file still growing): small reads.
+    want = 16384;
+  }
+}
+
+DirectoryBase::DirectoryBase(std::string where, char separator, SyncMethod method)
+    : where_(std::move(where)),
+      separator_(separator),
+      method_(method),
+      random_(std::random_device{}()) {}
 
 std::string DirectoryBase::What(const std::string& host) const {
   return !where_.empty() && where_.back() == separator_ ? where_ + host
@@ -69,13 +95,24 @@ void DirectoryBase::Renamed(const std::string& from, const std::string& to) {
 }
 
 std::string DirectoryBase::Read(std::string_view name, std::size_t limit) {
-  return ReadWhole(HostName(name), limit);
+  const std::string host = HostName(name);
+  std::string bytes;
+  OpenToRead(host, [&](const ReadSome& read, std::int64_t size) {
+    bytes = ReadBounded(read, limit, size, What(host));
+  });
+  return bytes;
 }
 
 void DirectoryBase::ReadPieces(std::string_view name,
                                const std::function<bool(std::string_view)>& take) {
-  std::string piece(65536, '\0');
-  ReadPiecesOf(HostName(name), piece, take);
+  OpenToRead(HostName(name), [&](const ReadSome& read, std::int64_t) {
+    // Only one piece is held, whatever the size of the file.
+    std::string piece(65536, '\0');
+    for (;;) {
+      const std::size_t n = read(piece.data(), piece.size());
+      if (n == 0 || !take(std::string_view(piece.data(), n))) return;
+    }
+  });
 }
 
 MessageFile DirectoryBase::ReadMessage(std::string_view name, std::size_t limit) {

@@ -17,6 +17,7 @@
 #include "core/dos_error.h"
 #include "platform/directory.h"
 #include "platform/directory_index.h"
+#include "platform/host.h"
 
 namespace zephanor::platform {
 
@@ -51,7 +52,12 @@ class DirectoryBase : public Directory {
   using Kind = DirectoryIndex::Kind;
 
   // `separator` joins the directory's host path and a name in texts.
-  DirectoryBase(std::string where, char separator);
+  DirectoryBase(std::string where, char separator, SyncMethod method);
+
+  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override {
+    return OpenHostDirectory(where, method_);
+  }
+  SyncMethod Method() const { return method_; }
 
   // The host path of a file here, for texts.
   std::string What(const std::string& host) const;
@@ -70,11 +76,10 @@ class DirectoryBase : public Directory {
   // What stands under the name now, without following a link; nothing only
   // when nothing does (any other failure reads as something there).
   virtual std::optional<Kind> Probe(const std::string& host) const = 0;
-  // The whole file, links followed (a configuration or control file).
-  virtual std::string ReadWhole(const std::string& host, std::size_t limit) = 0;
-  // The same file in pieces of `piece` bytes (see ReadPieces).
-  virtual void ReadPiecesOf(const std::string& host, std::string& piece,
-                            const std::function<bool(std::string_view)>& take) = 0;
+  // Opens the file, links followed (a configuration or control file), and
+  // hands `use` a reader from its start and its size.
+  virtual void OpenToRead(const std::string& host,
+                          const std::function<void(const ReadSome&, std::int64_t)>& use) = 0;
   // A message: never through a link, not while locked by another process.
   virtual MessageFile ReadMessageFile(const std::string& host, std::size_t limit) = 0;
   // Creates the file with the bytes only when nothing of that name is
@@ -135,6 +140,7 @@ class DirectoryBase : public Directory {
 
   std::string where_;
   char separator_;
+  SyncMethod method_;
   std::mt19937_64 random_;
   DirectoryIndex index_;
   std::optional<core::DosError> listingFailure_;

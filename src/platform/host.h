@@ -2,6 +2,9 @@
 // What each system's half (posix/, win32/) gives the portable files of the
 // platform layer: the few calls that differ, declared once.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +30,15 @@ SyncMethod BatchSync();
 // Opens the directory at a host path (what HostPath() or Where() gave) and
 // lists it once. A missing one, or a file, fails with 76.
 std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method);
+
+// Reads at most `size` bytes into `into` from an open file's position: how
+// many, 0 at its end; a failure throws DosError.
+using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
+// Reads to the end, at most `limit` bytes: a longer file fails with 7.
+// `sizeHint` (the size the file had when opened; 0 when unknown) sizes the
+// first read.
+std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
+                        const std::string& what);
 
 // True when a path or name leads to a device rather than a file (on
 // Windows: NUL, CON, COM1 and the like, and "\\.\" paths); never on POSIX.

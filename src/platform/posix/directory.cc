@@ -68,7 +68,7 @@ DirectoryIndex::Kind KindOf(mode_t mode) {
 class PosixDirectory final : public DirectoryBase {
  public:
   PosixDirectory(std::string where, Fd fd, SyncMethod method)
-      : DirectoryBase(std::move(where), '/'), fd_(std::move(fd)), method_(method) {
+      : DirectoryBase(std::move(where), '/', method), fd_(std::move(fd)) {
     Rescan();
   }
 
@@ -87,7 +87,6 @@ class PosixDirectory final : public DirectoryBase {
 
   RunLock LockForRun() override;
   void SyncNames() override { posix::SyncOrFail(fd_.get(), Where()); }
-  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
 
  protected:
   std::optional<DosError> ListInto(DirectoryIndex& index) override;
@@ -99,24 +98,11 @@ class PosixDirectory final : public DirectoryBase {
     return Kind::Other;
   }
 
-  std::string ReadWhole(const std::string& host, std::size_t limit) override {
+  void OpenToRead(const std::string& host,
+                  const std::function<void(const ReadSome&, std::int64_t)>& use) override {
     struct stat st {};
     Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY, Access::Read, What(host), &st);
-    return posix::ReadBounded(file.get(), limit, st.st_size, What(host));
-  }
-
-  void ReadPiecesOf(const std::string& host, std::string& piece,
-                    const std::function<bool(std::string_view)>& take) override {
-    struct stat st {};
-    Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY, Access::Read, What(host), &st);
-    for (;;) {
-      const ssize_t n = ::read(file.get(), piece.data(), piece.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        FailErrno(What(host));
-      }
-      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
-    }
+    use(posix::ReaderOf(file.get(), What(host)), st.st_size);
   }
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
@@ -203,7 +189,6 @@ class PosixDirectory final : public DirectoryBase {
   bool TakeOn(int fd, const FileIdentity& like, struct stat& st, const std::string& what) const;
 
   Fd fd_;
-  SyncMethod method_;
   Fd lockFile_;
   bool locked_ = false;
 };
@@ -270,7 +255,7 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
     Fail(dos::kPermissionDenied, what + ": in use (fcntl lock)");
   }
   MessageFile message;
-  message.bytes = posix::ReadBounded(file.get(), limit, st.st_size, what);
+  message.bytes = ReadBounded(posix::ReaderOf(file.get(), what), limit, st.st_size, what);
   struct stat after {};
   if (::fstat(file.get(), &after) != 0) FailErrno(what);
   message.identity = posix::IdentityOf(after);
@@ -359,7 +344,7 @@ RunLock PosixDirectory::LockForRun() {
 
 void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
   // One flush of the whole file system writes every file of the batch.
-  if (method_ == SyncMethod::FileSystem && posix::SyncFileSystem(fd_.get(), Where())) return;
+  if (Method() == SyncMethod::FileSystem && posix::SyncFileSystem(fd_.get(), Where())) return;
   for (const std::string& host : hosts) {
     const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
@@ -475,10 +460,6 @@ Fd OpenDirectoryFd(const std::string& host) {
     FailErrno(host);
   }
   return Fd(fd);
-}
-
-std::unique_ptr<Directory> PosixDirectory::OpenWhere(const std::string& where) const {
-  return std::make_unique<PosixDirectory>(where, OpenDirectoryFd(where), method_);
 }
 
 }  // namespace

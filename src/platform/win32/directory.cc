@@ -90,10 +90,9 @@ enum class Access {
 class Win32Directory final : public DirectoryBase {
  public:
   Win32Directory(std::string where, std::wstring path, Handle handle, SyncMethod method)
-      : DirectoryBase(std::move(where), '\\'),
+      : DirectoryBase(std::move(where), '\\', method),
         path_(std::move(path)),
-        handle_(std::move(handle)),
-        method_(method) {
+        handle_(std::move(handle)) {
     Rescan();
   }
 
@@ -114,7 +113,6 @@ class Win32Directory final : public DirectoryBase {
   // every change of a name in the order made: there is no directory to
   // flush as on POSIX.
   void SyncNames() override {}
-  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
 
  protected:
   std::optional<DosError> ListInto(DirectoryIndex& index) override;
@@ -126,22 +124,11 @@ class Win32Directory final : public DirectoryBase {
     return Kind::Other;
   }
 
-  std::string ReadWhole(const std::string& host, std::size_t limit) override {
+  void OpenToRead(const std::string& host,
+                  const std::function<void(const ReadSome&, std::int64_t)>& use) override {
     // A configuration or control file may be a link the sysop made.
-    Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, true);
-    return ReadBounded(h, limit, host);
-  }
-
-  void ReadPiecesOf(const std::string& host, std::string& piece,
-                    const std::function<bool(std::string_view)>& take) override {
     const Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, true);
-    for (;;) {
-      DWORD got = 0;
-      if (!::ReadFile(h.get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
-        FailLast(What(host));
-      }
-      if (got == 0 || !take(std::string_view(piece.data(), got))) return;
-    }
+    use(ReaderOf(h, host), SizeOf(h, host));
   }
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
@@ -250,12 +237,21 @@ class Win32Directory final : public DirectoryBase {
   Handle OpenRegular(const std::string& host, DWORD access, DWORD disposition, Access kind,
                      bool followLinks) const;
   void WriteAll(const Handle& h, std::string_view bytes, const std::string& host) const;
-  // Reads to the end, at most `limit` bytes: a longer file fails with 7.
-  std::string ReadBounded(const Handle& h, std::size_t limit, const std::string& host) const;
+  ReadSome ReaderOf(const Handle& h, const std::string& host) const {
+    return [this, &h, host](char* into, std::size_t size) {
+      DWORD got = 0;
+      if (!::ReadFile(h.get(), into, static_cast<DWORD>(size), &got, nullptr)) FailLast(What(host));
+      return static_cast<std::size_t>(got);
+    };
+  }
+  std::int64_t SizeOf(const Handle& h, const std::string& host) const {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
+    return size.QuadPart;
+  }
 
   std::wstring path_;  // verbatim, without a closing "\"
   Handle handle_;
-  SyncMethod method_;
   Handle lockFile_;
 };
 
@@ -331,30 +327,6 @@ void Win32Directory::WriteAll(const Handle& h, std::string_view bytes,
   }
 }
 
-std::string Win32Directory::ReadBounded(const Handle& h, std::size_t limit,
-                                        const std::string& host) const {
-  const auto tooLarge = [&] { throw DosError(dos::kOutOfMemory, What(host), TooLargeCause(limit)); };
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
-  if (size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) > limit) tooLarge();
-  std::string bytes;
-  // One read more than the size tells that the end was reached.
-  std::size_t want = size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) + 1 : 65536;
-  for (;;) {
-    const std::size_t have = bytes.size();
-    want = std::min<std::size_t>(want, 1 << 30);
-    bytes.resize(have + want);
-    DWORD got = 0;
-    if (!::ReadFile(h.get(), bytes.data() + have, static_cast<DWORD>(want), &got, nullptr)) {
-      FailLast(What(host));
-    }
-    bytes.resize(have + got);
-    if (got == 0) return bytes;
-    if (bytes.size() > limit) tooLarge();
-    want = 16384;
-  }
-}
-
 MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t limit) {
   const std::string what = What(host);
   Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Message, false);
@@ -372,7 +344,7 @@ MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t
     }
   }
   MessageFile message;
-  message.bytes = ReadBounded(h, limit, host);
+  message.bytes = ReadBounded(ReaderOf(h, host), limit, SizeOf(h, host), what);
   message.identity = platform::IdentityOf(InfoOf(h, what));
   if (message.identity != before ||
       message.bytes.size() != static_cast<std::size_t>(message.identity.size)) {
@@ -575,11 +547,6 @@ Opened OpenDirectoryHandle(const std::string& host) {
     Fail(dos::kPathNotFound, host + ": no directory");
   }
   return d;
-}
-
-std::unique_ptr<Directory> Win32Directory::OpenWhere(const std::string& where) const {
-  Opened d = OpenDirectoryHandle(where);
-  return std::make_unique<Win32Directory>(where, std::move(d.path), std::move(d.handle), method_);
 }
 
 }  // namespace
