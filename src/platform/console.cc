@@ -1,8 +1,12 @@
 // What the console does the same on every system: the choice of mode, the
-// speaker and the delays (silent and instant in transcript mode).
+// speaker and the delays (silent and instant in transcript mode), the
+// locale's character set and the keys of a terminal's bytes.
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/console_io.h"
@@ -35,6 +39,33 @@ bool TerminalWanted(bool isTerminal, int rows, int cols) {
   std::string term;
   if (EnvironmentSet("TERM", &term) && term == "dumb") return false;
   return isTerminal && rows >= screen::kRows && cols >= screen::kCols;
+}
+
+screen::Charset LocaleCharset() {
+  std::string locale;
+  if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale)) EnvironmentSet("LANG", &locale);
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool utf8 =
+      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? screen::Charset::Utf8 : screen::Charset::Ascii;
+}
+
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following) {
+  if (first != 27) return first;
+  // An arrow or function key arrives as ESC and more bytes at once: the rest
+  // of the sequence (CSI, SS3 or an Alt key) is swallowed.
+  const std::optional<unsigned char> next = following();
+  if (!next) return first;
+  if (*next == 'O') {
+    following();
+  } else if (*next == '[') {
+    while (const std::optional<unsigned char> b = following()) {
+      if (*b >= 0x40 && *b <= 0x7E) break;
+    }
+  }
+  return kExtendedKey;
 }
 
 void FlushOutput() {

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/directory.h"
+#include "screen/code_page.h"
 
 namespace zephanor::platform {
 
@@ -53,5 +55,13 @@ bool EnvironmentSet(const char* name, std::string* value = nullptr);
 // Terminal mode unless ZEPHANOR_SCREEN or TERM say otherwise: on a terminal
 // or console whose window is at least 80 x 25.
 bool TerminalWanted(bool isTerminal, int rows, int cols);
+// UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
+// LC_CTYPE and LANG that is set names it, as the C library would read it.
+screen::Charset LocaleCharset();
+// The key a byte read from a terminal starts: the byte itself, or
+// kExtendedKey for an escape sequence, whose other bytes `following` gives
+// (nothing when no more follow at once).
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following);
 
 }  // namespace zephanor::platform

@@ -24,7 +24,6 @@
 
 namespace zephanor::platform {
 
-using screen::Charset;
 using screen::kCols;
 using screen::kRows;
 using screen::ScreenOutput;
@@ -100,18 +99,6 @@ void InstallSignalHandlers() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-// UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
-// LC_CTYPE and LANG that is set names it, as the C library would read it.
-Charset LocaleCharset() {
-  std::string locale;
-  if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale)) EnvironmentSet("LANG", &locale);
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const bool utf8 =
-      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  return utf8 ? Charset::Utf8 : Charset::Ascii;
-}
-
 // The size of the terminal on standard output; nothing when it is none.
 bool TerminalSize(int* rows, int* cols) {
   struct winsize ws {};
@@ -173,17 +160,6 @@ std::optional<unsigned char> FollowingByte() {
   return ReadByte();
 }
 
-// Swallows the rest of an escape sequence (CSI, SS3 or an Alt key).
-void SkipEscapeSequence(unsigned char first) {
-  if (first == 'O') {
-    FollowingByte();
-  } else if (first == '[') {
-    while (auto b = FollowingByte()) {
-      if (*b >= 0x40 && *b <= 0x7E) break;
-    }
-  }
-}
-
 }  // namespace
 
 void Bell() {
@@ -200,7 +176,7 @@ void StartConsole() {
                      ? ConsoleMode::Terminal
                      : ConsoleMode::Transcript;
   StartKeyboard();
-  const Charset charset = LocaleCharset();
+  const screen::Charset charset = LocaleCharset();
   if (console.mode == ConsoleMode::Terminal) {
     console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols,
                                                   !EnvironmentSet("NO_COLOR"), charset);
@@ -254,14 +230,8 @@ std::optional<int> PollKey() {
   if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;
   const auto b = ReadByte();
   if (!b) return std::nullopt;
-  if (console.keyboardIsTerminal && *b == 27) {
-    // An arrow or function key arrives as ESC and more bytes at once.
-    if (auto next = FollowingByte()) {
-      SkipEscapeSequence(*next);
-      return kExtendedKey;
-    }
-  }
-  return *b;
+  if (!console.keyboardIsTerminal) return *b;
+  return TerminalKey(*b, FollowingByte);
 }
 
 std::optional<int> WaitKey() {
