@@ -13,23 +13,16 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "platform/console_io.h"
 #include "platform/host.h"
 #include "screen/screen.h"
-#include "screen/terminal.h"
-#include "screen/transcript.h"
 
 namespace zephanor::platform {
 
 using screen::kCols;
 using screen::kRows;
-using screen::ScreenOutput;
-using screen::Terminal;
-using screen::TheScreen;
-using screen::Transcript;
 
 namespace {
 
@@ -39,8 +32,6 @@ constexpr int kEscapeFollowMs = 20;
 struct ConsoleState {
   bool started = false;
   ConsoleMode mode = ConsoleMode::Transcript;
-  std::unique_ptr<Terminal> terminal;
-  std::unique_ptr<Transcript> transcript;
   bool keyboardIsTerminal = false;
   bool inputEnded = false;
 };
@@ -178,14 +169,9 @@ void StartConsole() {
   StartKeyboard();
   const screen::Charset charset = LocaleCharset();
   if (console.mode == ConsoleMode::Terminal) {
-    console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols,
-                                                  !EnvironmentSet("NO_COLOR"), charset);
-    restoreSequence = console.terminal->RestoreSequence();
-    console.terminal->Start();
-    TheScreen().SetOutput(console.terminal.get());
+    restoreSequence = ShowOnTerminal(rows, cols, !EnvironmentSet("NO_COLOR"), charset);
   } else {
-    console.transcript = std::make_unique<Transcript>(std::cout, charset);
-    TheScreen().SetOutput(console.transcript.get());
+    ShowAsTranscript(charset);
   }
   restoreOnSignal = console.mode == ConsoleMode::Terminal || termiosSaved;
   InstallSignalHandlers();
@@ -195,16 +181,9 @@ void EndConsole() {
   if (!console.started) return;
   console.started = false;
   restoreOnSignal = 0;
-  if (console.terminal) console.terminal->Finish();
-  if (console.transcript) console.transcript->Finish();
+  FinishOutputs(nullptr);
   RestoreKeyboard();
   termiosSaved = 0;
-  if (TheScreen().output() == console.terminal.get() ||
-      TheScreen().output() == console.transcript.get()) {
-    TheScreen().SetOutput(nullptr);
-  }
-  console.terminal.reset();
-  console.transcript.reset();
 }
 
 ConsoleMode Mode() { return console.mode; }

@@ -23,8 +23,6 @@
 #include "platform/drawn_cells.h"
 #include "platform/host.h"
 #include "screen/screen.h"
-#include "screen/terminal.h"
-#include "screen/transcript.h"
 
 namespace zephanor::platform {
 
@@ -33,9 +31,7 @@ using screen::kCols;
 using screen::kRows;
 using screen::Screen;
 using screen::ScreenOutput;
-using screen::Terminal;
 using screen::TheScreen;
-using screen::Transcript;
 
 namespace {
 
@@ -179,9 +175,7 @@ enum class InputKind { Console, Pipe, Other };
 struct ConsoleState {
   bool started = false;
   ConsoleMode mode = ConsoleMode::Transcript;
-  std::unique_ptr<ConsoleCells> cells;
-  std::unique_ptr<Terminal> terminal;  // terminal mode forced on output that is no console
-  std::unique_ptr<Transcript> transcript;
+  std::unique_ptr<ConsoleCells> cells;  // else the renderer or transcript of console.cc
   bool inputEnded = false;
   bool inputModeSaved = false;
   DWORD savedInputMode = 0;
@@ -380,18 +374,14 @@ void StartConsole() {
     console.cells->Start();
     TheScreen().SetOutput(console.cells.get());
   } else if (console.mode == ConsoleMode::Terminal) {
-    console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), kRows, kCols, colour);
-    restore.sequence = console.terminal->RestoreSequence();
-    console.terminal->Start();
-    TheScreen().SetOutput(console.terminal.get());
+    restore.sequence = ShowOnTerminal(kRows, kCols, colour, screen::Charset::Utf8);
   } else {
     if (isConsole) {
       // The transcript is UTF-8, also on a console too small for the screen.
       console.savedOutputCodePage = ::GetConsoleOutputCP();
       ::SetConsoleOutputCP(CP_UTF8);
     }
-    console.transcript = std::make_unique<Transcript>(std::cout);
-    TheScreen().SetOutput(console.transcript.get());
+    ShowAsTranscript(screen::Charset::Utf8);
   }
   exitRestore = restore;
   exitInputMode = console.savedInputMode;
@@ -406,20 +396,11 @@ void EndConsole() {
   console.started = false;
   restoreOnExit = false;
   if (console.cells) console.cells->Finish();
-  if (console.terminal) console.terminal->Finish();
-  if (console.transcript) console.transcript->Finish();
-  std::cout.flush();
+  FinishOutputs(console.cells.get());
   RestoreKeyboard();
   if (console.savedOutputCodePage != 0) ::SetConsoleOutputCP(console.savedOutputCodePage);
   console.savedOutputCodePage = 0;
-  ScreenOutput* shown = TheScreen().output();
-  if (shown == console.cells.get() || shown == console.terminal.get() ||
-      shown == console.transcript.get()) {
-    TheScreen().SetOutput(nullptr);
-  }
   console.cells.reset();
-  console.terminal.reset();
-  console.transcript.reset();
 }
 
 ConsoleMode Mode() { return console.mode; }
