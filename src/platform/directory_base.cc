@@ -43,6 +43,13 @@ std::string DirectoryBase::What(const std::string& host) const {
                                                         : where_ + separator_ + host;
 }
 
+bool DirectoryBase::SameAs(const Directory& other) const {
+  const auto* o = dynamic_cast<const DirectoryBase*>(&other);
+  if (o == nullptr) return false;
+  const auto mine = Itself();
+  return mine && mine == o->Itself();
+}
+
 void DirectoryBase::CheckName(std::string_view name) {
   if (!core::SingleFileName(name)) {
     throw DosError(dos::kBadFileName, "not a file name: " + std::string(name));

@@ -12,6 +12,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/dos_error.h"
@@ -24,6 +25,7 @@ namespace zephanor::platform {
 class DirectoryBase : public Directory {
  public:
   const std::string& Where() const override { return where_; }
+  bool SameAs(const Directory& other) const override;
   std::optional<std::string> Find(std::string_view name) const override;
   void List(std::string_view pattern, std::vector<std::string>& names) const override;
   using Directory::List;
@@ -70,6 +72,9 @@ class DirectoryBase : public Directory {
                                   const std::function<bool(const std::string&)>& create);
 
   // --- A system's half: operations on one exact host name ---------------
+  // What tells this directory from any other (its device and number on it);
+  // nothing when it cannot be told.
+  virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const = 0;
   // Fills the index from a listing; a listing that fails part-way keeps
   // what it found and returns the failure, which List() then reports.
   virtual std::optional<core::DosError> ListInto(DirectoryIndex& index) = 0;

@@ -72,13 +72,10 @@ class PosixDirectory final : public DirectoryBase {
     Rescan();
   }
 
-  bool SameAs(const Directory& other) const override {
-    const auto* o = dynamic_cast<const PosixDirectory*>(&other);
-    if (o == nullptr) return false;
-    struct stat a {};
-    struct stat b {};
-    return ::fstat(fd_.get(), &a) == 0 && ::fstat(o->fd_.get(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
   }
 
   void CheckWritable() const override {

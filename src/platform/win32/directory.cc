@@ -96,15 +96,11 @@ class Win32Directory final : public DirectoryBase {
     Rescan();
   }
 
-  bool SameAs(const Directory& other) const override {
-    const auto* o = dynamic_cast<const Win32Directory*>(&other);
-    if (o == nullptr) return false;
-    BY_HANDLE_FILE_INFORMATION a{};
-    BY_HANDLE_FILE_INFORMATION b{};
-    return ::GetFileInformationByHandle(handle_.get(), &a) &&
-           ::GetFileInformationByHandle(o->handle_.get(), &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
+    const FileIdentity id = platform::IdentityOf(info);
+    return std::pair(id.device, id.inode);
   }
 
   void CheckWritable() const override;
