@@ -36,8 +36,8 @@ Outputs outputs;
 }  // namespace
 
 std::string ShowOnTerminal(int rows, int cols, bool colour, screen::Charset charset) {
-  outputs.terminal =
-      std::make_unique<screen::Terminal>(std::cout, screen::TheScreen(), rows, cols, colour, charset);
+  outputs.terminal = std::make_unique<screen::Terminal>(std::cout, screen::TheScreen(), rows, cols,
+                                                        colour, charset);
   std::string restore = outputs.terminal->RestoreSequence();
   outputs.terminal->Start();
   screen::TheScreen().SetOutput(outputs.terminal.get());
@@ -54,8 +54,8 @@ void FinishOutputs(const screen::ScreenOutput* own) {
   if (outputs.transcript) outputs.transcript->Finish();
   std::cout.flush();
   const screen::ScreenOutput* shown = screen::TheScreen().output();
-  if (shown != nullptr && (shown == own || shown == outputs.terminal.get() ||
-                           shown == outputs.transcript.get())) {
+  if (shown != nullptr &&
+      (shown == own || shown == outputs.terminal.get() || shown == outputs.transcript.get())) {
     screen::TheScreen().SetOutput(nullptr);
   }
   outputs = Outputs{};
@@ -81,7 +81,8 @@ bool TerminalWanted(bool isTerminal, int rows, int cols) {
 
 screen::Charset LocaleCharset() {
   std::string locale;
-  if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale)) EnvironmentSet("LANG", &locale);
+  if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale))
+    EnvironmentSet("LANG", &locale);
   std::string lower;
   for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   const bool utf8 =

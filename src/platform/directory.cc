@@ -31,7 +31,8 @@ std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod 
   try {
     host = HostPath(dosPath.empty() ? std::string(".") : dosPath);
   } catch (const core::DosError& e) {
-    if (e.code() == core::dos::kFileNotFound) throw core::DosError(core::dos::kPathNotFound, e.what());
+    if (e.code() == core::dos::kFileNotFound)
+      throw core::DosError(core::dos::kPathNotFound, e.what());
     throw;
   }
   return OpenHostDirectory(host, method);

@@ -1,9 +1,10 @@
 #pragma once
 // What every system's directory handle shares: the checks of DOS names, the
 // index of entries and its bookkeeping, the choice of a host name, the
-// create and place flows, the temporary-name loop and the semaphore's claim. A system's half
-// (posix/directory.cc, win32/directory.cc) supplies the few operations on
-// one exact host name below, and the handle's own run lock and flushes.
+// create, place and read flows, the temporary-name loop and the semaphore's
+// claim. A system's half (posix/directory.cc, win32/directory.cc) supplies
+// the few operations on one exact host name below, and the handle's own run
+// lock and flushes.
 
 #include <cstdint>
 #include <functional>

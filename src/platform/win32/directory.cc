@@ -474,8 +474,8 @@ std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
   if (!h.valid()) {
     const DWORD error = ::GetLastError();
     // Access denied is also what a file being deleted answers.
-    if (Exists(error) ||
-        (error == ERROR_ACCESS_DENIED && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+    if (Exists(error) || (error == ERROR_ACCESS_DENIED &&
+                          ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)) {
       return nullptr;
     }
     FailWith(error, What(host));
