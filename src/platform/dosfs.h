@@ -43,9 +43,9 @@ struct FileInDirectory {
 // fails with 64, a missing directory on the way with 76.
 FileInDirectory OpenFileDirectory(const std::string& dosPath);
 
-// The directories the run reads its own files from (the configuration, the
-// control files): each opened, and listed, once for the run and shared by
-// every file named in it.
+// The directories of the run's own files (the configuration, the control
+// files, the semaphore): each opened, and listed, once for the run and
+// shared by every file named in it.
 class RunDirectories {
  public:
   struct File {
