@@ -1,6 +1,7 @@
 #pragma once
 // What each system's half (posix/, win32/) gives the portable files of the
-// platform layer: the few calls that differ, declared once.
+// platform layer, the few calls that differ, and what the portable files
+// give the halves in turn; declared once.
 
 #include <cstddef>
 #include <cstdint>
@@ -27,19 +28,20 @@ char** EnvironmentEntries();
 // program's bytes: as it is on POSIX, from the ANSI code page on Windows.
 std::string ProgramText(std::string_view text);
 
-// --- Directories (directory.cc) ------------------------------------------
+// --- Directories (each half's directory.cc) ------------------------------
 // How a directory makes a batch durable unless told otherwise.
 SyncMethod BatchSync();
 // Opens the directory at a host path (what HostPath() or Where() gave) and
 // lists it once. A missing one, or a file, fails with 76.
 std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method);
 
-// Reads at most `size` bytes into `into` from an open file's position: how
-// many, 0 at its end; a failure throws DosError.
+// A reader of an open file (each half's): reads at most `size` bytes into
+// `into` from its position; how many, 0 at its end; a failure throws
+// DosError.
 using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
-// Reads to the end, at most `limit` bytes: a longer file fails with 7.
-// `sizeHint` (the size the file had when opened; 0 when unknown) sizes the
-// first read.
+// Reads to the end, at most `limit` bytes (directory_base.cc): a longer
+// file fails with 7. `sizeHint` (the size the file had when opened; 0 when
+// unknown) sizes the first read.
 std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
                         const std::string& what);
 
