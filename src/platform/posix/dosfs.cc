@@ -152,7 +152,18 @@ std::string DosPathOf(const std::string& hostPath) {
   if (hostPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
   const std::string full =
       !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
-  return core::DosPathOfHost(full, Drives(), hostPath);
+  const std::string dosPath = core::DosPathOfHost(full, Drives(), hostPath);
+  // Names differing only in case are one DOS name, found exactly first: with
+  // "MAIL" beside "Mail", the DOS path of "Mail" would lead to "MAIL".
+  struct stat given {};
+  struct stat led {};
+  if (::stat(full.c_str(), &given) == 0 &&
+      (::stat(Resolve(dosPath).c_str(), &led) != 0 || led.st_dev != given.st_dev ||
+       led.st_ino != given.st_ino)) {
+    throw DosError(dos::kPathNotFound, hostPath,
+                   "its DOS path " + dosPath + " leads to a name beside it that differs only in case");
+  }
+  return dosPath;
 }
 
 std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }
