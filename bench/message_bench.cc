@@ -26,9 +26,10 @@ void BM_ReadWholeMessage(benchmark::State& state) {
   const std::string bytes = Sample(static_cast<int>(state.range(0)), 72);
   for (auto _ : state) {
     MessageRecord msg;
-    LoadMessage(msg, bytes);
-    ReadScanWindow(msg, 20);
-    ReadRest(msg);
+    MessageReader reader(msg);
+    reader.Load(bytes);
+    reader.ReadScanWindow(20);
+    reader.ReadRest();
     benchmark::DoNotOptimize(msg.WriteLast);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
@@ -37,9 +38,10 @@ BENCHMARK(BM_ReadWholeMessage)->Arg(20)->Arg(200)->Arg(8000);
 
 void BM_FormattedBytes(benchmark::State& state) {
   MessageRecord msg;
-  LoadMessage(msg, Sample(static_cast<int>(state.range(0)), 72));
-  ReadScanWindow(msg, 20);
-  ReadRest(msg);
+  MessageReader reader(msg);
+  reader.Load(Sample(static_cast<int>(state.range(0)), 72));
+  reader.ReadScanWindow(20);
+  reader.ReadRest();
   const std::string note = NoteLine("2:250/1", "12-22-2026", "14:02:31");
   for (auto _ : state) {
     benchmark::DoNotOptimize(FormattedBytes(msg.MsgLines, msg.WriteLast, "jane@example.org", note));

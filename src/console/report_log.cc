@@ -64,6 +64,12 @@ void LogQueue::QueueReportLine(const std::string& text) {
   }
 }
 
+bool LogQueue::MayWriteWithin(int lines) const {
+  if (!loggingOn_ || !FileKept() || dryRun_ || lines <= 0) return false;
+  // A line takes one entry, or two when it is cut.
+  return queue_.size() + 2 * static_cast<std::size_t>(lines) >= kQueueFull;
+}
+
 void LogQueue::WriteLogQueue() {
   errors_.SetRoutine(core::Routine::WriteLogQueue);
   if (!loggingOn_ || queue_.empty()) return;
@@ -71,7 +77,6 @@ void LogQueue::WriteLogQueue() {
     queue_.clear();
     return;
   }
-  if (beforeWrite_) beforeWrite_();
   EndLine();
   Bullet(kLightBlue);
   Print(kLightCyan, " Writing LOG QUE for this session...");

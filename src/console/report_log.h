@@ -3,7 +3,6 @@
 // and appended to the log file in batches; and the log size purge.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,9 +38,6 @@ class LogQueue {
   bool FileKept() const { return fileName_ != kNoLogFile; }
   // The length above which PurgeLogFile deletes the log file.
   void SetPurgeLimit(std::int64_t bytes) { logSizeBytes_ = bytes; }
-  // Called before every write of the queue to the log file, so that what the
-  // lines say was done is on disk before they are.
-  void SetBeforeWrite(std::function<void()> hook) { beforeWrite_ = std::move(hook); }
   // A dry run shows every line but writes, measures and deletes no log file.
   void SetDryRun(bool dry) { dryRun_ = dry; }
 
@@ -50,6 +46,9 @@ class LogQueue {
   // at 79 characters with one continuation entry; writes the
   // queue when it holds 500 lines. Does nothing while logging is off.
   void QueueReportLine(const std::string& text);
+  // True when queuing that many lines more could fill the queue and so
+  // write it to the log file: what they follow must be on disk by then.
+  bool MayWriteWithin(int lines) const;
   // Appends the pending lines to the log file (CR LF each, empty ones
   // skipped; the run's first write begins with a line end when the file
   // does not end with one) and empties the queue. A failure switches logging off and goes
@@ -74,7 +73,6 @@ class LogQueue {
   std::string fileName_ = kNoLogFile;
   platform::FileInDirectory file_;
   std::int64_t logSizeBytes_ = 0;
-  std::function<void()> beforeWrite_;
   bool dryRun_ = false;
   bool appended_ = false;  // this run has written to the log file
 };

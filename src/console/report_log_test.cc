@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/run_requests.h"
@@ -131,6 +133,48 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
   t.log.QueueReportLine(t150);
   ASSERT_EQ(t.log.Entries().size(), 1u);
   EXPECT_EQ(t.log.Entries()[0], t150.substr(0, 79));
+}
+
+// What the queue says of the lines to come holds whatever they are: where it
+// says they cannot write the queue, lines that are cut (two entries each)
+// do not; where it says they may, lines as long reach the write.
+TEST(ReportLogTest, MayWriteWithinTellsWhetherLinesToComeCanWriteTheQueue) {
+  const std::string cut(100, 'x');
+  struct Case {
+    const char* name;
+    int queued;  // entries before the lines
+    int lines;
+    bool may;
+  } cases[] = {
+      {"one cut line short of the write", 497, 1, false},
+      {"one cut line reaching the write", 498, 1, true},
+      {"three lines short of it", 493, 3, false},
+      {"three lines reaching it", 494, 3, true},
+      {"no line", 499, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::ScratchDir dir;
+    Logging t;
+    t.FillTo(c.queued + 1);
+    EXPECT_EQ(t.log.MayWriteWithin(c.lines), c.may);
+    for (int i = 0; i < c.lines; ++i) t.log.QueueReportLine(cut);
+    EXPECT_EQ(t.log.Dumped(), c.may);
+  }
+  // A queue that is only emptied, or never queues, writes nothing.
+  const std::vector<std::pair<const char*, std::function<void(LogQueue&)>>> silent = {
+      {"no log file kept", [](LogQueue& log) { log.SetFileName(kNoLogFile); }},
+      {"a dry run", [](LogQueue& log) { log.SetDryRun(true); }},
+      {"logging off", [](LogQueue& log) { log.SwitchOff(); }},
+  };
+  for (const auto& [name, setUp] : silent) {
+    SCOPED_TRACE(name);
+    testing::ScratchDir dir;
+    Logging t;
+    t.FillTo(499);
+    setUp(t.log);
+    EXPECT_FALSE(t.log.MayWriteWithin(3));
+  }
 }
 
 TEST(ReportLogTest, ControlBytesAreQueuedInCaretNotationBeforeTheCut) {

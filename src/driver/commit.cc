@@ -1,9 +1,11 @@
 // Group commit of the formatted messages: many made durable by one flush,
-// each put in place only while its incoming file is still the one read, and
-// what the commit could not do said in the log before the log is written.
+// each put in place only while its incoming file is still the one read,
+// always before the log may be written, and what the commit could not do
+// said in the log.
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "core/dos_error.h"
@@ -12,6 +14,7 @@
 #include "core/routines.h"
 #include "driver/run.h"
 #include "message/numbering.h"
+#include "message/presenter.h"
 #include "message/stored_message.h"
 
 namespace zephanor::driver {
@@ -19,7 +22,7 @@ namespace zephanor::driver {
 namespace {
 
 // Restores the routine number and handler in force around a commit, which
-// may run in the middle of a log write.
+// may run between the judgement of a message and its showing.
 class KeepErrorState {
  public:
   explicit KeepErrorState(core::ErrorModel& errors)
@@ -42,34 +45,42 @@ class KeepErrorState {
 // The formatted form goes into the batch, written completely to a hidden
 // temporary file; the batch's commit puts it in place (or under its WriteTo
 // number, the incoming file then deleted) once it is durable.
-void Run::StageMessage() {
-  if (settings.DryRun) return;  // shown as saved, nothing written
-  const std::string& name = session.CurrentMsgFile();
-  try {
-    const std::string bytes =
-        message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin, clock);
-    const std::size_t id = settings.WriteToActive
-                               ? batch.WriteTo(*dirs.WriteTo(), msg.output.name, *dirs.netmail,
-                                               name, msg.msg.Identity, bytes)
-                               : batch.Replace(*dirs.netmail, name, msg.msg.Identity, bytes);
-    staged_.push_back({id, name, msg.output.name});
-    return;
-  } catch (const core::DosError& e) {
-    // Not formatted after all: skipped, or the run halts.
-    msg.outcome = message::Outcome::kNothingMatched;
-    // A message that vanished is skipped like one that cannot be read. Any
-    // other failure to write or place it is the disk's or the directory's
-    // (full, read-only, failing) and would meet every later message too:
-    // the run halts with that error.
-    if (e.code() != core::dos::kFileNotFound) errors.Install(core::Handler::Generic);
-    errors.Trap(e);
-  } catch (const std::bad_alloc&) {
-    msg.outcome = message::Outcome::kNothingMatched;
-    errors.Trap(core::dos::kOutOfMemory);
+std::optional<message::Failure> Run::StageMessage() {
+  std::optional<message::Failure> failure;
+  if (msg.Formatted() && !settings.DryRun) {  // a dry run shows it as saved, writes nothing
+    const std::string& name = session.CurrentMsgFile();
+    try {
+      const std::string bytes =
+          message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin, clock);
+      const std::size_t id = settings.WriteToActive
+                                 ? batch.WriteTo(*dirs.WriteTo(), msg.output.name, *dirs.netmail,
+                                                 name, msg.identity, bytes)
+                                 : batch.Replace(*dirs.netmail, name, msg.identity, bytes);
+      staged_.push_back({id, name, msg.output.name});
+    } catch (const core::DosError& e) {
+      // A message that vanished is skipped like one that cannot be read. Any
+      // other failure to write or place it is the disk's or the directory's
+      // (full, read-only, failing) and would meet every later message too:
+      // the run halts with that error.
+      failure = message::Failure{
+          e, e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic};
+    } catch (const std::bad_alloc&) {
+      failure = message::Failure{core::DosError(core::dos::kOutOfMemory), msg.place.handler};
+    }
   }
+  // Not formatted after all: skipped, or the run halts.
+  if (failure) msg.outcome = message::Outcome::kNothingMatched;
+  if (msg.Formatted()) ++session.FormattedCount;
+  const bool trapped = failure || msg.failure;
+  CommitBeforeLog(message::LogLines(settings, msg) + (trapped ? kHandlerLogLines : 0));
+  return failure;
 }
 
-bool Run::Account(const std::vector<store::Outcome>& outcomes) {
+void Run::CommitBeforeLog(int lines, bool trap) {
+  if (log.MayWriteWithin(lines)) CommitMessages(trap);
+}
+
+bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines) {
   bool again = false;
   // The outcomes come in the order the messages were staged: each search
   // starts after the last one found, and the messages settled leave the
@@ -91,16 +102,15 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
         // Another program wrote to the message after it was read: its
         // formatted form is dropped and the message waits for the next run.
         --session.FormattedCount;
-        log.QueueReportLine("{" + it->fileName +
-                            "} changed while it was worked on, left for next run");
+        lines.push_back("{" + it->fileName + "} changed while it was worked on, left for next run");
         settled[next - 1] = 1;
         break;
       case store::Placement::NumberTaken: {
         // Something took the number since the study: the next free one.
         NextMsgNumber = message::NextFreeNumber(*dirs.WriteTo(), NextMsgNumber);
         const std::string name = core::Bare(NextMsgNumber) + ".MSG";
-        log.QueueReportLine("{" + it->fileName + "} (" + it->outName + ") taken, placed as (" +
-                            name + ")");
+        lines.push_back("{" + it->fileName + "} (" + it->outName + ") taken, placed as (" + name +
+                        ")");
         it->outName = name;
         batch.Rename(outcome.id, name);
         again = true;
@@ -109,8 +119,8 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes) {
       case store::Placement::Failed:
         --session.FormattedCount;
         errors.CountError();
-        log.QueueReportLine("Error placing netmail message {" + it->fileName + "}!");
-        log.QueueReportLine(
+        lines.push_back("Error placing netmail message {" + it->fileName + "}!");
+        lines.push_back(
             core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage)));
         settled[next - 1] = 1;
         break;
@@ -136,9 +146,18 @@ void Run::CommitMessages(bool trap) {
   KeepErrorState keep(errors);
   errors.SetRoutine(core::Routine::WriteMessage);
   errors.Install(core::Handler::Generic);
+  // What the commit did is logged once nothing of it is left staged: a line
+  // that fills the log queue writes it.
+  std::vector<std::string> lines;
+  const auto logLines = [&] {
+    for (const std::string& line : lines) log.QueueReportLine(line);
+  };
   for (;;) {
     try {
-      if (!Account(batch.Commit())) return;
+      if (!Account(batch.Commit(), lines)) {
+        logLines();
+        return;
+      }
     } catch (const core::DosError& e) {
       // Every message is as it was or done; the outcomes say which. The
       // disk's failure is none of theirs: a message it kept from its place is
@@ -147,13 +166,14 @@ void Run::CommitMessages(bool trap) {
       for (const store::Outcome& o : batch.outcomes()) {
         if (o.placement != store::Placement::Failed) settled.push_back(o);
       }
-      Account(settled);
+      Account(settled, lines);
       for (const Staged& s : staged_) {
         batch.Drop(s.id);
         --session.FormattedCount;
-        log.QueueReportLine("{" + s.fileName + "} left as it was, for the next run");
+        lines.push_back("{" + s.fileName + "} left as it was, for the next run");
       }
       staged_.clear();
+      logLines();
       // The log lines above named the report routine; the failure is the
       // write routine's.
       errors.SetRoutine(core::Routine::WriteMessage);

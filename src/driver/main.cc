@@ -26,9 +26,9 @@ bool TakeHostPath(const std::string& hostPath, std::string& dosPath) {
   try {
     dosPath = platform::DosPathOf(hostPath);
     return true;
-  } catch (const zephanor::core::DosError&) {
-    std::cerr << "zephanor: " << zephanor::core::CaretNotation(hostPath)
-              << ": no DOS path names it\n";
+  } catch (const zephanor::core::DosError& e) {
+    std::cerr << "zephanor: " << zephanor::core::CaretNotation(hostPath) << ": no DOS path names it"
+              << (e.Cause().empty() ? "" : ": " + zephanor::core::CaretNotation(e.Cause())) << "\n";
     return false;
   }
 }

@@ -39,7 +39,7 @@ class ScanMessageTest : public ::testing::Test {
     std::filesystem::create_directory(dir.File("netmail"));
     zephanor::testing::ResetScreen();
     handlers.reset();
-    run.emplace(clock);
+    run.emplace(RunClock());
     handlers.emplace(rec().errors);
     rec().errors.SetHandlers(&*handlers);
     rec().log.Start();
@@ -77,6 +77,8 @@ class ScanMessageTest : public ::testing::Test {
     }
     return false;
   }
+
+  virtual const platform::Clock& RunClock() const { return clock; }
 
   zephanor::testing::ScratchDir dir;
   // Its wall time is long before the files a test writes: none of them is
@@ -216,6 +218,86 @@ TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   EXPECT_EQ(msg().outcome, message::Outcome::kNothingMatched);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
   EXPECT_TRUE(Logged("{5.msg}: {To:} No Kludges Matched, (Skipped)"));
+}
+
+// A clock that, asked for the time (every log line, every message), looks
+// whether the log file grew and then whether each message a new line names
+// as formatted is formatted on disk.
+class LogWatchingClock : public message::testing::FixedClock {
+ public:
+  explicit LogWatchingClock(const zephanor::testing::ScratchDir& dir) : dir_(dir) {}
+  std::string TimeText() const override {
+    Look();
+    return FixedClock::TimeText();
+  }
+  std::int64_t WallTime() const override {
+    Look();
+    return FixedClock::WallTime();
+  }
+  mutable int writes = 0;
+  mutable std::vector<std::string> namedBeforeOnDisk;
+
+ private:
+  void Look() const {
+    std::error_code none;
+    const auto size = std::filesystem::file_size(dir_.File("zephanor.log"), none);
+    if (none || size == seen_) return;
+    ++writes;
+    const std::string log = dir_.Read("zephanor.log");
+    const std::string key = "Formatted: {";
+    for (std::size_t at = log.find(key, seen_); at != std::string::npos;
+         at = log.find(key, at + 1)) {
+      const std::size_t from = at + key.size();
+      const std::string name = log.substr(from, log.find('}', from) - from);
+      if (dir_.Read("netmail/" + name).compare(190, 10, message::kQormAddrKludge) != 0) {
+        namedBeforeOnDisk.push_back(name);
+      }
+    }
+    seen_ = log.size();
+  }
+  const zephanor::testing::ScratchDir& dir_;
+  mutable std::size_t seen_ = 0;
+};
+
+class LogWriteTest : public ScanMessageTest {
+ protected:
+  const platform::Clock& RunClock() const override { return watching; }
+  LogWatchingClock watching{dir};
+};
+
+// A log queue that fills up in the middle of the loop is written with a
+// message's lines, its own formatted line among them or last: the messages
+// it names as formatted are on disk before it, whether a line takes one
+// entry of the queue or two.
+TEST_F(LogWriteTest, TheLogNamesNoFormattedMessageBeforeItIsOnDisk) {
+  struct Case {
+    const char* name;
+    std::string address;
+  } cases[] = {
+      {"one entry a line", "a@b.example"},
+      {"two entries a line", std::string(60, 'x') + "@b.example"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    watching.writes = 0;
+    watching.namedBeforeOnDisk.clear();
+    rec().log.SetFileName("ZEPHANOR.LOG");
+    // The session's lines before the loop: the queue fills between two
+    // commits of every 500 messages.
+    for (int i = 0; i < 7; ++i) rec().log.QueueReportLine("before the loop");
+    rec().session.MsgFiles.clear();
+    for (int i = 1; i <= 600; ++i) {
+      const std::string name = std::to_string(i) + ".msg";
+      dir.Write("netmail/" + name, Message("\x01REPLYADDR " + c.address + "\rHi\r"));
+      rec().session.MsgFiles.push_back(name);
+    }
+    rec().session.MsgTotal = 600;
+    rec().dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
+    run->MessageLoop();
+    EXPECT_GE(watching.writes, 1) << c.name;
+    EXPECT_EQ(watching.namedBeforeOnDisk, std::vector<std::string>()) << c.name;
+    EXPECT_EQ(rec().session.FormattedCount, 600) << c.name;
+  }
 }
 
 // The committed sample messages, processed with the demo's settings.

@@ -5,6 +5,7 @@
 // touches. It is also the error model's handler table: only the run decides
 // to halt or end.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
 #include "message/judgement.h"
+#include "message/presenter.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 #include "store/commit_batch.h"
@@ -25,7 +27,6 @@ class Run final : public core::HandlerTable {
  public:
   explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {
     errors.SetHandlers(this);
-    log.SetBeforeWrite([this] { CommitMessages(); });
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
@@ -65,8 +66,8 @@ class Run final : public core::HandlerTable {
   void CountMessages();                               // 19
   void MessageLoop();                                 // 20 to 22
   void Totals();                                      // 22
-  // The current message: judged, its block shown, a read failure trapped,
-  // its formatted form staged, its outcome shown and counted.
+  // The current message: judged, its formatted form staged and counted,
+  // then shown (its block, a failure trapped, its outcome) and logged.
   void ScanMessage();
 
   // --- The way out (run_end.cc) ----------------------------------------------
@@ -83,16 +84,27 @@ class Run final : public core::HandlerTable {
 
   // --- Group commit (commit.cc) -------------------------------------------
   // Puts the formatted form of the judged message into the batch, to be
-  // made durable and placed by the next commit.
-  void StageMessage();
-  // Makes the staged messages durable and puts them in place: before every
-  // write of the log, at the end of the loop, at the end and at a halt. A
-  // failure that is not one message's own halts the run (trap) or, at the
-  // halt itself, leaves the rest as it was.
+  // made durable and placed by a later commit, and counts it; then commits
+  // the batch when the log may be written among the lines the message is
+  // about to queue. A failure to stage it is handed back, with the handler
+  // it goes to, for the presenter to trap after the message's block.
+  std::optional<message::Failure> StageMessage();
+  // Makes the staged messages durable and puts them in place: before the
+  // log may be written (CommitBeforeLog), every 500 formatted messages, at
+  // the end of the loop, at the end and at a halt. A failure that is not
+  // one message's own halts the run (trap) or, at the halt itself, leaves
+  // the rest as it was.
   void CommitMessages(bool trap = true);
+  // Commits when queuing that many log lines may write the log, so that the
+  // log never names as formatted a message that is only staged.
+  void CommitBeforeLog(int lines, bool trap = true);
 
   // --- The error handlers (error_handlers.cc) ------------------------------
   void Handle(core::Handler handler) override;
+  // The most lines a handler queues for the log of one failure met while a
+  // message is worked on (the message-read handler's, for a message over
+  // the read bound).
+  static constexpr int kHandlerLogLines = 3;
 
  private:
   friend struct RunRecords;
@@ -151,9 +163,10 @@ class Run final : public core::HandlerTable {
     std::string fileName;
     std::string outName;
   };
-  // Settles what the commit did with each staged message; true when one
-  // needs another commit under a new WriteTo number.
-  bool Account(const std::vector<store::Outcome>& outcomes);
+  // Settles what the commit did with each staged message, adding the log
+  // lines that say so; true when one needs another commit under a new
+  // WriteTo number.
+  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
 
   std::string untrapped_;

@@ -152,6 +152,8 @@ void Run::CheckStop() {
   if (!stop) return;
   session.StopReason = *stop;
   session.RunAborted = true;
+  // The halt that follows leaves what the commit cannot do as it was.
+  CommitBeforeLog(1, false);
   log.QueueReportLine("Run INTERRUPTED by " + *stop + ", stopped between messages...");
   throw core::HaltRequest{"interrupted by " + *stop};
 }
@@ -190,16 +192,8 @@ void Run::ScanMessage() {
                                NextMsgNumber, clock.WallTime(), errors.Place()});
   session.LinesToCheck = msg.linesToCheck;
   NextMsgNumber = msg.output.number;
-  message::ShowBlock(settings, msg, name, linesToCheck, log);
-  errors.MoveTo(msg.place);
-  // The message-read handler lets the run go on: the message is skipped.
-  if (msg.failure) {
-    errors.Trap(*msg.failure);
-  } else if (msg.Formatted()) {
-    StageMessage();
-  }
-  message::ShowOutcome(settings, msg, name, log);
-  if (msg.Formatted()) ++session.FormattedCount;
+  std::optional<message::Failure> notStaged = StageMessage();
+  message::ShowMessage({settings, msg, name, linesToCheck, std::move(notStaged)}, io);
 }
 
 void Run::Totals() {

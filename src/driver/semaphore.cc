@@ -34,8 +34,10 @@ void Run::CheckSemaphore() {
   platform::ClaimResult claim;
   // A dry run only looks: another run's semaphore stops it all the same.
   errors.Guard([&] {
-    claim = platform::ClaimFile(semaphore.SemFile, SemaphoreText(semaphore.SemFile, clock),
-                                !settings.DryRun);
+    // Through the configuration's directory when it is this one: no listing of its own.
+    const platform::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
+    claim =
+        file.directory.Claim(file.name, SemaphoreText(semaphore.SemFile, clock), !settings.DryRun);
   });
   if (claim.claim == platform::Claim::Taken) {
     semaphore.held = std::move(claim.held);

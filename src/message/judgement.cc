@@ -1,6 +1,7 @@
 #include "message/judgement.h"
 
 #include <new>
+#include <optional>
 
 #include "message/charset_kludge.h"
 #include "message/reply_address.h"
@@ -13,10 +14,10 @@ namespace {
 constexpr int kDefaultLinesToCheck = 10;
 
 // From the scan window on: the outcome of a message whose header is read.
-void JudgeScanWindow(const MessageInput& in, Judgement& j) {
+void JudgeScanWindow(const MessageInput& in, MessageReader& reader, Judgement& j) {
   const config::Settings& settings = in.settings;
   MessageRecord& msg = j.msg;
-  ReadScanWindow(msg, j.linesToCheck);
+  reader.ReadScanWindow(j.linesToCheck);
   j.scan = ScanLines(settings, msg);
   // Tagging runs under the generic handler.
   if (!settings.RemoveList.empty()) j.place.handler = core::Handler::Generic;
@@ -24,7 +25,7 @@ void JudgeScanWindow(const MessageInput& in, Judgement& j) {
   if (settings.CheckInTransit) {
     j.inTransit = InTransitBit(msg);
     if (*j.inTransit) {
-      CloseMessage(msg);
+      reader.Close();
       j.outcome = Outcome::kInTransit;
       return;
     }
@@ -42,7 +43,7 @@ void JudgeScanWindow(const MessageInput& in, Judgement& j) {
   j.outcome = v.outcome;
   j.replyAddress = std::move(v.replyAddress);
   if (!j.Formatted()) return;
-  ReadRest(msg);
+  reader.ReadRest();
   try {
     j.output = ChooseOutput(settings, in.writeTo, in.fileName, in.lastNumber);
   } catch (const core::DosError& e) {
@@ -54,24 +55,27 @@ void JudgeScanWindow(const MessageInput& in, Judgement& j) {
   }
 }
 
-void Judge(const MessageInput& in, Judgement& j) {
+void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
   // A tosser writes a message without a lock: one still growing is taken
   // whole on a later run.
-  if (!OpenMessage(j.msg, in.netmail, in.fileName, in.now)) {
+  const std::optional<platform::FileIdentity> identity =
+      reader.Open(in.netmail, in.fileName, in.now);
+  if (!identity) {
     j.inWriting = true;
     return;
   }
+  j.identity = *identity;
   // The header is shown before the scan window is read, so its character set
   // is looked up ahead.
   const int scanLines = in.linesToCheck < 2 ? kDefaultLinesToCheck : in.linesToCheck;
-  j.msg.MsgCharset = CharsetKludge(ScanWindowAhead(j.msg, scanLines));
+  j.msg.MsgCharset = CharsetKludge(reader.ScanWindowAhead(scanLines));
   if (in.settings.ReplaceWithSpaceSeen) ReplaceInToName(in.settings, j.msg);
   j.headerRead = true;
   if (in.linesToCheck < 2) {
     j.linesToCheck = kDefaultLinesToCheck;
     j.defaultLines = true;
   }
-  JudgeScanWindow(in, j);
+  JudgeScanWindow(in, reader, j);
 }
 
 }  // namespace
@@ -81,13 +85,14 @@ Judgement JudgeMessage(const MessageInput& in) {
   j.linesToCheck = in.linesToCheck;
   j.output.number = in.lastNumber;
   j.place = {in.place.routine, core::Handler::MessageRead};
+  MessageReader reader(j.msg);
   try {
-    Judge(in, j);
+    Judge(in, reader, j);
   } catch (const core::DosError& e) {
     j.failure = e;
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
-    CloseMessage(j.msg);
+    reader.Close();
     j.failure = core::DosError(core::dos::kOutOfMemory);
   }
   if (j.failure) j.outcome = Outcome::kNothingMatched;

@@ -35,6 +35,9 @@ struct MessageInput {
 struct Judgement {
   // The message as read; REPLACEWITHSPACE already applied to its To name.
   MessageRecord msg;
+  // The file as it was read: what it must still be when it is replaced or
+  // removed.
+  platform::FileIdentity identity;
   bool inWriting = false;     // left for the next run, not read
   bool headerRead = false;    // its header is shown
   bool defaultLines = false;  // the scan window was below two lines: ten

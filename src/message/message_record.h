@@ -1,12 +1,10 @@
 #pragma once
-// A stored message as read: its header fields, its lines and, while it is
-// being read, the open file and the read position in it.
+// A stored message as read: its header fields and its lines. The file it is
+// read from, and the position in it, are the reader's (stored_message.h).
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
-#include "platform/directory.h"
 #include "screen/code_page.h"
 
 namespace zephanor::message {
@@ -23,18 +21,10 @@ struct MessageRecord {
   // The table its header fields and lines are shown in: the character set
   // its CHRS kludge names, else the screen's code page.
   screen::CodePage MsgCharset = screen::CodePage::Screen;
+  // The number of entries when the scan window was read, and the last entry
+  // a formatted message carries.
   int ScanCount = 0;
-  bool MsgFullyRead = false;
   int WriteLast = 0;
-
-  // The file as it was read: what it must still be when it is replaced or
-  // removed.
-  platform::FileIdentity Identity;
-
-  // The open file: its bytes and the read position in them.
-  std::string FileBytes;
-  std::size_t ReadPos = 0;
-  bool FileOpen = false;
 };
 
 }  // namespace zephanor::message

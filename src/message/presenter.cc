@@ -101,8 +101,6 @@ bool ShowInTransit(bool set) {
   return true;
 }
 
-}  // namespace
-
 void ShowBlock(const config::Settings& settings, const Judgement& j, const std::string& fileName,
                int linesToCheck, console::LogQueue& log) {
   Bullet(console::kLightBlue);
@@ -158,6 +156,27 @@ void ShowOutcome(const config::Settings& settings, const Judgement& j, const std
   if (settings.LogLevel < 2) {
     log.QueueReportLine("{" + fileName + "}: {To:" + toName + "}" + reason);
   }
+}
+
+}  // namespace
+
+void ShowMessage(const MessageShown& shown, console::Io& io) {
+  const Judgement& j = shown.judgement;
+  ShowBlock(shown.settings, j, shown.fileName, shown.linesToCheck, io.log);
+  io.errors.MoveTo(j.place);
+  // The message-read handler lets the run go on: the message is skipped.
+  if (j.failure) {
+    io.errors.Trap(*j.failure);
+  } else if (shown.notStaged) {
+    io.errors.Install(shown.notStaged->handler);
+    io.errors.Trap(shown.notStaged->error);
+  }
+  ShowOutcome(shown.settings, j, shown.fileName, io.log);
+}
+
+int LogLines(const config::Settings& settings, const Judgement& j) {
+  if (j.inWriting || j.Formatted()) return 1;
+  return j.outcome != Outcome::kPending && settings.LogLevel < 2 ? 1 : 0;
 }
 
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {

@@ -4,26 +4,47 @@
 // the WriteTo study at the start of the message loop.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "config/settings.h"
 #include "console/report_log.h"
+#include "core/dos_error.h"
+#include "core/error_model.h"
 #include "message/judgement.h"
 #include "platform/directory.h"
 
 namespace zephanor::message {
 
-// The block of the message up to where its judgement ended: the opening
-// line with the scan window it began with, the header, the scan window's
-// tagged, kludge and AREA lines, the InTransit bit and the totals; for a
-// message still in writing the note on the opening line, logged at every
-// log level.
-void ShowBlock(const config::Settings& settings, const Judgement& j, const std::string& fileName,
-               int linesToCheck, console::LogQueue& log);
-// Continues the open result line with the outcome and logs it (skipped
-// messages only below LOGLEVEL 2).
-void ShowOutcome(const config::Settings& settings, const Judgement& j, const std::string& fileName,
-                 console::LogQueue& log);
+// A failure to hand to the error model after a message's block: what
+// failed and the handler it goes to.
+struct Failure {
+  core::DosError error;
+  core::Handler handler;
+};
+
+// What is shown of one judged message.
+struct MessageShown {
+  const config::Settings& settings;
+  const Judgement& judgement;
+  const std::string& fileName;  // as listed
+  int linesToCheck;             // the scan window the message was opened with
+  // The run's failure to stage its formatted form, when it failed.
+  std::optional<Failure> notStaged;
+};
+
+// Shows the message and queues its log lines, in this order: the block up
+// to where its judgement ended (the opening line, the header, the scan
+// window's tagged, kludge and AREA lines, the InTransit bit, the totals);
+// the failure of its judgement or of its staging, trapped where the
+// judgement left the error model (the handler's lines); then its outcome on
+// the open result line, logged when it is formatted or LOGLEVEL is below 2.
+// A message still in writing gets the note on its opening line, logged at
+// every log level.
+void ShowMessage(const MessageShown& shown, console::Io& io);
+// The number of lines ShowMessage queues for the log of the judged message,
+// the handler's lines left out.
+int LogLines(const config::Settings& settings, const Judgement& j);
 
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
 // the highest number and returns it (where the numbering starts). Failures

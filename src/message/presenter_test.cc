@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
+#include "console/print.h"
+#include "core/run_requests.h"
 #include "message/test_message.h"
 #include "screen/screen.h"
 
@@ -11,12 +16,26 @@ namespace {
 using testing::MessageFixture;
 using testing::Row;
 
+// A message judged to the end of its scan window, with this outcome.
 void SetUpOutcome(MessageFixture& f, Outcome code) {
   f.msg.msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
+  f.msg.headerRead = true;
+  f.msg.scanned = true;
   f.msg.outcome = code;
 }
 
-void Show(MessageFixture& f) { ShowOutcome(f.settings, f.msg, f.fileName, f.io.log); }
+void Show(MessageFixture& f, std::optional<Failure> notStaged = std::nullopt) {
+  ShowMessage({f.settings, f.msg, f.fileName, 20, std::move(notStaged)}, f.io.io);
+}
+
+// The row of the result line, and the text behind " Result:" on it.
+int ResultRow() {
+  for (int row = 1; row <= 25; ++row) {
+    if (Row(row).starts_with("\xFE Result:")) return row;
+  }
+  return 0;
+}
+std::string Result() { return Row(ResultRow()).substr(std::string("\xFE Result:").size()); }
 
 // The codes and texts of the outcomes, as the result line shows and the log
 // keeps them.
@@ -47,8 +66,10 @@ TEST(PresenterTest, SkipTexts) {
     f.msg.replyAddress = c.address;
     Show(f);
     const std::string text = std::string(" {To:Sysop}") + c.reason;
-    EXPECT_EQ(Row(1), text) << c.code;
+    EXPECT_EQ(Result(), text) << c.code;
     EXPECT_TRUE(f.Logged("{5.MSG}:" + text)) << c.code;
+    EXPECT_EQ(f.io.log.Entries().size(), 1u);
+    EXPECT_EQ(LogLines(f.settings, f.msg), 1);
   }
   EXPECT_EQ(Code(Outcome::kPending), 0);
   EXPECT_EQ(Code(Outcome::kFormatted), 1);
@@ -61,6 +82,7 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
     f.settings.LogLevel = 2;
     Show(f);
     EXPECT_TRUE(f.io.log.Entries().empty());
+    EXPECT_EQ(LogLines(f.settings, f.msg), 0);
   }
   MessageFixture f;
   SetUpOutcome(f, Outcome::kFormatted);
@@ -68,8 +90,9 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
   f.msg.replyAddress = "a@b";
   Show(f);
   EXPECT_TRUE(f.Logged("Formatted: {5.MSG} {From:a@b}"));
-  EXPECT_EQ(Row(1), " From {a@b}, (Saved)");
+  EXPECT_EQ(Result(), " From {a@b}, (Saved)");
   EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
+  EXPECT_EQ(LogLines(f.settings, f.msg), 1);
 }
 
 TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
@@ -80,10 +103,80 @@ TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
   f.msg.scan.taggedCount = 2;
   f.msg.output.name = "43.MSG";
   Show(f);
-  EXPECT_EQ(Row(1), " (TRUNCATED) From {a@b}, (Saved) (43.MSG)");
-  EXPECT_EQ(screen::TheScreen().CursorRow(), 2) << "the result line is ended";
+  EXPECT_EQ(Result(), " (TRUNCATED) From {a@b}, (Saved) (43.MSG)");
+  EXPECT_EQ(screen::TheScreen().CursorRow(), ResultRow() + 1) << "the result line is ended";
   EXPECT_TRUE(f.Logged("Formatted: {5.MSG} (TRUNCATED) {From:a@b} (43.MSG)"));
   EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
+}
+
+// A message still in writing: the note on its opening line, logged at every
+// log level, and nothing more.
+TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
+  MessageFixture f;
+  f.msg.inWriting = true;
+  f.settings.LogLevel = 2;
+  Show(f);
+  EXPECT_EQ(zephanor::testing::ScreenRow(1) + Row(2),
+            "\xFE Opening Netmail: {5.MSG} (20 Lines to Check)... Still being written, left for "
+            "next run");
+  EXPECT_EQ(Row(3), "");
+  EXPECT_TRUE(f.Logged("{5.MSG} still being written, left for next run"));
+  EXPECT_EQ(f.io.log.Entries().size(), 1u);
+  EXPECT_EQ(LogLines(f.settings, f.msg), 1);
+}
+
+// Handlers that mark on the screen where they ran; all but the message-read
+// handler halt, as the run's do.
+class MarkingHandlers : public core::HandlerTable {
+ public:
+  void Handle(core::Handler h) override {
+    console::Print("<" + std::to_string(static_cast<int>(h)) + ">");
+    if (h != core::Handler::MessageRead) throw core::HaltRequest{};
+  }
+};
+
+// A failure of the judgement or of the staging is trapped behind the
+// block's result line, where the judgement left the error model, and the
+// outcome follows it unless the handler halted the run.
+TEST(PresenterTest, AFailureIsTrappedBetweenTheBlockAndTheOutcome) {
+  const auto mark = [](core::Handler h) { return "<" + std::to_string(static_cast<int>(h)) + ">"; };
+  const core::DosError vanished(core::dos::kFileNotFound);
+  const core::DosError full(core::dos::kDiskFull);
+  struct Case {
+    const char* name;
+    std::optional<core::DosError> judged;
+    std::optional<Failure> notStaged;
+    core::Handler ran;
+    int errNum;
+    bool halts;
+  } cases[] = {
+      {"read failure", core::DosError(core::dos::kInputPastEnd), std::nullopt,
+       core::Handler::MessageRead, 62, false},
+      {"message vanished before staging", std::nullopt,
+       Failure{vanished, core::Handler::MessageRead}, core::Handler::MessageRead, 53, false},
+      {"disk full while staging", std::nullopt, Failure{full, core::Handler::Generic},
+       core::Handler::Generic, 61, true},
+  };
+  for (const Case& c : cases) {
+    MessageFixture f;
+    MarkingHandlers handlers;
+    f.io.errors.SetHandlers(&handlers);
+    SetUpOutcome(f, Outcome::kNothingMatched);
+    f.msg.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
+    f.msg.failure = c.judged;
+    if (c.halts) {
+      EXPECT_THROW(Show(f, c.notStaged), core::HaltRequest) << c.name;
+      EXPECT_EQ(Result(), mark(c.ran)) << c.name;
+      EXPECT_TRUE(f.io.log.Entries().empty()) << c.name;
+    } else {
+      Show(f, c.notStaged);
+      EXPECT_EQ(Result(), mark(c.ran) + " {To:Sysop} No Kludges Matched, (Skipped)") << c.name;
+      EXPECT_TRUE(f.Logged("{5.MSG}: {To:Sysop} No Kludges Matched, (Skipped)")) << c.name;
+    }
+    EXPECT_EQ(f.io.errors.State().ErrNum, c.errNum) << c.name;
+    EXPECT_EQ(f.io.errors.State().ErrRoutine, core::RoutineNumber(core::Routine::WriteMessage))
+        << c.name;
+  }
 }
 
 }  // namespace

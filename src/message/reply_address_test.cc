@@ -25,7 +25,6 @@ MessageRecord Message(const std::vector<std::string>& lines) {
   msg.MsgLines = {testing::Header()};
   msg.MsgLines.insert(msg.MsgLines.end(), lines.begin(), lines.end());
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());
-  msg.MsgFullyRead = true;
   return msg;
 }
 

@@ -35,8 +35,6 @@ std::size_t TextEnd(std::string_view bytes) {
   return std::min(bytes.size(), bytes.find(kEof, tail));
 }
 
-bool AtEnd(const MessageRecord& msg) { return msg.ReadPos >= msg.FileBytes.size(); }
-
 // One line of the bytes from pos, which moves behind it. The bytes behind the
 // last CR are the final segment; it ends at its first NUL (the terminator of
 // a stored message), and what stands before that NUL is a real last line.
@@ -76,15 +74,6 @@ bool WalkScanWindow(std::string_view bytes, std::size_t& pos, std::size_t entrie
 
 }  // namespace
 
-bool OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name,
-                 std::int64_t now) {
-  platform::MessageFile file = dir.ReadMessage(name);
-  if (StillInWriting(file, now)) return false;
-  LoadMessage(msg, std::move(file.bytes));
-  msg.Identity = file.identity;
-  return true;
-}
-
 bool Terminated(std::string_view bytes) {
   return bytes.size() > static_cast<std::size_t>(kHeaderSize) &&
          bytes.find('\0', kHeaderSize) != std::string_view::npos;
@@ -96,65 +85,76 @@ bool StillInWriting(const platform::MessageFile& file, std::int64_t now) {
   return since < kWritingWindow && since > -kWritingWindow;
 }
 
-void LoadMessage(MessageRecord& msg, std::string bytes) {
+std::optional<platform::FileIdentity> MessageReader::Open(platform::Directory& dir,
+                                                          const std::string& name,
+                                                          std::int64_t now) {
+  platform::MessageFile file = dir.ReadMessage(name);
+  if (StillInWriting(file, now)) return std::nullopt;
+  Load(std::move(file.bytes));
+  return file.identity;
+}
+
+void MessageReader::Load(std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
     throw core::DosError(core::dos::kInputPastEnd, "shorter than a message header");
   }
   bytes.resize(TextEnd(bytes));
-  msg.FileBytes = std::move(bytes);
-  msg.ReadPos = kHeaderSize;
-  msg.FileOpen = true;
-  const std::string header = msg.FileBytes.substr(0, kHeaderSize);
-  msg.MsgFrom = header.substr(0, 36);
-  msg.MsgTo = header.substr(36, 36);
-  msg.MsgSubject = header.substr(72, 72);
-  msg.MsgDate = header.substr(144, 20);
-  msg.MsgLines.assign(1, header);
+  bytes_ = std::move(bytes);
+  pos_ = kHeaderSize;
+  open_ = true;
+  readWhole_ = false;
+  const std::string header = bytes_.substr(0, kHeaderSize);
+  msg_.MsgFrom = header.substr(0, 36);
+  msg_.MsgTo = header.substr(36, 36);
+  msg_.MsgSubject = header.substr(72, 72);
+  msg_.MsgDate = header.substr(144, 20);
+  msg_.MsgLines.assign(1, header);
   // Entry 1 is kept even when empty.
-  msg.MsgLines.emplace_back(LineAt(msg.FileBytes, msg.ReadPos).text);
+  msg_.MsgLines.emplace_back(LineAt(bytes_, pos_).text);
 }
 
-void ReadScanWindow(MessageRecord& msg, int linesToCheck) {
-  if (AtEnd(msg)) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
-  const bool last = WalkScanWindow(msg.FileBytes, msg.ReadPos, msg.MsgLines.size(), linesToCheck,
-                                   [&](std::string_view line) { msg.MsgLines.emplace_back(line); });
+void MessageReader::ReadScanWindow(int linesToCheck) {
+  if (AtEnd()) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
+  const bool last =
+      WalkScanWindow(bytes_, pos_, msg_.MsgLines.size(), linesToCheck,
+                     [&](std::string_view line) { msg_.MsgLines.emplace_back(line); });
   if (last) {
-    msg.MsgFullyRead = true;
-    CloseMessage(msg);
+    readWhole_ = true;
+    Close();
   }
-  msg.ScanCount = static_cast<int>(msg.MsgLines.size());
+  msg_.ScanCount = static_cast<int>(msg_.MsgLines.size());
 }
 
-std::vector<std::string_view> ScanWindowAhead(const MessageRecord& msg, int linesToCheck) {
+std::vector<std::string_view> MessageReader::ScanWindowAhead(int linesToCheck) const {
   std::vector<std::string_view> lines;
-  if (msg.MsgLines.size() > 1) lines.push_back(msg.MsgLines[1]);
-  if (AtEnd(msg)) return lines;
-  std::size_t pos = msg.ReadPos;
-  WalkScanWindow(msg.FileBytes, pos, msg.MsgLines.size(), linesToCheck,
+  if (msg_.MsgLines.size() > 1) lines.push_back(msg_.MsgLines[1]);
+  if (AtEnd()) return lines;
+  std::size_t pos = pos_;
+  WalkScanWindow(bytes_, pos, msg_.MsgLines.size(), linesToCheck,
                  [&](std::string_view line) { lines.push_back(line); });
   return lines;
 }
 
-void ReadRest(MessageRecord& msg) {
-  if (msg.MsgFullyRead) {
-    msg.WriteLast = msg.ScanCount;
+void MessageReader::ReadRest() {
+  if (readWhole_) {
+    msg_.WriteLast = msg_.ScanCount;
     return;
   }
   // Every line is kept, however many there are.
-  while (!AtEnd(msg)) {
-    const TextLine line = LineAt(msg.FileBytes, msg.ReadPos);
-    if (!line.text.empty()) msg.MsgLines.emplace_back(line.text);
+  while (!AtEnd()) {
+    const TextLine line = LineAt(bytes_, pos_);
+    if (!line.text.empty()) msg_.MsgLines.emplace_back(line.text);
     if (line.last) break;
   }
-  CloseMessage(msg);
-  msg.WriteLast = static_cast<int>(msg.MsgLines.size()) - 1;
+  Close();
+  msg_.WriteLast = static_cast<int>(msg_.MsgLines.size()) - 1;
 }
 
-void CloseMessage(MessageRecord& msg) {
-  msg.FileOpen = false;
-  msg.FileBytes.clear();
-  msg.FileBytes.shrink_to_fit();
-  msg.ReadPos = 0;
+void MessageReader::Close() {
+  open_ = false;
+  bytes_.clear();
+  bytes_.shrink_to_fit();
+  pos_ = 0;
 }
 
 std::string_view FieldText(std::string_view field) { return field.substr(0, field.find('\0')); }

@@ -3,13 +3,16 @@
 // of the formatted message written back: the 190-byte header, then text
 // lines ending in CR (or CR LF).
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "message/message_record.h"
 #include "platform/clock.h"
+#include "platform/directory.h"
 
 namespace zephanor::message {
 
@@ -17,17 +20,6 @@ namespace zephanor::message {
 // taken for one a tosser is still writing.
 inline constexpr std::int64_t kWritingWindow = std::int64_t{5} * 1000000000;  // nanoseconds
 
-// Reads the message file of the directory (never through a link, not while
-// another process holds a lock on it, at most platform::kReadLimit bytes),
-// puts the header into entry 0 and the first text line into entry 1, and
-// fills MsgFrom, MsgTo, MsgSubject, MsgDate and the file's identity. A file
-// shorter than the header throws DosError 62 and leaves the record as it was.
-// Returns false, loading nothing, when the file looks still in writing at
-// the time now (StillInWriting).
-bool OpenMessage(MessageRecord& msg, platform::Directory& dir, const std::string& name,
-                 std::int64_t now);
-// The same from the bytes of a file already read.
-void LoadMessage(MessageRecord& msg, std::string bytes);
 // True when the text (the bytes behind the header) holds its terminating
 // NUL; a tosser writes it last.
 bool Terminated(std::string_view bytes);
@@ -35,16 +27,52 @@ bool Terminated(std::string_view bytes);
 // than kWritingWindow before (or after: a clock a little ahead) the time now.
 bool StillInWriting(const platform::MessageFile& file, std::int64_t now);
 
-// Reads the scan window into entries 2 and up and sets ScanCount and
-// MsgFullyRead. Throws DosError 62 when nothing follows the first line.
-void ReadScanWindow(MessageRecord& msg, int linesToCheck);
-// The lines ReadScanWindow would take, entry 1 first, without taking them:
-// views into the record, valid while its file stays open and entry 1 as it is.
-std::vector<std::string_view> ScanWindowAhead(const MessageRecord& msg, int linesToCheck);
-// Reads all remaining lines, closes the file and sets WriteLast.
-void ReadRest(MessageRecord& msg);
-// Forgets the file's bytes.
-void CloseMessage(MessageRecord& msg);
+// Reads one stored message into its record, a part at a time: the header
+// and first line, the scan window, the rest. It holds the file's bytes and
+// the read position in them until the message is read whole or put aside.
+class MessageReader {
+ public:
+  explicit MessageReader(MessageRecord& into) : msg_(into) {}
+  MessageReader(const MessageReader&) = delete;
+  MessageReader& operator=(const MessageReader&) = delete;
+
+  // Reads the message file of the directory (never through a link, not
+  // while another process holds a lock on it, at most platform::kReadLimit
+  // bytes) and loads it (Load). Returns the file's identity as read, or
+  // nothing, loading nothing, when the file looks still in writing at the
+  // time now (StillInWriting).
+  std::optional<platform::FileIdentity> Open(platform::Directory& dir, const std::string& name,
+                                             std::int64_t now);
+  // From the bytes of a file already read: puts the header into entry 0 and
+  // the first text line into entry 1, and fills MsgFrom, MsgTo, MsgSubject
+  // and MsgDate. A file shorter than the header throws DosError 62 and
+  // leaves the record as it was.
+  void Load(std::string bytes);
+  // Reads the scan window into entries 2 and up and sets ScanCount; the
+  // message is read whole when its last line falls in the window. Throws
+  // DosError 62 when nothing follows the first line.
+  void ReadScanWindow(int linesToCheck);
+  // The lines ReadScanWindow would take, entry 1 first, without taking them:
+  // views into the record and the reader, valid while nothing more is read.
+  std::vector<std::string_view> ScanWindowAhead(int linesToCheck) const;
+  // Reads all remaining lines, lets go of the file and sets WriteLast.
+  void ReadRest();
+  // Lets go of the file's bytes.
+  void Close();
+
+  bool IsOpen() const { return open_; }
+  // True when the scan window reached the file's last line.
+  bool ReadWhole() const { return readWhole_; }
+  // True when no byte of the file is left to read.
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
+
+ private:
+  MessageRecord& msg_;
+  std::string bytes_;
+  std::size_t pos_ = 0;
+  bool open_ = false;
+  bool readWhole_ = false;
+};
 
 // A header text field as shown or logged: up to its first NUL.
 std::string_view FieldText(std::string_view field);

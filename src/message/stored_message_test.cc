@@ -18,17 +18,19 @@ using testing::Header;
 // Loads a message, reads the window and the rest, and gives entries 1..WriteLast.
 std::vector<std::string> ReadAll(const std::string& text, int linesToCheck = 20) {
   MessageRecord msg;
-  LoadMessage(msg, Header() + text);
-  ReadScanWindow(msg, linesToCheck);
-  ReadRest(msg);
+  MessageReader reader(msg);
+  reader.Load(Header() + text);
+  reader.ReadScanWindow(linesToCheck);
+  reader.ReadRest();
   const int last = std::min(msg.WriteLast, static_cast<int>(msg.MsgLines.size()) - 1);
   return {msg.MsgLines.begin() + 1, msg.MsgLines.begin() + 1 + last};
 }
 
 int ReadErrorCode(MessageRecord& msg, const std::string& bytes) {
+  MessageReader reader(msg);
   try {
-    LoadMessage(msg, bytes);
-    ReadScanWindow(msg, 20);
+    reader.Load(bytes);
+    reader.ReadScanWindow(20);
   } catch (const core::DosError& e) {
     return e.code();
   }
@@ -77,22 +79,26 @@ TEST(StoredMessageTest, LineSplitting) {
 
 TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
   MessageRecord msg;
+  MessageReader reader(msg);
   std::string text;
   for (int i = 1; i <= 30; ++i) text += "line" + std::to_string(i) + "\r";
-  LoadMessage(msg, Header() + text + std::string(1, '\0'));
-  ReadScanWindow(msg, 20);
+  reader.Load(Header() + text + std::string(1, '\0'));
+  reader.ReadScanWindow(20);
   EXPECT_EQ(msg.ScanCount, 20);
   EXPECT_EQ(msg.MsgLines[19], "line19");
-  EXPECT_FALSE(msg.MsgFullyRead);
-  ReadRest(msg);
+  EXPECT_FALSE(reader.ReadWhole());
+  EXPECT_TRUE(reader.IsOpen());
+  reader.ReadRest();
   EXPECT_EQ(msg.WriteLast, 30);
   EXPECT_EQ(msg.MsgLines[30], "line30");
-  EXPECT_FALSE(msg.FileOpen);
+  EXPECT_FALSE(reader.IsOpen());
 
   MessageRecord small;
-  LoadMessage(small, testing::Message("a\rb\r"));
-  ReadScanWindow(small, 20);
-  EXPECT_TRUE(small.MsgFullyRead);
+  MessageReader smallReader(small);
+  smallReader.Load(testing::Message("a\rb\r"));
+  smallReader.ReadScanWindow(20);
+  EXPECT_TRUE(smallReader.ReadWhole());
+  EXPECT_FALSE(smallReader.IsOpen());
   EXPECT_EQ(small.ScanCount, 3);
 }
 
@@ -116,11 +122,12 @@ TEST(StoredMessageTest, ScanWindowAheadIsWhatTheScanWindowReads) {
   };
   for (const Case& c : cases) {
     MessageRecord msg;
-    LoadMessage(msg, Header() + c.text);
-    const std::vector<std::string_view> ahead = ScanWindowAhead(msg, c.linesToCheck);
+    MessageReader reader(msg);
+    reader.Load(Header() + c.text);
+    const std::vector<std::string_view> ahead = reader.ScanWindowAhead(c.linesToCheck);
     const std::vector<std::string> aheadCopy(ahead.begin(), ahead.end());
     EXPECT_EQ(msg.MsgLines.size(), 2u);
-    if (msg.ReadPos < msg.FileBytes.size()) ReadScanWindow(msg, c.linesToCheck);
+    if (!reader.AtEnd()) reader.ReadScanWindow(c.linesToCheck);
     EXPECT_EQ(aheadCopy, std::vector<std::string>(msg.MsgLines.begin() + 1, msg.MsgLines.end()))
         << c.text << " " << c.linesToCheck;
   }
@@ -137,12 +144,13 @@ TEST(StoredMessageTest, EveryLineIsKeptHoweverMany) {
 
 TEST(StoredMessageTest, HeaderBinaryBytesCarriedThrough) {
   MessageRecord msg;
+  MessageReader reader(msg);
   std::string header = Header();
   header[166] = '\x0D';  // destNode 13
   header[168] = '\x0A';
   header[176] = '\x1A';  // net 26
-  LoadMessage(msg, header + "Text\r" + std::string(1, '\0'));
-  ReadScanWindow(msg, 20);
+  reader.Load(header + "Text\r" + std::string(1, '\0'));
+  reader.ReadScanWindow(20);
   EXPECT_EQ(msg.MsgLines[0], header);
   EXPECT_EQ(msg.MsgLines[1], "Text");
 }
@@ -205,10 +213,11 @@ TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   dir.Write("5.msg", testing::Message("\x01REPLYADDR a@b\rHi\r"));
   const auto netmail = platform::OpenDirectory("");
   MessageRecord msg;
-  ASSERT_TRUE(OpenMessage(msg, *netmail, "5.MSG", testing::FixedClock::kWallTime));
-  EXPECT_EQ(msg.Identity, netmail->Identity("5.msg").value());
-  ReadScanWindow(msg, 20);
-  ReadRest(msg);
+  MessageReader reader(msg);
+  EXPECT_EQ(reader.Open(*netmail, "5.MSG", testing::FixedClock::kWallTime),
+            netmail->Identity("5.msg"));
+  reader.ReadScanWindow(20);
+  reader.ReadRest();
   EXPECT_EQ(FormattedMessage(msg, "a@b", "2:250/1", testing::FixedClock()),
             Header() +
                 "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via "

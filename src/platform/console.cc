@@ -1,13 +1,22 @@
 // What the console does the same on every system: the choice of mode, the
-// speaker and the delays (silent and instant in transcript mode).
+// speaker and the delays (silent and instant in transcript mode), the
+// locale's character set, the keys of a terminal's bytes and the outputs on
+// standard output (the VT renderer, the transcript).
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "platform/console_io.h"
 #include "platform/host.h"
 #include "screen/screen.h"
+#include "screen/terminal.h"
+#include "screen/transcript.h"
 
 namespace zephanor::platform {
 
@@ -17,7 +26,40 @@ void Pause(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+// The renderer or the transcript that shows the screen on standard output.
+struct Outputs {
+  std::unique_ptr<screen::Terminal> terminal;
+  std::unique_ptr<screen::Transcript> transcript;
+};
+Outputs outputs;
+
 }  // namespace
+
+std::string ShowOnTerminal(int rows, int cols, bool colour, screen::Charset charset) {
+  outputs.terminal = std::make_unique<screen::Terminal>(std::cout, screen::TheScreen(), rows, cols,
+                                                        colour, charset);
+  std::string restore = outputs.terminal->RestoreSequence();
+  outputs.terminal->Start();
+  screen::TheScreen().SetOutput(outputs.terminal.get());
+  return restore;
+}
+
+void ShowAsTranscript(screen::Charset charset) {
+  outputs.transcript = std::make_unique<screen::Transcript>(std::cout, charset);
+  screen::TheScreen().SetOutput(outputs.transcript.get());
+}
+
+void FinishOutputs(const screen::ScreenOutput* own) {
+  if (outputs.terminal) outputs.terminal->Finish();
+  if (outputs.transcript) outputs.transcript->Finish();
+  std::cout.flush();
+  const screen::ScreenOutput* shown = screen::TheScreen().output();
+  if (shown != nullptr &&
+      (shown == own || shown == outputs.terminal.get() || shown == outputs.transcript.get())) {
+    screen::TheScreen().SetOutput(nullptr);
+  }
+  outputs = Outputs{};
+}
 
 bool EnvironmentSet(const char* name, std::string* value) {
   const char* v = std::getenv(name);
@@ -35,6 +77,34 @@ bool TerminalWanted(bool isTerminal, int rows, int cols) {
   std::string term;
   if (EnvironmentSet("TERM", &term) && term == "dumb") return false;
   return isTerminal && rows >= screen::kRows && cols >= screen::kCols;
+}
+
+screen::Charset LocaleCharset() {
+  std::string locale;
+  if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale))
+    EnvironmentSet("LANG", &locale);
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool utf8 =
+      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? screen::Charset::Utf8 : screen::Charset::Ascii;
+}
+
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following) {
+  if (first != 27) return first;
+  // An arrow or function key arrives as ESC and more bytes at once: the rest
+  // of the sequence (CSI, SS3 or an Alt key) is swallowed.
+  const std::optional<unsigned char> next = following();
+  if (!next) return first;
+  if (*next == 'O') {
+    following();
+  } else if (*next == '[') {
+    while (const std::optional<unsigned char> b = following()) {
+      if (*b >= 0x40 && *b <= 0x7E) break;
+    }
+  }
+  return kExtendedKey;
 }
 
 void FlushOutput() {

@@ -57,6 +57,25 @@ enum class RunLock {
 // flush of each file written (fdatasync), then of the directory.
 enum class SyncMethod { FileSystem, EachFile };
 
+// A file this process holds locked until it deletes it or ends (killed
+// too), so that others can tell a live holder from a file left behind.
+class HeldFile {
+ public:
+  virtual ~HeldFile() = default;
+  // Removes the file, then lets go of the lock. Throws DosError when the
+  // file cannot be removed (the lock goes all the same).
+  virtual void Delete() = 0;
+};
+enum class Claim {
+  Taken,  // the file is now this process's (or, only looking, there is none)
+  Live,   // a live process holds the file
+  Left,   // the file is there, and nobody holds it
+};
+struct ClaimResult {
+  Claim claim = Claim::Taken;
+  std::unique_ptr<HeldFile> held;  // with Taken when creating
+};
+
 // Names given to a Directory operation are single DOS names ("5.MSG",
 // "zephanor.log"): found exactly first, then without regard to case; a name
 // that does not exist is created in lower case. A name that is not one file
@@ -126,6 +145,12 @@ class Directory {
   // Removes the hidden temporary files (".zephanor-*.tmp") a killed run left.
   // Call it holding the lock. Returns how many went.
   virtual std::size_t RemoveTemporaries() = 0;
+  // The semaphore: creates the file with the given bytes only when none of
+  // that name exists, already locked when it appears, and held until
+  // deleted (the HeldFile outlives the handle). With create false it only
+  // looks. An existing file is tested with a lock attempt that never waits
+  // and never hinders its holder.
+  virtual ClaimResult Claim(std::string_view name, const std::string& bytes, bool create) = 0;
 
   // --- Building blocks of CommitBatch ------------------------------------
   // Writes a new hidden temporary file ".zephanor-XXXXXX.tmp" completely;

@@ -1,5 +1,6 @@
 #include "platform/directory_base.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/dos_names.h"
@@ -9,12 +10,44 @@ namespace zephanor::platform {
 namespace dos = core::dos;
 using core::DosError;
 
-DirectoryBase::DirectoryBase(std::string where, char separator)
-    : where_(std::move(where)), separator_(separator), random_(std::random_device{}()) {}
+std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
+                        const std::string& what) {
+  if (sizeHint > 0 && static_cast<std::uint64_t>(sizeHint) > limit) {
+    throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
+  }
+  std::string bytes;
+  // One read more than the size tells that the end was reached.
+  std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : 65536;
+  for (;;) {
+    const std::size_t have = bytes.size();
+    want = std::min<std::size_t>(want, std::size_t{1} << 30);
+    bytes.resize(have + want);
+    const std::size_t n = read(bytes.data() + have, want);
+    bytes.resize(have + n);
+    // A read of a regular file stops short only at its end.
+    if (n < want) return bytes;
+    if (bytes.size() > limit) throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
+    // What follows the size told is rare (a file still growing): small reads.
+    want = 16384;
+  }
+}
+
+DirectoryBase::DirectoryBase(std::string where, char separator, SyncMethod method)
+    : where_(std::move(where)),
+      separator_(separator),
+      method_(method),
+      random_(std::random_device{}()) {}
 
 std::string DirectoryBase::What(const std::string& host) const {
   return !where_.empty() && where_.back() == separator_ ? where_ + host
                                                         : where_ + separator_ + host;
+}
+
+bool DirectoryBase::SameAs(const Directory& other) const {
+  const auto* o = dynamic_cast<const DirectoryBase*>(&other);
+  if (o == nullptr) return false;
+  const auto mine = Itself();
+  return mine && mine == o->Itself();
 }
 
 void DirectoryBase::CheckName(std::string_view name) {
@@ -70,13 +103,24 @@ void DirectoryBase::Renamed(const std::string& from, const std::string& to) {
 }
 
 std::string DirectoryBase::Read(std::string_view name, std::size_t limit) {
-  return ReadWhole(HostName(name), limit);
+  const std::string host = HostName(name);
+  std::string bytes;
+  OpenToRead(host, [&](const ReadSome& read, std::int64_t size) {
+    bytes = ReadBounded(read, limit, size, What(host));
+  });
+  return bytes;
 }
 
 void DirectoryBase::ReadPieces(std::string_view name,
                                const std::function<bool(std::string_view)>& take) {
-  std::string piece(65536, '\0');
-  ReadPiecesOf(HostName(name), piece, take);
+  OpenToRead(HostName(name), [&](const ReadSome& read, std::int64_t) {
+    // Only one piece is held, whatever the size of the file.
+    std::string piece(65536, '\0');
+    for (;;) {
+      const std::size_t n = read(piece.data(), piece.size());
+      if (n == 0 || !take(std::string_view(piece.data(), n))) return;
+    }
+  });
 }
 
 MessageFile DirectoryBase::ReadMessage(std::string_view name, std::size_t limit) {
@@ -159,22 +203,30 @@ std::size_t DirectoryBase::RemoveTemporaries() {
   return removed;
 }
 
-Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
+std::string DirectoryBase::CreateUnderFreeName(
+    std::string_view prefix, std::string_view suffix,
+    const std::function<bool(const std::string&)>& create) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  Temporary temp;
+  std::string name;
   // Names differing only in case may be one name here: another try.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp.name = kTempPrefix;
-    for (int i = 0; i < 6; ++i) temp.name += kLetters[random_() % (sizeof kLetters - 1)];
-    temp.name += kTempSuffix;
-    if (WriteNewFile(temp.name, bytes, like, &temp.identity)) {
-      temporaries_.insert(temp.name);
-      if (!TemporaryDurableWhenWritten()) unsynced_.Created(temp.name);
-      return temp;
-    }
+    name = prefix;
+    for (int i = 0; i < 6; ++i) name += kLetters[random_() % (sizeof kLetters - 1)];
+    name += suffix;
+    if (create(name)) return name;
   }
-  throw DosError(dos::kTooManyFiles, What(temp.name) + ": no free temporary name");
+  throw DosError(dos::kTooManyFiles, What(name) + ": no free temporary name");
+}
+
+Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
+  Temporary temp;
+  temp.name = CreateUnderFreeName(kTempPrefix, kTempSuffix, [&](const std::string& name) {
+    return WriteNewFile(name, bytes, like, &temp.identity);
+  });
+  temporaries_.insert(temp.name);
+  if (!TemporaryDurableWhenWritten()) unsynced_.Created(temp.name);
+  return temp;
 }
 
 void DirectoryBase::DropTemporary(const std::string& temp) noexcept {
@@ -210,6 +262,25 @@ bool DirectoryBase::PlaceAs(const std::string& temp, std::string_view name,
   Renamed(temp, host);
   hostName = host;
   return true;
+}
+
+ClaimResult DirectoryBase::Claim(std::string_view name, const std::string& bytes, bool create) {
+  CheckName(name);
+  // An entry another program removed since the listing is no spelling to keep.
+  const std::string host = StillThere(name) ? HostName(name) : core::LowerCaseName(name);
+  // A holder that ends while it is looked at is looked at again.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (create) {
+      if (std::unique_ptr<HeldFile> held = CreateHeld(host, bytes)) {
+        Add(host, Kind::Regular);
+        return {platform::Claim::Taken, std::move(held)};
+      }
+    } else if (!NameTaken(host)) {
+      return {platform::Claim::Taken, nullptr};
+    }
+    if (const std::optional<platform::Claim> holder = HolderOf(host)) return {*holder, nullptr};
+  }
+  return {platform::Claim::Live, nullptr};
 }
 
 void DirectoryBase::SyncFiles() {

@@ -1,27 +1,33 @@
 #pragma once
 // What every system's directory handle shares: the checks of DOS names, the
 // index of entries and its bookkeeping, the choice of a host name, the
-// create and place flows and the temporary-name loop. A system's half
-// (posix/directory.cc, win32/directory.cc) supplies the few operations on
-// one exact host name below, and the handle's own run lock and flushes.
+// create, place and read flows, the temporary-name loop and the semaphore's
+// claim. A system's half (posix/directory.cc, win32/directory.cc) supplies
+// the few operations on one exact host name below, and the handle's own run
+// lock and flushes.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/dos_error.h"
 #include "platform/directory.h"
 #include "platform/directory_index.h"
+#include "platform/host.h"
 
 namespace zephanor::platform {
 
 class DirectoryBase : public Directory {
  public:
   const std::string& Where() const override { return where_; }
+  bool SameAs(const Directory& other) const override;
   std::optional<std::string> Find(std::string_view name) const override;
   void List(std::string_view pattern, std::vector<std::string>& names) const override;
   using Directory::List;
@@ -39,6 +45,7 @@ class DirectoryBase : public Directory {
   void Delete(std::string_view name) override;
   void MakeDirectory(std::string_view name) override;
   std::size_t RemoveTemporaries() override;
+  ClaimResult Claim(std::string_view name, const std::string& bytes, bool create) override;
   Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like) override;
   void DropTemporary(const std::string& temp) noexcept override;
   void ReplaceWith(const std::string& temp, std::string_view name) override;
@@ -49,25 +56,37 @@ class DirectoryBase : public Directory {
   using Kind = DirectoryIndex::Kind;
 
   // `separator` joins the directory's host path and a name in texts.
-  DirectoryBase(std::string where, char separator);
+  DirectoryBase(std::string where, char separator, SyncMethod method);
+
+  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override {
+    return OpenHostDirectory(where, method_);
+  }
+  SyncMethod Method() const { return method_; }
 
   // The host path of a file here, for texts.
   std::string What(const std::string& host) const;
   // Takes a host name into the index.
   void Add(const std::string& host, Kind kind) { index_.Add(host, kind); }
+  // Makes a new hidden file under a free name: the prefix, six random
+  // letters and the suffix, tried until `create` makes one (false: the
+  // name is taken). Returns the name.
+  std::string CreateUnderFreeName(std::string_view prefix, std::string_view suffix,
+                                  const std::function<bool(const std::string&)>& create);
 
   // --- A system's half: operations on one exact host name ---------------
+  // What tells this directory from any other (its device and number on it);
+  // nothing when it cannot be told.
+  virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const = 0;
   // Fills the index from a listing; a listing that fails part-way keeps
   // what it found and returns the failure, which List() then reports.
   virtual std::optional<core::DosError> ListInto(DirectoryIndex& index) = 0;
   // What stands under the name now, without following a link; nothing only
   // when nothing does (any other failure reads as something there).
   virtual std::optional<Kind> Probe(const std::string& host) const = 0;
-  // The whole file, links followed (a configuration or control file).
-  virtual std::string ReadWhole(const std::string& host, std::size_t limit) = 0;
-  // The same file in pieces of `piece` bytes (see ReadPieces).
-  virtual void ReadPiecesOf(const std::string& host, std::string& piece,
-                            const std::function<bool(std::string_view)>& take) = 0;
+  // Opens the file, links followed (a configuration or control file), and
+  // hands `use` a reader from its start and its size.
+  virtual void OpenToRead(const std::string& host,
+                          const std::function<void(const ReadSome&, std::int64_t)>& use) = 0;
   // A message: never through a link, not while locked by another process.
   virtual MessageFile ReadMessageFile(const std::string& host, std::size_t limit) = 0;
   // Creates the file with the bytes only when nothing of that name is
@@ -95,6 +114,16 @@ class DirectoryBase : public Directory {
   virtual bool RenameNew(const std::string& from, const std::string& to) = 0;
   // Makes the contents of the files durable.
   virtual void FlushFiles(const std::vector<std::string>& hosts) = 0;
+  // The semaphore's claim (see Claim()): creates the file, held from before
+  // anyone can see it and without replacing anything; nothing when
+  // something of that name is there.
+  virtual std::unique_ptr<HeldFile> CreateHeld(const std::string& host,
+                                               const std::string& bytes) = 0;
+  // True when something of that name is there; any other failure throws.
+  virtual bool NameTaken(const std::string& host) = 0;
+  // Who holds the file of that name; nothing when it went (or was
+  // replaced) while it was looked at.
+  virtual std::optional<platform::Claim> HolderOf(const std::string& host) = 0;
   // True when a temporary is durable once WriteNewFile() returns (the
   // system's half flushes each one by itself), so SyncFiles() skips it.
   virtual bool TemporaryDurableWhenWritten() const { return false; }
@@ -118,6 +147,7 @@ class DirectoryBase : public Directory {
 
   std::string where_;
   char separator_;
+  SyncMethod method_;
   std::mt19937_64 random_;
   DirectoryIndex index_;
   std::optional<core::DosError> listingFailure_;

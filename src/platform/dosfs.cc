@@ -36,9 +36,11 @@ std::pair<std::string, std::string> SplitFilePath(const std::string& dosPath) {
   return {cut == std::string::npos ? "" : dosPath.substr(0, cut + 1), name};
 }
 
-std::unique_ptr<Directory> OpenDirectoryOf(const std::string& dir, const std::string& dosPath) {
+// With the directory's host path when it was resolved already.
+std::unique_ptr<Directory> OpenDirectoryOf(const std::string& dir, const std::string& dosPath,
+                                           const std::string& host = "") {
   try {
-    return OpenDirectory(dir);
+    return host.empty() ? OpenDirectory(dir) : OpenHostDirectory(host, BatchSync());
   } catch (const core::DosError&) {
     // A missing directory is told as the walk to the file tells it: the
     // directory on the way as the path spells it.
@@ -78,7 +80,7 @@ RunDirectories::File RunDirectories::Place(const std::string& dosPath) {
   for (const Open& o : open_) {
     if (!host.empty() && o.host == host) return {*o.directory, NameIn(*o.directory, name)};
   }
-  open_.push_back({host, OpenDirectoryOf(dir, dosPath)});
+  open_.push_back({host, OpenDirectoryOf(dir, dosPath, host)});
   return {*open_.back().directory, NameIn(*open_.back().directory, name)};
 }
 

@@ -6,12 +6,8 @@
 // are written and appended to without following a symbolic link. The run
 // works in its directories through Directory handles (directory.h).
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "platform/directory.h"
@@ -47,9 +43,9 @@ struct FileInDirectory {
 // fails with 64, a missing directory on the way with 76.
 FileInDirectory OpenFileDirectory(const std::string& dosPath);
 
-// The directories the run reads its own files from (the configuration, the
-// control files): each opened, and listed, once for the run and shared by
-// every file named in it.
+// The directories of the run's own files (the configuration, the control
+// files, the semaphore): each opened, and listed, once for the run and
+// shared by every file named in it.
 class RunDirectories {
  public:
   struct File {
@@ -67,29 +63,5 @@ class RunDirectories {
   };
   std::vector<Open> open_;
 };
-// A file this process holds locked until it deletes it or ends (killed
-// too), so that others can tell a live holder from a file left behind.
-class HeldFile {
- public:
-  virtual ~HeldFile() = default;
-  // Removes the file, then lets go of the lock. Throws DosError when the
-  // file cannot be removed (the lock goes all the same).
-  virtual void Delete() = 0;
-};
-enum class Claim {
-  Taken,  // the file is now this process's (or, only looking, there is none)
-  Live,   // a live process holds the file
-  Left,   // the file is there, and nobody holds it
-};
-struct ClaimResult {
-  Claim claim = Claim::Taken;
-  std::unique_ptr<HeldFile> held;  // with Taken when creating
-};
-// Creates the file with the given contents only when none of that name
-// exists, already locked when it appears (written under a temporary name,
-// locked, then linked into place). With create false it only looks. An
-// existing file is tested with a lock attempt that never waits and never
-// hinders its holder.
-ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create);
 
 }  // namespace zephanor::platform

@@ -126,15 +126,17 @@ namespace {
 // The semaphore's file: while its holder keeps it, every other claim finds
 // it live, also from this same process; unheld, it is left; deleted, it can
 // be taken again. Nothing is left beside it.
-TEST(ClaimFileTest, AHeldFileIsLiveAndAnUnheldOneIsLeft) {
+TEST(ClaimTest, AHeldFileIsLiveAndAnUnheldOneIsLeft) {
   testing::ScratchDir dir;
-  EXPECT_EQ(ClaimFile("RUN.SEM", "", false).claim, Claim::Taken) << "nothing there";
-  ClaimResult first = ClaimFile("RUN.SEM", "mine\r\n", true);
+  const std::unique_ptr<Directory> mine = OpenDirectory("");
+  EXPECT_EQ(mine->Claim("RUN.SEM", "", false).claim, Claim::Taken) << "nothing there";
+  ClaimResult first = mine->Claim("RUN.SEM", "mine\r\n", true);
   ASSERT_EQ(first.claim, Claim::Taken);
   ASSERT_NE(first.held, nullptr);
   EXPECT_EQ(dir.Read("run.sem"), "mine\r\n");
+  const std::unique_ptr<Directory> theirs = OpenDirectory("");
   for (const bool create : {true, false}) {
-    const ClaimResult second = ClaimFile("run.sem", "theirs", create);
+    const ClaimResult second = theirs->Claim("RUN.SEM", "theirs", create);
     EXPECT_EQ(second.claim, Claim::Live);
     EXPECT_EQ(second.held, nullptr);
   }
@@ -144,8 +146,8 @@ TEST(ClaimFileTest, AHeldFileIsLiveAndAnUnheldOneIsLeft) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no temporary left";
 
   dir.Write("run.sem", "a killed run's");
-  EXPECT_EQ(ClaimFile("RUN.SEM", "", true).claim, Claim::Left);
-  EXPECT_EQ(ClaimFile("RUN.SEM", "", false).claim, Claim::Left);
+  EXPECT_EQ(mine->Claim("RUN.SEM", "", true).claim, Claim::Left);
+  EXPECT_EQ(theirs->Claim("RUN.SEM", "", false).claim, Claim::Left);
   EXPECT_EQ(dir.Read("run.sem"), "a killed run's");
 }
 

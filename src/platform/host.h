@@ -1,9 +1,19 @@
 #pragma once
 // What each system's half (posix/, win32/) gives the portable files of the
-// platform layer: the few calls that differ, declared once.
+// platform layer, the few calls that differ, and what the portable files
+// give the halves in turn; declared once.
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/directory.h"
+#include "screen/code_page.h"
+#include "screen/screen.h"
 
 namespace zephanor::platform {
 
@@ -18,6 +28,23 @@ char** EnvironmentEntries();
 // program's bytes: as it is on POSIX, from the ANSI code page on Windows.
 std::string ProgramText(std::string_view text);
 
+// --- Directories (each half's directory.cc) ------------------------------
+// How a directory makes a batch durable unless told otherwise.
+SyncMethod BatchSync();
+// Opens the directory at a host path (what HostPath() or Where() gave) and
+// lists it once. A missing one, or a file, fails with 76.
+std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method);
+
+// A reader of an open file (each half's): reads at most `size` bytes into
+// `into` from its position; how many, 0 at its end; a failure throws
+// DosError.
+using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
+// Reads to the end, at most `limit` bytes (directory_base.cc): a longer
+// file fails with 7. `sizeHint` (the size the file had when opened; 0 when
+// unknown) sizes the first read.
+std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
+                        const std::string& what);
+
 // True when a path or name leads to a device rather than a file (on
 // Windows: NUL, CON, COM1 and the like, and "\\.\" paths); never on POSIX.
 bool NamesDevice(std::string_view dosPath);
@@ -31,5 +58,21 @@ bool EnvironmentSet(const char* name, std::string* value = nullptr);
 // Terminal mode unless ZEPHANOR_SCREEN or TERM say otherwise: on a terminal
 // or console whose window is at least 80 x 25.
 bool TerminalWanted(bool isTerminal, int rows, int cols);
+// Shows the screen on standard output through the VT renderer, started
+// now; returns the sequence that puts the terminal back.
+std::string ShowOnTerminal(int rows, int cols, bool colour, screen::Charset charset);
+// Shows the screen on standard output as a plain transcript.
+void ShowAsTranscript(screen::Charset charset);
+// Finishes the renderer or transcript and detaches what shows the screen
+// when it is one of them or `own` (the system's own output).
+void FinishOutputs(const screen::ScreenOutput* own);
+// UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
+// LC_CTYPE and LANG that is set names it, as the C library would read it.
+screen::Charset LocaleCharset();
+// The key a byte read from a terminal starts: the byte itself, or
+// kExtendedKey for an escape sequence, whose other bytes `following` gives
+// (nothing when no more follow at once).
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following);
 
 }  // namespace zephanor::platform

@@ -1,12 +1,13 @@
 // Runs that meet the edges: stop signals, WriteTo numbers past 32 bits and
 // names taken by other things, numbers of any length in the configuration,
-// and a log queue that fills up with no log file to write.
+// and a log queue that fills up, with a log file to write and without.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,42 @@ TEST(NumbersTest, AFullQueueWithoutALogFileShowsNoLogLines) {
   EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: None of 600"));
   EXPECT_THAT(r.transcript, Not(HasSubstr("LOG QUE")));
   EXPECT_FALSE(s.Exists("zephanor.log"));
+}
+
+// A queue that fills up with a log file kept is written where it fills:
+// behind the line of the message that makes its 500th entry, the session's
+// first ten lines and 490 messages. Nothing is lost or doubled on the way.
+TEST(NumbersTest, AFullQueueIsWrittenBehindTheMessageThatFillsIt) {
+  const std::string bullet = "\u25A0";
+  Scratch s;
+  s.Write("QORM.CFG", BaseConfig({"LOGFILEPATH ."}));
+  const std::string original = Fixture(kReplyMessage);
+  for (int i = 1; i <= 600; ++i) s.Write("netmail/" + std::to_string(i) + ".msg", original);
+  const RunResult r = s.Run();
+  ASSERT_EQ(r.exitCode, 1) << r.errors;
+  const std::string dump = bullet + " Result: From {jane@example.org}, (Saved)\n" + bullet +
+                           " Dumping LOG QUE, hang on sec...\n\n" + bullet +
+                           " Writing LOG QUE for this session...Done!\n\n" + bullet +
+                           " Opening Netmail: {";
+  const std::size_t at = r.transcript.find(dump);
+  ASSERT_NE(at, std::string::npos) << r.transcript;
+  EXPECT_EQ(r.transcript.find("Dumping LOG QUE", at + 1 + dump.size()), std::string::npos);
+  int before = 0;
+  for (std::size_t p = r.transcript.find("Opening Netmail: {"); p < at;
+       p = r.transcript.find("Opening Netmail: {", p + 1)) {
+    ++before;
+  }
+  EXPECT_EQ(before, 490);
+
+  std::set<std::string> named;
+  for (const std::string& line : Lines(s.Read("zephanor.log"))) {
+    const std::size_t from = line.find("Formatted: {");
+    if (from == std::string::npos) continue;
+    const std::string name = line.substr(from + 12, line.find('}', from) - from - 12);
+    EXPECT_TRUE(named.insert(name).second) << name;
+    EXPECT_THAT(s.Read("netmail/" + name), HasSubstr("@QORMADDR jane@example.org")) << name;
+  }
+  EXPECT_EQ(named.size(), 600u);
 }
 
 // A stop signal ends the run at the next safe point like a halt: the log is

@@ -157,6 +157,35 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
   }
 }
 
+// Two directories whose names differ only in case are one name in the DOS
+// view: a long option naming one of them is refused rather than let the run
+// work in the other.
+TEST(LongOptionsTest, APathTheDosViewWouldTakeForAnotherIsRefused) {
+  for (const char* other : {"MAIL", ""}) {
+    SCOPED_TRACE(other);
+    Scratch s;
+    Populate(s);
+    s.Write("Mail/1.msg", Fixture("messages/replyaddr_kludge.msg"));
+    if (*other != '\0') s.MakeDir(other);
+    const std::string before = s.Read("Mail/1.msg");
+    RunOptions o;
+    o.args = {Placed("--netmail=@/Mail", s)};
+    const RunResult r = s.Run(o);
+    if (*other == '\0') {
+      EXPECT_EQ(r.exitCode, 1) << r.errors;
+      EXPECT_NE(s.Read("Mail/1.msg"), before);
+      continue;
+    }
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.transcript, "");
+    EXPECT_EQ(r.errors, Placed("zephanor: @/Mail: no DOS path names it: its DOS path %\\MAIL leads "
+                               "to a name beside it that differs only in case\n",
+                               s));
+    EXPECT_EQ(s.Read("Mail/1.msg"), before);
+    EXPECT_FALSE(s.Exists("zephanor.log"));
+  }
+}
+
 // --help is a usage summary in the GNU way: every long option, the DOS
 // switches, the environment and the exit codes.
 TEST(LongOptionsTest, HelpNamesEveryOptionVariableAndExitCode) {

@@ -220,6 +220,10 @@ std::size_t MemoryDirectory::RemoveTemporaries() {
       entries_, [](const Entry& e) { return e.kind != Kind::Dir && IsTemporaryName(e.name); }));
 }
 
+ClaimResult MemoryDirectory::Claim(std::string_view name, const std::string&, bool) {
+  throw DosError(dos::kPathFileAccess, where_ + "/" + std::string(name) + ": no locks here");
+}
+
 Temporary MemoryDirectory::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
   std::string name = std::to_string(++nextTemp_);
   name = std::string(kTempPrefix) + std::string(6 - std::min<std::size_t>(6, name.size()), '0') +

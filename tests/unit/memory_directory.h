@@ -61,6 +61,9 @@ class MemoryDirectory final : public Directory {
   void CheckWritable() const override {}
   RunLock LockForRun() override { return heldElsewhere_ ? RunLock::Held : RunLock::Taken; }
   std::size_t RemoveTemporaries() override;
+  // No file is held by a process in memory: the semaphore is tested on the
+  // real directories. Fails with 75.
+  ClaimResult Claim(std::string_view name, const std::string& bytes, bool create) override;
   Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like) override;
   void DropTemporary(const std::string& temp) noexcept override;
   void ReplaceWith(const std::string& temp, std::string_view name) override;

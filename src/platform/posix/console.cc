@@ -13,24 +13,16 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 
 #include "platform/console_io.h"
 #include "platform/host.h"
 #include "screen/screen.h"
-#include "screen/terminal.h"
-#include "screen/transcript.h"
 
 namespace zephanor::platform {
 
-using screen::Charset;
 using screen::kCols;
 using screen::kRows;
-using screen::ScreenOutput;
-using screen::Terminal;
-using screen::TheScreen;
-using screen::Transcript;
 
 namespace {
 
@@ -40,8 +32,6 @@ constexpr int kEscapeFollowMs = 20;
 struct ConsoleState {
   bool started = false;
   ConsoleMode mode = ConsoleMode::Transcript;
-  std::unique_ptr<Terminal> terminal;
-  std::unique_ptr<Transcript> transcript;
   bool keyboardIsTerminal = false;
   bool inputEnded = false;
 };
@@ -98,18 +88,6 @@ void InstallSignalHandlers() {
   // file-size limit (EFBIG, a full disk to the program).
   ::signal(SIGPIPE, SIG_IGN);
   ::signal(SIGXFSZ, SIG_IGN);
-}
-
-// UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
-// LC_CTYPE and LANG that is set names it, as the C library would read it.
-Charset LocaleCharset() {
-  std::string locale;
-  if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale)) EnvironmentSet("LANG", &locale);
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const bool utf8 =
-      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  return utf8 ? Charset::Utf8 : Charset::Ascii;
 }
 
 // The size of the terminal on standard output; nothing when it is none.
@@ -173,17 +151,6 @@ std::optional<unsigned char> FollowingByte() {
   return ReadByte();
 }
 
-// Swallows the rest of an escape sequence (CSI, SS3 or an Alt key).
-void SkipEscapeSequence(unsigned char first) {
-  if (first == 'O') {
-    FollowingByte();
-  } else if (first == '[') {
-    while (auto b = FollowingByte()) {
-      if (*b >= 0x40 && *b <= 0x7E) break;
-    }
-  }
-}
-
 }  // namespace
 
 void Bell() {
@@ -200,16 +167,11 @@ void StartConsole() {
                      ? ConsoleMode::Terminal
                      : ConsoleMode::Transcript;
   StartKeyboard();
-  const Charset charset = LocaleCharset();
+  const screen::Charset charset = LocaleCharset();
   if (console.mode == ConsoleMode::Terminal) {
-    console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), rows, cols,
-                                                  !EnvironmentSet("NO_COLOR"), charset);
-    restoreSequence = console.terminal->RestoreSequence();
-    console.terminal->Start();
-    TheScreen().SetOutput(console.terminal.get());
+    restoreSequence = ShowOnTerminal(rows, cols, !EnvironmentSet("NO_COLOR"), charset);
   } else {
-    console.transcript = std::make_unique<Transcript>(std::cout, charset);
-    TheScreen().SetOutput(console.transcript.get());
+    ShowAsTranscript(charset);
   }
   restoreOnSignal = console.mode == ConsoleMode::Terminal || termiosSaved;
   InstallSignalHandlers();
@@ -219,16 +181,9 @@ void EndConsole() {
   if (!console.started) return;
   console.started = false;
   restoreOnSignal = 0;
-  if (console.terminal) console.terminal->Finish();
-  if (console.transcript) console.transcript->Finish();
+  FinishOutputs(nullptr);
   RestoreKeyboard();
   termiosSaved = 0;
-  if (TheScreen().output() == console.terminal.get() ||
-      TheScreen().output() == console.transcript.get()) {
-    TheScreen().SetOutput(nullptr);
-  }
-  console.terminal.reset();
-  console.transcript.reset();
 }
 
 ConsoleMode Mode() { return console.mode; }
@@ -254,14 +209,8 @@ std::optional<int> PollKey() {
   if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;
   const auto b = ReadByte();
   if (!b) return std::nullopt;
-  if (console.keyboardIsTerminal && *b == 27) {
-    // An arrow or function key arrives as ESC and more bytes at once.
-    if (auto next = FollowingByte()) {
-      SkipEscapeSequence(*next);
-      return kExtendedKey;
-    }
-  }
-  return *b;
+  if (!console.keyboardIsTerminal) return *b;
+  return TerminalKey(*b, FollowingByte);
 }
 
 std::optional<int> WaitKey() {

@@ -70,7 +70,7 @@ DirectoryIndex::Kind KindOf(mode_t mode) {
 class PosixDirectory final : public DirectoryBase {
  public:
   PosixDirectory(std::string where, Fd fd, SyncMethod method)
-      : DirectoryBase(std::move(where), '/'), fd_(std::move(fd)), method_(method) {
+      : DirectoryBase(std::move(where), '/', method), fd_(std::move(fd)) {
     // A file made here is ours and of our group when the directory is of
     // our group too, whether new files take the directory's group or ours.
     struct stat st {};
@@ -80,13 +80,10 @@ class PosixDirectory final : public DirectoryBase {
     Rescan();
   }
 
-  bool SameAs(const Directory& other) const override {
-    const auto* o = dynamic_cast<const PosixDirectory*>(&other);
-    if (o == nullptr) return false;
-    struct stat a {};
-    struct stat b {};
-    return ::fstat(fd_.get(), &a) == 0 && ::fstat(o->fd_.get(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
   }
 
   void CheckWritable() const override {
@@ -95,7 +92,6 @@ class PosixDirectory final : public DirectoryBase {
 
   RunLock LockForRun() override;
   void SyncNames() override { posix::SyncOrFail(fd_.get(), Where()); }
-  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
 
  protected:
   std::optional<DosError> ListInto(DirectoryIndex& index) override;
@@ -107,24 +103,11 @@ class PosixDirectory final : public DirectoryBase {
     return Kind::Other;
   }
 
-  std::string ReadWhole(const std::string& host, std::size_t limit) override {
+  void OpenToRead(const std::string& host,
+                  const std::function<void(const ReadSome&, std::int64_t)>& use) override {
     struct stat st {};
     Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY, Access::Read, What(host), &st);
-    return posix::ReadBounded(file.get(), limit, st.st_size, What(host));
-  }
-
-  void ReadPiecesOf(const std::string& host, std::string& piece,
-                    const std::function<bool(std::string_view)>& take) override {
-    struct stat st {};
-    Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY, Access::Read, What(host), &st);
-    for (;;) {
-      const ssize_t n = ::read(file.get(), piece.data(), piece.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        FailErrno(What(host));
-      }
-      if (n == 0 || !take(std::string_view(piece.data(), static_cast<std::size_t>(n)))) return;
-    }
+    use(posix::ReaderOf(file.get(), What(host)), st.st_size);
   }
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
@@ -192,6 +175,17 @@ class PosixDirectory final : public DirectoryBase {
 
   void FlushFiles(const std::vector<std::string>& hosts) override;
 
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& host, const std::string& bytes) override;
+
+  bool NameTaken(const std::string& host) override {
+    struct stat st {};
+    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno != ENOENT) FailErrno(What(host));
+    return false;
+  }
+
+  std::optional<platform::Claim> HolderOf(const std::string& host) override;
+
  private:
   // Gives a new file the owner, group and mode of `like` where they differ
   // from `st`, its status now, which gets the new mode; true when the owner
@@ -206,7 +200,6 @@ class PosixDirectory final : public DirectoryBase {
   }
 
   Fd fd_;
-  SyncMethod method_;
   // The owner and group every file made here gets, when certain.
   std::optional<std::pair<uid_t, gid_t>> newOwner_;
   Fd lockFile_;
@@ -275,7 +268,7 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
     Fail(dos::kPermissionDenied, what + ": in use (fcntl lock)");
   }
   MessageFile message;
-  message.bytes = posix::ReadBounded(file.get(), limit, st.st_size, what);
+  message.bytes = ReadBounded(posix::ReaderOf(file.get(), what), limit, st.st_size, what);
   struct stat after {};
   if (posix::StatOpen(file.get(), after) != 0) FailErrno(what);
   message.identity = posix::IdentityOf(after);
@@ -365,7 +358,7 @@ RunLock PosixDirectory::LockForRun() {
 
 void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
   // One flush of the whole file system writes every file of the batch.
-  if (method_ == SyncMethod::FileSystem && posix::SyncFileSystem(fd_.get(), Where())) return;
+  if (Method() == SyncMethod::FileSystem && posix::SyncFileSystem(fd_.get(), Where())) return;
   for (const std::string& host : hosts) {
     const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
@@ -382,6 +375,98 @@ void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
   posix::SyncOrFail(fd_.get(), Where());
 }
 
+class PosixHeldFile final : public HeldFile {
+ public:
+  PosixHeldFile(Fd dir, std::string host, std::string what, Fd fd)
+      : dir_(std::move(dir)), host_(std::move(host)), what_(std::move(what)), fd_(std::move(fd)) {}
+  void Delete() override {
+    // Removed while still locked, so nobody finds it unheld in between.
+    const Fd held = std::move(fd_);
+    if (::unlinkat(dir_.get(), host_.c_str(), 0) != 0) FailErrno(what_);
+  }
+
+ private:
+  Fd dir_;  // the directory's own descriptor: the file outlives the handle
+  std::string host_;
+  std::string what_;
+  Fd fd_;
+};
+
+std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
+                                                     const std::string& bytes) {
+  // Written and locked under a hidden name first, so that it is never there
+  // unlocked. Not a ".zephanor-*.tmp" name: a run cleaning its netmail
+  // directory (which may be this one) must not take it.
+  Fd file;
+  const std::string temp = CreateUnderFreeName(".zephanor.sem.", "", [&](const std::string& name) {
+    const int raw =
+        posix::OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (raw < 0 && errno != EEXIST) FailErrno(Where());
+    file = Fd(raw);
+    return raw >= 0;
+  });
+  struct Cleanup {
+    int dir;
+    const std::string* temp;
+    ~Cleanup() {
+      if (temp != nullptr) ::unlinkat(dir, temp->c_str(), 0);
+    }
+  } cleanup{fd_.get(), &temp};
+  posix::WriteAll(file.get(), bytes, What(host));
+  // Where the file system has no locks, the file still works by its
+  // existence; others then cannot tell and take it as a live run's.
+  FlockNow(file.get(), LOCK_EX);
+  // Linked into place, never replacing a file of that name.
+  if (::linkat(fd_.get(), temp.c_str(), fd_.get(), host.c_str(), 0) != 0) {
+    int err = errno;
+    // Some file systems have no hard links; a rename that refuses to
+    // replace does the same there.
+    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
+      if (posix::RenameNoReplace(fd_.get(), temp, host)) {
+        cleanup.temp = nullptr;
+        err = 0;
+      } else if (errno != EINVAL && errno != ENOSYS) {
+        err = errno;
+      }
+    }
+    if (err == EEXIST) return nullptr;
+    if (err != 0) {
+      errno = err;
+      FailErrno(What(host));
+    }
+  }
+  const int dir = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+  if (dir < 0) {
+    const int err = errno;
+    ::unlinkat(fd_.get(), host.c_str(), 0);
+    errno = err;
+    FailErrno(Where());
+  }
+  return std::make_unique<PosixHeldFile>(Fd(dir), host, What(host), std::move(file));
+}
+
+std::optional<platform::Claim> PosixDirectory::HolderOf(const std::string& host) {
+  const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (raw < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    // A link or some other object is nobody's lock; a file this user may
+    // not read may well be a live run's.
+    return errno == ELOOP ? platform::Claim::Left : platform::Claim::Live;
+  }
+  const Fd file(raw);
+  struct stat held {};
+  if (::fstat(file.get(), &held) != 0 || !S_ISREG(held.st_mode)) return platform::Claim::Left;
+  // A shared lock: it fails while the holder lives and never stands in
+  // the way of anyone.
+  if (FlockNow(file.get(), LOCK_SH) != 0) return platform::Claim::Live;
+  struct stat now {};
+  if (::fstatat(fd_.get(), host.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+      now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
+    return std::nullopt;
+  }
+  return platform::Claim::Left;
+}
+
 Fd OpenDirectoryFd(const std::string& host) {
   const int fd = posix::OpenAt(AT_FDCWD, host, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -391,24 +476,11 @@ Fd OpenDirectoryFd(const std::string& host) {
   return Fd(fd);
 }
 
-std::unique_ptr<Directory> PosixDirectory::OpenWhere(const std::string& where) const {
-  return std::make_unique<PosixDirectory>(where, OpenDirectoryFd(where), method_);
-}
-
 }  // namespace
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath) {
-  return OpenDirectory(dosPath, posix::kBatchSync);
-}
+SyncMethod BatchSync() { return posix::kBatchSync; }
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method) {
-  std::string host;
-  try {
-    host = HostPath(dosPath);
-  } catch (const DosError& e) {
-    if (e.code() == dos::kFileNotFound) Fail(dos::kPathNotFound, e.what());
-    throw;
-  }
+std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method) {
   return std::make_unique<PosixDirectory>(host, OpenDirectoryFd(host), method);
 }
 

@@ -1,5 +1,8 @@
+#include "platform/directory.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory.h"
 #include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "test_support.h"
@@ -232,6 +234,49 @@ TEST(DirectoryTest, AMessageReadComesWithTheIdentityOfItsFile) {
   ::utimensat(AT_FDCWD, scratch.File("mail/1.msg").c_str(), times, 0);
   EXPECT_NE(dir->Identity("1.msg"), read.identity);
   EXPECT_EQ(dir->Identity("2.msg"), std::nullopt);
+}
+
+// A copy stands for a message of an owner and group the run may not give
+// it: the group bits go rather than open the copy to the run's own group.
+TEST(DirectoryTest, ACopyWhoseGroupCannotBeKeptLosesItsGroupBits) {
+  testing::ScratchDir scratch;
+  fs::create_directory("out");
+  // A run as root drops to nobody first, as a sysop's run would not be root.
+  fs::permissions(scratch.File(""), fs::perms(0755));
+  fs::permissions("out", fs::perms(0777));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(3);
+    }
+    // Group 0 is not the run's: its members are left out.
+    if (::getegid() == 0 || ::getgroups(0, nullptr) > 0) {
+      std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+      if (::getgroups(static_cast<int>(groups.size()), groups.data()) < 0 || ::getegid() == 0 ||
+          std::count(groups.begin(), groups.end(), 0) != 0)
+        ::_exit(4);
+    }
+    int code = 2;
+    try {
+      FileIdentity like;
+      like.owner = 0;
+      like.group = 0;
+      like.mode = 0660;
+      auto out = OpenDirectory("OUT");
+      const Temporary temp = out->WriteTemporary("copy", &like);
+      struct stat st {};
+      if (::stat(("out/" + temp.name).c_str(), &st) == 0)
+        code = (st.st_mode & 0777) == 0600 ? 0 : 1;
+    } catch (...) {
+    }
+    ::_exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "the test's user is of group 0";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: group bits kept, 2: write failed, 3: no drop to nobody";
 }
 
 TEST(DirectoryTest, ARunLockIsHeldOnceAcrossHandlesAndProcesses) {

@@ -74,31 +74,14 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
   }
 }
 
-std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const std::string& what) {
-  if (sizeHint > 0 && static_cast<std::uint64_t>(sizeHint) > limit) {
-    throw core::DosError(core::dos::kOutOfMemory, what, TooLargeCause(limit));
-  }
-  std::string bytes;
-  // One read more than the size tells that the end was reached.
-  std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : 65536;
-  for (;;) {
-    const std::size_t have = bytes.size();
-    bytes.resize(have + want);
-    const ssize_t n = ::read(fd, bytes.data() + have, want);
-    if (n < 0) {
-      bytes.resize(have);
-      if (errno == EINTR) continue;
-      FailErrno(what);
+ReadSome ReaderOf(int fd, const std::string& what) {
+  return [fd, what](char* into, std::size_t size) {
+    for (;;) {
+      const ssize_t n = ::read(fd, into, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) FailErrno(what);
     }
-    bytes.resize(have + static_cast<std::size_t>(n));
-    // A read of a regular file stops short only at its end.
-    if (n == 0 || static_cast<std::size_t>(n) < want) return bytes;
-    if (bytes.size() > limit) {
-      throw core::DosError(core::dos::kOutOfMemory, what, TooLargeCause(limit));
-    }
-    // What follows the size told is rare (a file still growing): small reads.
-    want = 16384;
-  }
+  };
 }
 
 void SyncOrFail(int fd, const std::string& what) {

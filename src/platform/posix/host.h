@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/directory.h"
+#include "platform/host.h"
 
 namespace zephanor::platform::posix {
 
@@ -58,8 +59,8 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what);
 // flock without waiting (LOCK_NB added), tried again when a signal cuts it
 // short; the result and errno as flock gives them.
 int FlockNow(int fd, int op);
-// Reads to the end, at most `limit` bytes: a longer file fails with 7.
-std::string ReadBounded(int fd, std::size_t limit, std::int64_t sizeHint, const std::string& what);
+// Reads from the descriptor (again when a signal cuts a read short).
+ReadSome ReaderOf(int fd, const std::string& what);
 // fsync; a file system that cannot sync (EINVAL) is taken as synced.
 void SyncOrFail(int fd, const std::string& what);
 

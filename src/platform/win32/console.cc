@@ -11,7 +11,6 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -21,24 +20,18 @@
 #include <vector>
 
 #include "platform/console_io.h"
+#include "platform/drawn_cells.h"
 #include "platform/host.h"
 #include "screen/screen.h"
-#include "screen/terminal.h"
-#include "screen/transcript.h"
 
 namespace zephanor::platform {
 
-using screen::Cell;
 using screen::CodePage;
-using screen::Glyph;
-using screen::kCodePages;
 using screen::kCols;
 using screen::kRows;
 using screen::Screen;
 using screen::ScreenOutput;
-using screen::Terminal;
 using screen::TheScreen;
-using screen::Transcript;
 
 namespace {
 
@@ -47,24 +40,6 @@ constexpr auto kUpdateInterval = std::chrono::milliseconds(30);
 constexpr DWORD kPipePollMs = 10;
 
 bool Usable(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
-
-// Each byte of each table as the UTF-16 character of its glyph.
-using WideTable = std::array<wchar_t, 256>;
-const WideTable& WideGlyphs(CodePage page) {
-  static const std::array<WideTable, kCodePages> tables = [] {
-    std::array<WideTable, kCodePages> all{};
-    for (std::size_t p = 0; p < kCodePages; ++p) {
-      for (int b = 0; b < 256; ++b) {
-        const std::string_view g = Glyph(static_cast<std::uint8_t>(b), static_cast<CodePage>(p));
-        wchar_t w = L' ';
-        ::MultiByteToWideChar(CP_UTF8, 0, g.data(), static_cast<int>(g.size()), &w, 1);
-        all[p][static_cast<std::size_t>(b)] = w;
-      }
-    }
-    return all;
-  }();
-  return tables[static_cast<std::size_t>(page)];
-}
 
 // What puts the console back when a second stop request ends the process:
 // fixed before the control handler may use it, from the handler's thread.
@@ -112,7 +87,7 @@ class ConsoleCells final : public ScreenOutput {
       ::FillConsoleOutputCharacterW(out_, L' ', width, at, &done);
       ::FillConsoleOutputAttribute(out_, defaultAttr_, width, at, &done);
     }
-    shownValid_ = false;
+    drawn_.Forget();
     dirty_ = true;
   }
 
@@ -155,27 +130,15 @@ class ConsoleCells final : public ScreenOutput {
     lastUpdate_ = std::chrono::steady_clock::now();
     if (!dirty_) return;
     dirty_ = false;
-    int first = 0, last = 0;  // rows that changed, from 1; 0: none
-    for (int r = 1; r <= kRows; ++r) {
-      for (int c = 1; c <= kCols; ++c) {
-        const Cell cell = screen_.GetCell(r, c);
-        Cell& shown = shown_[r - 1][c - 1];
-        if (shownValid_ && cell == shown) continue;
-        shown = cell;
-        if (first == 0) first = r;
-        last = r;
-      }
-    }
-    shownValid_ = true;
-    if (first != 0) {
+    if (const auto rows = drawn_.TakeChangedRows(screen_)) {
+      const auto [first, last] = *rows;
       std::vector<CHAR_INFO> cells;
       cells.reserve(static_cast<std::size_t>((last - first + 1) * kCols));
       for (int r = first; r <= last; ++r) {
         for (int c = 1; c <= kCols; ++c) {
-          const Cell cell = shown_[r - 1][c - 1];
           CHAR_INFO ci{};
-          ci.Char.UnicodeChar = WideGlyphs(screen_.DrawnWith(cell.page))[cell.ch];
-          ci.Attributes = colour_ ? cell.attr : defaultAttr_;
+          ci.Char.UnicodeChar = static_cast<wchar_t>(drawn_.Character(screen_, r, c));
+          ci.Attributes = colour_ ? drawn_.Attribute(r, c) : defaultAttr_;
           cells.push_back(ci);
         }
       }
@@ -188,11 +151,9 @@ class ConsoleCells final : public ScreenOutput {
     }
     ::SetConsoleCursorPosition(
         out_, At(screen_.CursorScreenRow(), std::min(screen_.CursorScreenCol(), kCols)));
-    if (!cursorStateKnown_ || cursorShown_ != screen_.CursorVisible()) {
-      cursorShown_ = screen_.CursorVisible();
-      cursorStateKnown_ = true;
+    if (drawn_.CursorToSet(screen_.CursorVisible())) {
       CONSOLE_CURSOR_INFO cursor = savedCursor_;
-      cursor.bVisible = cursorShown_ ? TRUE : FALSE;
+      cursor.bVisible = screen_.CursorVisible() ? TRUE : FALSE;
       ::SetConsoleCursorInfo(out_, &cursor);
     }
   }
@@ -204,11 +165,8 @@ class ConsoleCells final : public ScreenOutput {
   WORD defaultAttr_;
   COORD origin_{};
   CONSOLE_CURSOR_INFO savedCursor_{};
-  std::array<std::array<Cell, kCols>, kRows> shown_{};
-  bool shownValid_ = false;
+  DrawnCells drawn_;
   bool dirty_ = true;
-  bool cursorShown_ = true;
-  bool cursorStateKnown_ = false;
   std::chrono::steady_clock::time_point lastUpdate_{};
 };
 
@@ -217,9 +175,7 @@ enum class InputKind { Console, Pipe, Other };
 struct ConsoleState {
   bool started = false;
   ConsoleMode mode = ConsoleMode::Transcript;
-  std::unique_ptr<ConsoleCells> cells;
-  std::unique_ptr<Terminal> terminal;  // terminal mode forced on output that is no console
-  std::unique_ptr<Transcript> transcript;
+  std::unique_ptr<ConsoleCells> cells;  // else the renderer or transcript of console.cc
   bool inputEnded = false;
   bool inputModeSaved = false;
   DWORD savedInputMode = 0;
@@ -418,18 +374,14 @@ void StartConsole() {
     console.cells->Start();
     TheScreen().SetOutput(console.cells.get());
   } else if (console.mode == ConsoleMode::Terminal) {
-    console.terminal = std::make_unique<Terminal>(std::cout, TheScreen(), kRows, kCols, colour);
-    restore.sequence = console.terminal->RestoreSequence();
-    console.terminal->Start();
-    TheScreen().SetOutput(console.terminal.get());
+    restore.sequence = ShowOnTerminal(kRows, kCols, colour, screen::Charset::Utf8);
   } else {
     if (isConsole) {
       // The transcript is UTF-8, also on a console too small for the screen.
       console.savedOutputCodePage = ::GetConsoleOutputCP();
       ::SetConsoleOutputCP(CP_UTF8);
     }
-    console.transcript = std::make_unique<Transcript>(std::cout);
-    TheScreen().SetOutput(console.transcript.get());
+    ShowAsTranscript(screen::Charset::Utf8);
   }
   exitRestore = restore;
   exitInputMode = console.savedInputMode;
@@ -444,20 +396,11 @@ void EndConsole() {
   console.started = false;
   restoreOnExit = false;
   if (console.cells) console.cells->Finish();
-  if (console.terminal) console.terminal->Finish();
-  if (console.transcript) console.transcript->Finish();
-  std::cout.flush();
+  FinishOutputs(console.cells.get());
   RestoreKeyboard();
   if (console.savedOutputCodePage != 0) ::SetConsoleOutputCP(console.savedOutputCodePage);
   console.savedOutputCodePage = 0;
-  ScreenOutput* shown = TheScreen().output();
-  if (shown == console.cells.get() || shown == console.terminal.get() ||
-      shown == console.transcript.get()) {
-    TheScreen().SetOutput(nullptr);
-  }
   console.cells.reset();
-  console.terminal.reset();
-  console.transcript.reset();
 }
 
 ConsoleMode Mode() { return console.mode; }

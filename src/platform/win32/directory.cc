@@ -90,22 +90,17 @@ enum class Access {
 class Win32Directory final : public DirectoryBase {
  public:
   Win32Directory(std::string where, std::wstring path, Handle handle, SyncMethod method)
-      : DirectoryBase(std::move(where), '\\'),
+      : DirectoryBase(std::move(where), '\\', method),
         path_(std::move(path)),
-        handle_(std::move(handle)),
-        method_(method) {
+        handle_(std::move(handle)) {
     Rescan();
   }
 
-  bool SameAs(const Directory& other) const override {
-    const auto* o = dynamic_cast<const Win32Directory*>(&other);
-    if (o == nullptr) return false;
-    BY_HANDLE_FILE_INFORMATION a{};
-    BY_HANDLE_FILE_INFORMATION b{};
-    return ::GetFileInformationByHandle(handle_.get(), &a) &&
-           ::GetFileInformationByHandle(o->handle_.get(), &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
+    const FileIdentity id = platform::IdentityOf(info);
+    return std::pair(id.device, id.inode);
   }
 
   void CheckWritable() const override;
@@ -114,7 +109,6 @@ class Win32Directory final : public DirectoryBase {
   // every change of a name in the order made: there is no directory to
   // flush as on POSIX.
   void SyncNames() override {}
-  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
 
  protected:
   std::optional<DosError> ListInto(DirectoryIndex& index) override;
@@ -126,22 +120,11 @@ class Win32Directory final : public DirectoryBase {
     return Kind::Other;
   }
 
-  std::string ReadWhole(const std::string& host, std::size_t limit) override {
+  void OpenToRead(const std::string& host,
+                  const std::function<void(const ReadSome&, std::int64_t)>& use) override {
     // A configuration or control file may be a link the sysop made.
-    Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, true);
-    return ReadBounded(h, limit, host);
-  }
-
-  void ReadPiecesOf(const std::string& host, std::string& piece,
-                    const std::function<bool(std::string_view)>& take) override {
     const Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, true);
-    for (;;) {
-      DWORD got = 0;
-      if (!::ReadFile(h.get(), piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr)) {
-        FailLast(What(host));
-      }
-      if (got == 0 || !take(std::string_view(piece.data(), got))) return;
-    }
+    use(ReaderOf(h, host), SizeOf(h, host));
   }
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
@@ -227,6 +210,17 @@ class Win32Directory final : public DirectoryBase {
   // Each temporary is flushed as it is written (WriteNewFile).
   bool TemporaryDurableWhenWritten() const override { return true; }
 
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& host, const std::string& bytes) override;
+
+  bool NameTaken(const std::string& host) override {
+    if (::GetFileAttributesW(PathOf(host).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    if (!NotFound(error)) FailWith(error, What(host));
+    return false;
+  }
+
+  std::optional<platform::Claim> HolderOf(const std::string& host) override;
+
  private:
   std::wstring PathOf(const std::string& host) const {
     return path_ + L"\\" + win32::WideFromName(host);
@@ -239,12 +233,21 @@ class Win32Directory final : public DirectoryBase {
   Handle OpenRegular(const std::string& host, DWORD access, DWORD disposition, Access kind,
                      bool followLinks) const;
   void WriteAll(const Handle& h, std::string_view bytes, const std::string& host) const;
-  // Reads to the end, at most `limit` bytes: a longer file fails with 7.
-  std::string ReadBounded(const Handle& h, std::size_t limit, const std::string& host) const;
+  ReadSome ReaderOf(const Handle& h, const std::string& host) const {
+    return [this, &h, host](char* into, std::size_t size) {
+      DWORD got = 0;
+      if (!::ReadFile(h.get(), into, static_cast<DWORD>(size), &got, nullptr)) FailLast(What(host));
+      return static_cast<std::size_t>(got);
+    };
+  }
+  std::int64_t SizeOf(const Handle& h, const std::string& host) const {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
+    return size.QuadPart;
+  }
 
   std::wstring path_;  // verbatim, without a closing "\"
   Handle handle_;
-  SyncMethod method_;
   Handle lockFile_;
 };
 
@@ -320,30 +323,6 @@ void Win32Directory::WriteAll(const Handle& h, std::string_view bytes,
   }
 }
 
-std::string Win32Directory::ReadBounded(const Handle& h, std::size_t limit,
-                                        const std::string& host) const {
-  const auto tooLarge = [&] { throw DosError(dos::kOutOfMemory, What(host), TooLargeCause(limit)); };
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
-  if (size.QuadPart > 0 && static_cast<std::uint64_t>(size.QuadPart) > limit) tooLarge();
-  std::string bytes;
-  // One read more than the size tells that the end was reached.
-  std::size_t want = size.QuadPart > 0 ? static_cast<std::size_t>(size.QuadPart) + 1 : 65536;
-  for (;;) {
-    const std::size_t have = bytes.size();
-    want = std::min<std::size_t>(want, 1 << 30);
-    bytes.resize(have + want);
-    DWORD got = 0;
-    if (!::ReadFile(h.get(), bytes.data() + have, static_cast<DWORD>(want), &got, nullptr)) {
-      FailLast(What(host));
-    }
-    bytes.resize(have + got);
-    if (got == 0) return bytes;
-    if (bytes.size() > limit) tooLarge();
-    want = 16384;
-  }
-}
-
 MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t limit) {
   const std::string what = What(host);
   Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Message, false);
@@ -361,7 +340,7 @@ MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t
     }
   }
   MessageFile message;
-  message.bytes = ReadBounded(h, limit, host);
+  message.bytes = ReadBounded(ReaderOf(h, host), limit, SizeOf(h, host), what);
   message.identity = platform::IdentityOf(InfoOf(h, what));
   if (message.identity != before ||
       message.bytes.size() != static_cast<std::size_t>(message.identity.size)) {
@@ -454,6 +433,82 @@ void Win32Directory::FlushFiles(const std::vector<std::string>& hosts) {
   }
 }
 
+// The run's own handle lets others read the file and delete it, but not
+// open it for writing: that is how another run tells it is held. The share
+// mode is set in the same call that creates the file, so it is never there
+// unheld, and it goes when the process ends, killed or not.
+constexpr DWORD kShareHeld = FILE_SHARE_READ | FILE_SHARE_DELETE;
+
+class Win32HeldFile final : public HeldFile {
+ public:
+  Win32HeldFile(std::wstring path, std::string what, Handle h)
+      : path_(std::move(path)), what_(std::move(what)), h_(std::move(h)) {}
+  const Handle& handle() const { return h_; }
+  void Delete() override {
+    // Marked for deletion while still held: it goes when both handles do,
+    // and nobody can open it in between.
+    const Handle held = std::move(h_);
+    Handle h(::CreateFileW(path_.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) FailLast(what_);
+    // FILE_DISPOSITION_INFO, whose one member the DeleteFile macro renames.
+    struct {
+      BOOLEAN remove;
+    } info{TRUE};
+    if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &info, sizeof info)) {
+      FailLast(what_);
+    }
+  }
+
+ private:
+  std::wstring path_;
+  std::string what_;
+  Handle h_;
+};
+
+std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
+                                                     const std::string& bytes) {
+  const std::wstring path = PathOf(host);
+  Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareHeld, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    // Access denied is also what a file being deleted answers.
+    if (Exists(error) || (error == ERROR_ACCESS_DENIED &&
+                          ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)) {
+      return nullptr;
+    }
+    FailWith(error, What(host));
+  }
+  auto held = std::make_unique<Win32HeldFile>(path, What(host), std::move(h));
+  try {
+    WriteAll(held->handle(), bytes, host);
+  } catch (const DosError&) {
+    // A half-written file of ours would block every later run.
+    held->Delete();
+    throw;
+  }
+  return held;
+}
+
+std::optional<platform::Claim> Win32Directory::HolderOf(const std::string& host) {
+  Handle h(::CreateFileW(PathOf(host).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return platform::Claim::Live;
+    // A file being deleted cannot be opened either: look again.
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return std::nullopt;
+    return platform::Claim::Live;
+  }
+  FILE_STANDARD_INFO info{};
+  if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &info, sizeof info) &&
+      info.DeletePending) {
+    return std::nullopt;
+  }
+  return platform::Claim::Left;
+}
+
 struct Opened {
   std::wstring path;
   Handle handle;
@@ -490,25 +545,11 @@ Opened OpenDirectoryHandle(const std::string& host) {
   return d;
 }
 
-std::unique_ptr<Directory> Win32Directory::OpenWhere(const std::string& where) const {
-  Opened d = OpenDirectoryHandle(where);
-  return std::make_unique<Win32Directory>(where, std::move(d.path), std::move(d.handle), method_);
-}
-
 }  // namespace
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath) {
-  return OpenDirectory(dosPath, SyncMethod::EachFile);
-}
+SyncMethod BatchSync() { return SyncMethod::EachFile; }
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method) {
-  std::string host;
-  try {
-    host = HostPath(dosPath.empty() ? std::string(".") : dosPath);
-  } catch (const DosError& e) {
-    if (e.code() == dos::kFileNotFound) Fail(dos::kPathNotFound, e.what());
-    throw;
-  }
+std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method) {
   Opened d = OpenDirectoryHandle(host);
   return std::make_unique<Win32Directory>(host, std::move(d.path), std::move(d.handle), method);
 }

@@ -7,15 +7,9 @@
 
 #include "platform/dosfs.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
@@ -30,7 +24,6 @@ namespace dos = core::dos;
 using core::AsciiLower;
 using core::AsciiUpper;
 using core::DeviceNameIn;
-using core::WildcardMatch;
 
 namespace {
 // Not in every SDK's headers.
@@ -95,27 +88,10 @@ std::string Shown(const std::wstring& path) {
 [[noreturn]] void FailLast(const std::wstring& path) { FailWith(::GetLastError(), path); }
 
 // ---------------------------------------------------------------------------
-// Handles
+// Paths
 
 using win32::FindHandle;
-using win32::Handle;
 using win32::Verbatim;
-
-using win32::kShareAll;
-
-void WriteAll(const Handle& h, std::string_view bytes, const std::wstring& path) {
-  constexpr std::size_t kChunk = 1 << 20;
-  while (!bytes.empty()) {
-    const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kChunk));
-    DWORD written = 0;
-    if (!::WriteFile(h.get(), bytes.data(), want, &written, nullptr)) FailLast(path);
-    if (written == 0) Fail(dos::kDiskFull, Shown(path) + ": nothing written");
-    bytes.remove_prefix(written);
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Paths
 
 wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? c - L'A' + L'a' : c; }
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
@@ -201,16 +177,6 @@ Resolved Resolve(const std::string& dosPath) {
   return r;
 }
 
-// A file is named by one name: no wildcard, not a directory.
-Resolved ResolveFile(const std::string& dosPath) {
-  core::RefuseWildcard(dosPath);
-  const std::size_t cut = dosPath.find_last_of("\\/:");
-  if (cut != std::string::npos && cut + 1 == dosPath.size()) {
-    Fail(dos::kBadFileName, "no file name in " + dosPath);
-  }
-  return Resolve(dosPath);
-}
-
 }  // namespace
 
 std::string CurrentDirectory() {
@@ -262,97 +228,6 @@ std::string HostPath(const std::string& dosPath) {
   const std::optional<std::string> host = win32::NameFromWide(path);
   if (!host) Fail(dos::kBadFileName, dosPath + ": not valid UTF-16");
   return WithoutVerbatimPrefix(*host);
-}
-
-namespace {
-
-// The run's own handle lets others read the file and delete it, but not
-// open it for writing: that is how another run tells it is held. The share
-// mode is set in the same call that creates the file, so it is never there
-// unheld, and it goes when the process ends, killed or not.
-constexpr DWORD kShareHeld = FILE_SHARE_READ | FILE_SHARE_DELETE;
-
-class Win32HeldFile final : public HeldFile {
- public:
-  Win32HeldFile(std::wstring path, Handle h) : path_(std::move(path)), h_(std::move(h)) {}
-  const Handle& handle() const { return h_; }
-  void Delete() override {
-    // Marked for deletion while still held: it goes when both handles do,
-    // and nobody can open it in between.
-    const Handle held = std::move(h_);
-    Handle h(::CreateFileW(path_.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h.valid()) FailLast(path_);
-    // FILE_DISPOSITION_INFO, whose one member the DeleteFile macro renames.
-    struct {
-      BOOLEAN remove;
-    } info{TRUE};
-    if (!::SetFileInformationByHandle(h.get(), FileDispositionInfo, &info, sizeof info)) {
-      FailLast(path_);
-    }
-  }
-
- private:
-  std::wstring path_;
-  Handle h_;
-};
-
-// Who holds the file at the path; nothing when it is going or went while
-// looked at.
-std::optional<Claim> Holder(const std::wstring& path) {
-  Handle h(::CreateFileW(path.c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return Claim::Live;
-    // A file being deleted cannot be opened either: look again.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return std::nullopt;
-    return Claim::Live;
-  }
-  FILE_STANDARD_INFO info{};
-  if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &info, sizeof info) &&
-      info.DeletePending) {
-    return std::nullopt;
-  }
-  return Claim::Left;
-}
-
-}  // namespace
-
-ClaimResult ClaimFile(const std::string& dosPath, const std::string& bytes, bool create) {
-  const Resolved r = ResolveFile(dosPath);
-  // A holder that ends while it is looked at is looked at again.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    if (create) {
-      Handle h(::CreateFileW(r.path.c_str(), GENERIC_WRITE, kShareHeld, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-      if (h.valid()) {
-        auto held = std::make_unique<Win32HeldFile>(r.path, std::move(h));
-        try {
-          WriteAll(held->handle(), bytes, r.path);
-        } catch (const DosError&) {
-          // A half-written file of ours would block every later run.
-          held->Delete();
-          throw;
-        }
-        return {Claim::Taken, std::move(held)};
-      }
-      const DWORD error = ::GetLastError();
-      // Access denied is also what a file being deleted answers.
-      const bool there = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-                         (error == ERROR_ACCESS_DENIED &&
-                          ::GetFileAttributesW(r.path.c_str()) != INVALID_FILE_ATTRIBUTES);
-      if (!there) FailWith(error, r.path);
-    } else if (::GetFileAttributesW(r.path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-        return {Claim::Taken, nullptr};
-      }
-      FailWith(error, r.path);
-    }
-    if (const std::optional<Claim> claim = Holder(r.path)) return {*claim, nullptr};
-  }
-  return {Claim::Live, nullptr};
 }
 
 bool NamesDevice(std::string_view dosPath) {

@@ -1,0 +1,75 @@
+#include "platform/drawn_cells.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "screen/code_page.h"
+
+namespace zephanor::platform {
+
+using screen::CodePage;
+using screen::kCodePages;
+
+namespace {
+
+// A glyph of one character of the Basic Multilingual Plane as its UTF-16
+// unit; a space for any other (none, more than one, beyond the plane).
+char16_t Utf16Unit(std::string_view glyph) {
+  if (glyph.empty()) return u' ';
+  const auto lead = static_cast<unsigned char>(glyph[0]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 0;
+  if (length == 0 || glyph.size() != length) return u' ';
+  char32_t unit = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+  for (std::size_t i = 1; i < length; ++i) {
+    unit = (unit << 6) | (static_cast<unsigned char>(glyph[i]) & 0x3F);
+  }
+  return static_cast<char16_t>(unit);
+}
+
+using UnitTable = std::array<char16_t, 256>;
+
+const UnitTable& Units(CodePage page) {
+  static const std::array<UnitTable, kCodePages> tables = [] {
+    std::array<UnitTable, kCodePages> all{};
+    for (std::size_t p = 0; p < kCodePages; ++p) {
+      for (int b = 0; b < 256; ++b) {
+        all[p][static_cast<std::size_t>(b)] =
+            Utf16Unit(screen::Glyph(static_cast<std::uint8_t>(b), static_cast<CodePage>(p)));
+      }
+    }
+    return all;
+  }();
+  return tables[static_cast<std::size_t>(page)];
+}
+
+}  // namespace
+
+std::optional<std::pair<int, int>> DrawnCells::TakeChangedRows(const screen::Screen& screen) {
+  int first = 0, last = 0;
+  for (int r = 1; r <= screen::kRows; ++r) {
+    for (int c = 1; c <= screen::kCols; ++c) {
+      const screen::Cell cell = screen.GetCell(r, c);
+      screen::Cell& shown = shown_[r - 1][c - 1];
+      if (valid_ && cell == shown) continue;
+      shown = cell;
+      if (first == 0) first = r;
+      last = r;
+    }
+  }
+  valid_ = true;
+  if (first == 0) return std::nullopt;
+  return std::pair{first, last};
+}
+
+char16_t DrawnCells::Character(const screen::Screen& screen, int row, int col) const {
+  const screen::Cell& cell = shown_[row - 1][col - 1];
+  return Units(screen.DrawnWith(cell.page))[cell.ch];
+}
+
+bool DrawnCells::CursorToSet(bool visible) {
+  if (cursorShown_ == visible) return false;
+  cursorShown_ = visible;
+  return true;
+}
+
+}  // namespace zephanor::platform
