@@ -1,5 +1,7 @@
 #include "console/report_log.h"
 
+#include <algorithm>
+
 #include "console/print.h"
 #include "core/dos_error.h"
 #include "core/text.h"
@@ -43,10 +45,9 @@ void LogQueue::QueueReportLine(const std::string& text) {
   // CR or LF would start a forged entry. The cut counts the caret pairs.
   const std::string shown = core::CaretNotation(text);
   const std::string line = (first ? std::string() : clock_.TimeText() + "  ") + shown;
+  const bool continued = Continued(line.size(), queue_.size());
   queue_.push_back(line.substr(0, kEntryLength));
-  if (line.size() > kEntryLength && queue_.size() > 2) {
-    queue_.push_back(line.substr(0, kPrefixLength) + shown.substr(kContinueFrom));
-  }
+  if (continued) queue_.push_back(line.substr(0, kPrefixLength) + shown.substr(kContinueFrom));
 
   if (queue_.size() >= kQueueFull) {
     dumped_ = true;
@@ -64,10 +65,26 @@ void LogQueue::QueueReportLine(const std::string& text) {
   }
 }
 
-bool LogQueue::MayWriteWithin(int lines) const {
-  if (!loggingOn_ || !FileKept() || dryRun_ || lines <= 0) return false;
-  // A line takes one entry, or two when it is cut.
-  return queue_.size() + 2 * static_cast<std::size_t>(lines) >= kQueueFull;
+bool LogQueue::Continued(std::size_t length, std::size_t queued) const {
+  return length > kEntryLength && queued + 1 > 2;
+}
+
+bool LogQueue::MayWriteWithin(const std::vector<std::string>& lines, int more) const {
+  if (!loggingOn_ || !FileKept() || dryRun_ || (lines.empty() && more <= 0)) return false;
+  // A line takes one entry, or two when it is cut: far from the write, that
+  // is enough to know.
+  const std::size_t most = 2 * (lines.size() + static_cast<std::size_t>(std::max(more, 0)));
+  if (queue_.size() + most < kQueueFull) return false;
+  // Near it, the lines known are counted as they will be queued, so that
+  // only the message whose lines reach the write commits before it.
+  const std::size_t prefix = clock_.TimeText().size() + 2;
+  std::size_t queued = queue_.size();
+  for (const std::string& text : lines) {
+    const bool first = !dumped_ && queued == 0;
+    const std::size_t length = (first ? 0 : prefix) + core::CaretNotation(text).size();
+    queued += Continued(length, queued) ? 2 : 1;
+  }
+  return queued + 2 * static_cast<std::size_t>(std::max(more, 0)) >= kQueueFull;
 }
 
 void LogQueue::WriteLogQueue() {

@@ -46,9 +46,10 @@ class LogQueue {
   // at 79 characters with one continuation entry; writes the
   // queue when it holds 500 lines. Does nothing while logging is off.
   void QueueReportLine(const std::string& text);
-  // True when queuing that many lines more could fill the queue and so
-  // write it to the log file: what they follow must be on disk by then.
-  bool MayWriteWithin(int lines) const;
+  // True when queuing these lines now, and `more` lines of any length after
+  // them, could fill the queue and so write it to the log file: what they
+  // follow must be on disk by then.
+  bool MayWriteWithin(const std::vector<std::string>& lines, int more = 0) const;
   // Appends the pending lines to the log file (CR LF each, empty ones
   // skipped; the run's first write begins with a line end when the file
   // does not end with one) and empties the queue. A failure switches logging off and goes
@@ -66,6 +67,9 @@ class LogQueue {
   const platform::Clock& clock_;
   std::vector<std::string> queue_;
   bool dumped_ = false;
+  // Whether a line of that length, queued behind `queued` entries, takes a
+  // continuation entry.
+  bool Continued(std::size_t length, std::size_t queued) const;
   bool loggingOn_ = false;
   // The log's directory, opened at its first write or measure and kept.
   platform::FileInDirectory& LogFile();

@@ -135,31 +135,42 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
   EXPECT_EQ(t.log.Entries()[0], t150.substr(0, 79));
 }
 
-// What the queue says of the lines to come holds whatever they are: where it
-// says they cannot write the queue, lines that are cut (two entries each)
-// do not; where it says they may, lines as long reach the write.
-TEST(ReportLogTest, MayWriteWithinTellsWhetherLinesToComeCanWriteTheQueue) {
+// What the queue says of the lines to come is what queuing them does: the
+// known lines are counted as they will be cut (a long one, or one whose
+// control bytes grow in caret notation, takes two entries), and the lines
+// still unknown as if each were cut.
+TEST(ReportLogTest, MayWriteWithinTellsWhetherLinesToComeWriteTheQueue) {
   const std::string cut(100, 'x');
+  const std::string shortLine(20, 'x');
+  const std::string grows(40, '\x01');  // 80 characters in caret notation
   struct Case {
     const char* name;
     int queued;  // entries before the lines
-    int lines;
+    std::vector<std::string> lines;
+    int more;  // lines of any length after them
     bool may;
+    bool written;  // queuing the lines (and the others as cut lines) writes
   } cases[] = {
-      {"one cut line short of the write", 497, 1, false},
-      {"one cut line reaching the write", 498, 1, true},
-      {"three lines short of it", 493, 3, false},
-      {"three lines reaching it", 494, 3, true},
-      {"no line", 499, 0, false},
+      {"a short line short of the write", 498, {shortLine}, 0, false, false},
+      {"a short line reaching the write", 499, {shortLine}, 0, true, true},
+      {"a cut line short of the write", 497, {cut}, 0, false, false},
+      {"a cut line reaching the write", 498, {cut}, 0, true, true},
+      {"a line cut for its caret pairs", 498, {grows}, 0, true, true},
+      {"three lines short of it", 496, {shortLine, shortLine, shortLine}, 0, false, false},
+      {"three lines reaching it", 497, {shortLine, shortLine, shortLine}, 0, true, true},
+      {"a line and others unknown", 496, {shortLine}, 1, false, false},
+      {"a line and others unknown reaching it", 497, {shortLine}, 1, true, true},
+      {"no line", 499, {}, 0, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     testing::ScratchDir dir;
     Logging t;
     t.FillTo(c.queued + 1);
-    EXPECT_EQ(t.log.MayWriteWithin(c.lines), c.may);
-    for (int i = 0; i < c.lines; ++i) t.log.QueueReportLine(cut);
-    EXPECT_EQ(t.log.Dumped(), c.may);
+    EXPECT_EQ(t.log.MayWriteWithin(c.lines, c.more), c.may);
+    for (const std::string& line : c.lines) t.log.QueueReportLine(line);
+    for (int i = 0; i < c.more; ++i) t.log.QueueReportLine(cut);
+    EXPECT_EQ(t.log.Dumped(), c.written);
   }
   // A queue that is only emptied, or never queues, writes nothing.
   const std::vector<std::pair<const char*, std::function<void(LogQueue&)>>> silent = {
@@ -173,7 +184,7 @@ TEST(ReportLogTest, MayWriteWithinTellsWhetherLinesToComeCanWriteTheQueue) {
     Logging t;
     t.FillTo(499);
     setUp(t.log);
-    EXPECT_FALSE(t.log.MayWriteWithin(3));
+    EXPECT_FALSE(t.log.MayWriteWithin({}, 3));
   }
 }
 

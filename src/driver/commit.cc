@@ -72,12 +72,13 @@ std::optional<message::Failure> Run::StageMessage() {
   if (failure) msg.outcome = message::Outcome::kNothingMatched;
   if (msg.Formatted()) ++session.FormattedCount;
   const bool trapped = failure || msg.failure;
-  CommitBeforeLog(message::LogLines(settings, msg) + (trapped ? kHandlerLogLines : 0));
+  CommitBeforeLog(message::LogLines(settings, msg, session.CurrentMsgFile()),
+                  trapped ? kHandlerLogLines : 0);
   return failure;
 }
 
-void Run::CommitBeforeLog(int lines, bool trap) {
-  if (log.MayWriteWithin(lines)) CommitMessages(trap);
+void Run::CommitBeforeLog(const std::vector<std::string>& lines, int more, bool trap) {
+  if (log.MayWriteWithin(lines, more)) CommitMessages(trap);
 }
 
 bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines) {

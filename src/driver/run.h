@@ -95,9 +95,10 @@ class Run final : public core::HandlerTable {
   // one message's own halts the run (trap) or, at the halt itself, leaves
   // the rest as it was.
   void CommitMessages(bool trap = true);
-  // Commits when queuing that many log lines may write the log, so that the
-  // log never names as formatted a message that is only staged.
-  void CommitBeforeLog(int lines, bool trap = true);
+  // Commits when queuing these log lines and `more` lines besides may write
+  // the log, so that the log never names as formatted a message that is
+  // only staged.
+  void CommitBeforeLog(const std::vector<std::string>& lines, int more, bool trap = true);
 
   // --- The error handlers (error_handlers.cc) ------------------------------
   void Handle(core::Handler handler) override;

@@ -153,8 +153,9 @@ void Run::CheckStop() {
   session.StopReason = *stop;
   session.RunAborted = true;
   // The halt that follows leaves what the commit cannot do as it was.
-  CommitBeforeLog(1, false);
-  log.QueueReportLine("Run INTERRUPTED by " + *stop + ", stopped between messages...");
+  const std::string line = "Run INTERRUPTED by " + *stop + ", stopped between messages...";
+  CommitBeforeLog({line}, 0, false);
+  log.QueueReportLine(line);
   throw core::HaltRequest{"interrupted by " + *stop};
 }
 

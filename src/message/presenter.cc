@@ -101,6 +101,23 @@ bool ShowInTransit(bool set) {
   return true;
 }
 
+std::string InWritingLine(const std::string& fileName) {
+  return "{" + fileName + "} still being written, left for next run";
+}
+
+std::string FormattedLine(const config::Settings& settings, const Judgement& j,
+                          const std::string& fileName) {
+  std::string line =
+      "Formatted: {" + fileName + "}" + j.TruncNote() + " {From:" + j.replyAddress + "}";
+  if (settings.WriteToActive) line += " (" + j.output.name + ")";
+  return line;
+}
+
+std::string SkippedLine(const Judgement& j, const std::string& fileName) {
+  return "{" + fileName + "}: {To:" + ToNameShown(j.msg.MsgTo) + "}" +
+         ReasonText(j.outcome, j.replyAddress);
+}
+
 void ShowBlock(const config::Settings& settings, const Judgement& j, const std::string& fileName,
                int linesToCheck, console::LogQueue& log) {
   Bullet(console::kLightBlue);
@@ -108,7 +125,7 @@ void ShowBlock(const config::Settings& settings, const Judgement& j, const std::
                                  " Lines to Check)...");
   if (j.inWriting) {
     Print(console::kYellow, " Still being written, left for next run");
-    log.QueueReportLine("{" + fileName + "} still being written, left for next run");
+    log.QueueReportLine(InWritingLine(fileName));
     return;
   }
   if (!j.headerRead) return;
@@ -137,10 +154,7 @@ void ShowOutcome(const config::Settings& settings, const Judgement& j, const std
     Print(" From {");
     PrintMessageText(console::kLightCyan, j.replyAddress, j.msg.MsgCharset);
     Print("}, (Saved)");
-    std::string line =
-        "Formatted: {" + fileName + "}" + truncNote + " {From:" + j.replyAddress + "}";
-    if (settings.WriteToActive) line += " (" + j.output.name + ")";
-    log.QueueReportLine(line);
+    log.QueueReportLine(FormattedLine(settings, j, fileName));
     if (settings.WriteToActive) {
       Print(" (" + j.output.name + ")");
       EndLine();
@@ -153,9 +167,7 @@ void ShowOutcome(const config::Settings& settings, const Judgement& j, const std
   Print(" {To:");
   PrintMessageText(console::kLightCyan, toName, j.msg.MsgCharset);
   Print("}" + reason);
-  if (settings.LogLevel < 2) {
-    log.QueueReportLine("{" + fileName + "}: {To:" + toName + "}" + reason);
-  }
+  if (settings.LogLevel < 2) log.QueueReportLine(SkippedLine(j, fileName));
 }
 
 }  // namespace
@@ -174,9 +186,12 @@ void ShowMessage(const MessageShown& shown, console::Io& io) {
   ShowOutcome(shown.settings, j, shown.fileName, io.log);
 }
 
-int LogLines(const config::Settings& settings, const Judgement& j) {
-  if (j.inWriting || j.Formatted()) return 1;
-  return j.outcome != Outcome::kPending && settings.LogLevel < 2 ? 1 : 0;
+std::vector<std::string> LogLines(const config::Settings& settings, const Judgement& j,
+                                  const std::string& fileName) {
+  if (j.inWriting) return {InWritingLine(fileName)};
+  if (j.Formatted()) return {FormattedLine(settings, j, fileName)};
+  if (j.outcome != Outcome::kPending && settings.LogLevel < 2) return {SkippedLine(j, fileName)};
+  return {};
 }
 
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "console/report_log.h"
@@ -42,9 +43,10 @@ struct MessageShown {
 // A message still in writing gets the note on its opening line, logged at
 // every log level.
 void ShowMessage(const MessageShown& shown, console::Io& io);
-// The number of lines ShowMessage queues for the log of the judged message,
-// the handler's lines left out.
-int LogLines(const config::Settings& settings, const Judgement& j);
+// The lines ShowMessage queues for the log of the judged message, the
+// handler's lines left out.
+std::vector<std::string> LogLines(const config::Settings& settings, const Judgement& j,
+                                  const std::string& fileName);
 
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
 // the highest number and returns it (where the numbering starts). Failures

@@ -16,6 +16,15 @@ namespace {
 using testing::MessageFixture;
 using testing::Row;
 
+// True when the log holds one entry for each of the lines, and only those.
+bool LogsJust(const MessageFixture& f, const std::vector<std::string>& lines) {
+  if (lines.size() != f.io.log.Entries().size()) return false;
+  for (const std::string& line : lines) {
+    if (!f.Logged(line)) return false;
+  }
+  return true;
+}
+
 // A message judged to the end of its scan window, with this outcome.
 void SetUpOutcome(MessageFixture& f, Outcome code) {
   f.msg.msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
@@ -69,7 +78,7 @@ TEST(PresenterTest, SkipTexts) {
     EXPECT_EQ(Result(), text) << c.code;
     EXPECT_TRUE(f.Logged("{5.MSG}:" + text)) << c.code;
     EXPECT_EQ(f.io.log.Entries().size(), 1u);
-    EXPECT_EQ(LogLines(f.settings, f.msg), 1);
+    EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
   }
   EXPECT_EQ(Code(Outcome::kPending), 0);
   EXPECT_EQ(Code(Outcome::kFormatted), 1);
@@ -82,7 +91,7 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
     f.settings.LogLevel = 2;
     Show(f);
     EXPECT_TRUE(f.io.log.Entries().empty());
-    EXPECT_EQ(LogLines(f.settings, f.msg), 0);
+    EXPECT_TRUE(LogLines(f.settings, f.msg, "5.MSG").empty());
   }
   MessageFixture f;
   SetUpOutcome(f, Outcome::kFormatted);
@@ -92,7 +101,7 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
   EXPECT_TRUE(f.Logged("Formatted: {5.MSG} {From:a@b}"));
   EXPECT_EQ(Result(), " From {a@b}, (Saved)");
   EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
-  EXPECT_EQ(LogLines(f.settings, f.msg), 1);
+  EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
 }
 
 TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
@@ -122,7 +131,7 @@ TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
   EXPECT_EQ(Row(3), "");
   EXPECT_TRUE(f.Logged("{5.MSG} still being written, left for next run"));
   EXPECT_EQ(f.io.log.Entries().size(), 1u);
-  EXPECT_EQ(LogLines(f.settings, f.msg), 1);
+  EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
 }
 
 // Handlers that mark on the screen where they ran; all but the message-read
