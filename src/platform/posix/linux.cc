@@ -12,16 +12,24 @@
 
 #include "platform/posix/host.h"
 
+// A build for another POSIX system can be tried here: ZEPHANOR_POSIX_FALLBACKS
+// takes the fallbacks beside every Linux-only call.
+#if defined(__linux__) && !defined(ZEPHANOR_POSIX_FALLBACKS)
+#define ZEPHANOR_LINUX_CALLS 1
+#else
+#define ZEPHANOR_LINUX_CALLS 0
+#endif
+
 namespace zephanor::platform::posix {
 
-#ifdef __linux__
+#if ZEPHANOR_LINUX_CALLS
 const SyncMethod kBatchSync = SyncMethod::FileSystem;
 #else
 const SyncMethod kBatchSync = SyncMethod::EachFile;
 #endif
 
 bool SyncFileSystem([[maybe_unused]] int fd, [[maybe_unused]] const std::string& what) {
-#ifdef __linux__
+#if ZEPHANOR_LINUX_CALLS
   while (::syncfs(fd) != 0) {
     if (errno != EINTR) FailErrno(what);
   }
@@ -44,7 +52,7 @@ bool StatEntry(int dirFd, const std::string& name, struct stat& st) {
 }
 
 int StatOpen(int fd, struct stat& st) {
-#ifdef AT_EMPTY_PATH
+#if ZEPHANOR_LINUX_CALLS && defined(AT_EMPTY_PATH)
   return ::fstatat(fd, "", &st, AT_EMPTY_PATH);
 #else
   return ::fstat(fd, &st);
@@ -52,7 +60,7 @@ int StatOpen(int fd, struct stat& st) {
 }
 
 bool RenameNoReplace(int dirFd, const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
+#if ZEPHANOR_LINUX_CALLS && defined(RENAME_NOREPLACE)
   if (::renameat2(dirFd, from.c_str(), dirFd, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
 #endif
@@ -91,7 +99,7 @@ std::int64_t MemInfoBytes(const std::string& field) {
 
 std::int64_t AvailableMemory() {
   // What Linux could give without swapping; else the free pages.
-  const std::int64_t available = MemInfoBytes("MemAvailable");
+  const std::int64_t available = ZEPHANOR_LINUX_CALLS ? MemInfoBytes("MemAvailable") : -1;
   if (available >= 0) return available;
 #ifdef _SC_AVPHYS_PAGES
   const long pages = ::sysconf(_SC_AVPHYS_PAGES);
