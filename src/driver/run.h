@@ -90,7 +90,7 @@ class Run final : public core::HandlerTable {
   // it goes to, for the presenter to trap after the message's block.
   std::optional<message::Failure> StageMessage();
   // Makes the staged messages durable and puts them in place: before the
-  // log may be written (CommitBeforeLog), every 500 formatted messages, at
+  // log may be written (CommitBeforeLog), every 4,002 formatted messages, at
   // the end of the loop, at the end and at a halt. A failure that is not
   // one message's own halts the run (trap) or, at the halt itself, leaves
   // the rest as it was.

@@ -29,8 +29,11 @@
 namespace zephanor::driver {
 
 namespace {
-// A commit at the latest every this many formatted messages, whatever the log.
-constexpr std::size_t kCommitEvery = 500;
+// A commit at the latest every this many formatted messages, whatever the
+// log: one pass takes at most this many, so a run that keeps no log flushes
+// once a pass. Nothing is lost by waiting: until its commit a message is as
+// it was.
+constexpr std::size_t kCommitEvery = kMaxMsgFiles;
 }  // namespace
 
 using console::Bullet;
