@@ -66,6 +66,7 @@ void LogQueue::QueueReportLine(const std::string& text) {
 }
 
 bool LogQueue::Continued(std::size_t length, std::size_t queued) const {
+  // A line among the queue's first two entries is only cut.
   return length > kEntryLength && queued + 1 > 2;
 }
 

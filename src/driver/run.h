@@ -90,8 +90,8 @@ class Run final : public core::HandlerTable {
   // it goes to, for the presenter to trap after the message's block.
   std::optional<message::Failure> StageMessage();
   // Makes the staged messages durable and puts them in place: before the
-  // log may be written (CommitBeforeLog), every 4,002 formatted messages, at
-  // the end of the loop, at the end and at a halt. A failure that is not
+  // log may be written (CommitBeforeLog), at the end of the loop (so a run
+  // that keeps no log flushes once a pass), at the end and at a halt. A failure that is not
   // one message's own halts the run (trap) or, at the halt itself, leaves
   // the rest as it was.
   void CommitMessages(bool trap = true);

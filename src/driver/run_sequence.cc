@@ -28,14 +28,6 @@
 
 namespace zephanor::driver {
 
-namespace {
-// A commit at the latest every this many formatted messages, whatever the
-// log: one pass takes at most this many, so a run that keeps no log flushes
-// once a pass. Nothing is lost by waiting: until its commit a message is as
-// it was.
-constexpr std::size_t kCommitEvery = kMaxMsgFiles;
-}  // namespace
-
 using console::Bullet;
 using console::EndLine;
 using console::Print;
@@ -180,7 +172,6 @@ void Run::MessageLoop() {
     ScanMessage();
     EndLine();
     platform::FlushOutput();
-    if (batch.Pending() >= kCommitEvery) CommitMessages();
     if (session.DebugMode) {
       DebugPause();
       console::ClearWindow();
