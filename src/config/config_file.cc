@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "config/text_lines.h"
-#include "console/print.h"
 #include "core/dos_error.h"
 #include "core/number_text.h"
 #include "core/program.h"
@@ -18,33 +17,29 @@ namespace zephanor::config {
 
 namespace {
 
-using console::Bullet;
-using console::EmptyLine;
-using console::EndLine;
-using console::Print;
-
 constexpr std::size_t kMaxDataLineLength = 80;
 
 // Stores one more entry while the list is below its limit; the first entry
 // past the limit shows the warning, once.
-void AddLimited(std::vector<std::string>& list, bool& warned, std::size_t limit,
-                const std::string& value, const char* warning) {
+void AddLimited(screen::OutputPort& port, std::vector<std::string>& list, bool& warned,
+                std::size_t limit, const std::string& value, const char* warning) {
   if (list.size() < limit) {
     list.push_back(value);
     return;
   }
   if (warned) return;
-  Bullet(console::kLightRed);
-  Print(console::kLightGrey, warning);
-  EndLine();
-  EmptyLine();
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightGrey, warning);
+  port.EndLine();
+  port.EmptyLine();
   warned = true;
 }
 
 // What the configuration file names, beside the settings: the log file's
-// directory.
+// directory; and where a warning about it is shown.
 struct Reading {
   Settings& settings;
+  screen::OutputPort& port;
   std::optional<std::string> logFilePath;
 };
 
@@ -59,7 +54,7 @@ const Keyword kKeywords[] = {
     {"OUTBOUND", [](Reading& r, const std::string& v) { r.settings.NetmailPath = v; }},
     {"CHECKFOR",
      [](Reading& r, const std::string& v) {
-       AddLimited(r.settings.CheckFor, r.settings.CheckForWarned, kMaxCheckFor, v,
+       AddLimited(r.port, r.settings.CheckFor, r.settings.CheckForWarned, kMaxCheckFor, v,
                   " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored...");
      }},
     {"REPLACEWITHSPACE",
@@ -75,7 +70,7 @@ const Keyword kKeywords[] = {
      }},
     {"AKANODE",
      [](Reading& r, const std::string& v) {
-       AddLimited(r.settings.AkaNode, r.settings.AkaWarned, kMaxAka, v,
+       AddLimited(r.port, r.settings.AkaNode, r.settings.AkaWarned, kMaxAka, v,
                   " Exceeded 20 AKANODE addresses!  All data past the 20th, ignored...");
        r.settings.OriginSeen = true;
      }},
@@ -118,9 +113,9 @@ void ApplyKeywords(Reading& r, const std::string& upperLine) {
   }
 }
 
-void ShowAttempt(const Settings& settings) {
-  Bullet(console::kLightBlue);
-  Print(console::kLightGrey, " Attempting to Load: {" + settings.CfgPath + "}...");
+void ShowAttempt(screen::OutputPort& port, const Settings& settings) {
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightGrey, " Attempting to Load: {" + settings.CfgPath + "}...");
 }
 
 // The lines that count, and the first past them that refuses the file; each
@@ -159,15 +154,15 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
 
   errors.SetRoutine(core::Routine::ConfigSwitch);
   if (settings.CfgPath.empty() && settings.CfgSwitchGiven) {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightGrey,
-          " Enter a filename, at least!  No configuration filename specified!");
-    EndLine();
+    io.port.Bullet(screen::kBlinkingLightRed);
+    io.port.Print(screen::kLightGrey,
+                  " Enter a filename, at least!  No configuration filename specified!");
+    io.port.EndLine();
     throw core::HaltRequest{"no file name given after /C="};
   }
-  console::SetColour(console::kLightBlue);
-  EmptyLine();
-  ShowAttempt(settings);
+  io.port.SetColour(screen::kLightBlue);
+  io.port.EmptyLine();
+  ShowAttempt(io.port, settings);
   errors.Install(core::Handler::ConfigFirst);
   std::optional<LineTally> lines = OpenConfiguration(settings, directories, errors);
 
@@ -176,7 +171,7 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
     errors.SetRoutine(core::Routine::ConfigSecondPlace);
     settings.CfgPath =
         mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
-    ShowAttempt(settings);
+    ShowAttempt(io.port, settings);
     errors.Install(core::Handler::ConfigSecond);
     lines = OpenConfiguration(settings, directories, errors);
   }
@@ -202,7 +197,7 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   settings.AkaWarned = false;
 
   errors.SetRoutine(core::Routine::ConfigKeywords);
-  Reading reading{settings, std::nullopt};
+  Reading reading{settings, io.port, std::nullopt};
   // A file with nothing in it fails on its very first line.
   if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
   for (const std::string& line : lines.Kept()) {
@@ -211,9 +206,9 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
     if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));
   }
   settings.CfgFileLines = static_cast<std::int64_t>(lines.Count());
-  Print("Loaded!");
-  EndLine();
-  EmptyLine();
+  io.port.Print("Loaded!");
+  io.port.EndLine();
+  io.port.EmptyLine();
 
   if (reading.logFilePath) {
     std::string name = *reading.logFilePath;

@@ -21,10 +21,8 @@ namespace {
 
 using core::Handler;
 using testing::HandlerCall;
-using testing::ResetScreen;
 using testing::ScratchDir;
 using testing::ScreenRow;
-using testing::ScreenText;
 using testing::TestIo;
 
 using Calls = std::vector<HandlerCall>;
@@ -37,9 +35,9 @@ int Occurrences(const std::string& text, const std::string& part) {
 
 // The rows one after the other, so that a text the screen wrapped reads
 // whole whatever the length of the scratch directory's path.
-std::string FlowingText() {
+std::string FlowingText(const TestIo& t) {
   std::string all;
-  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(row);
+  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(t.port.Model(), row);
   return all;
 }
 
@@ -98,7 +96,6 @@ TEST(ReadConfigurationTest, KeywordLines) {
       {"CHECKINTRANSIT", flags, "01"},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     ReadConfiguration(settings, Accepted(c.line), t.io);
@@ -108,7 +105,6 @@ TEST(ReadConfigurationTest, KeywordLines) {
 }
 
 TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
-  ResetScreen();
   Settings settings;
   TestIo t;
   // CR, LF and CR LF each end a line (files saved on DOS or on Unix); a last
@@ -122,7 +118,6 @@ TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
 
 TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
   for (const char* eol : {"\n", "\r", "\r\n"}) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     const std::string e = eol;
@@ -138,7 +133,6 @@ TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
 }
 
 TEST(ReadConfigurationTest, TooLongAFileCountsAllItsLines) {
-  ResetScreen();
   Settings settings;
   TestIo t;
   std::string text = "CHECKFOR X\r\n";
@@ -188,7 +182,6 @@ TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
   const std::size_t lines = 4 + (text.size() - 24) / filler.size();
   text += "CHECKFOR Y";
   dir.Write("QORM.CFG", text);
-  ResetScreen();
   Settings settings;
   TestIo t;
   t.log.Start();
@@ -207,12 +200,11 @@ TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
     return s;
   };
   for (int n : {4, 500}) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     ReadConfiguration(settings, lines(n), t.io);
     EXPECT_EQ(settings.CfgLineCount, n);
-    EXPECT_EQ(ScreenRow(1).substr(0, 7), "Loaded!");
+    EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!");
     EXPECT_TRUE(t.handlers.calls.empty()) << n;
   }
 }
@@ -242,7 +234,6 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
        0, empty, "no data lines"},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     EXPECT_THROW(ReadConfiguration(settings, c.bytes, t.io), core::HaltRequest) << c.name;
@@ -259,7 +250,6 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
 }
 
 TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
-  ResetScreen();
   Settings settings;
   TestIo t;
   std::string file = ";\r\n;\r\n;\r\n";
@@ -273,7 +263,7 @@ TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
   EXPECT_TRUE(settings.CheckForWarned);
   EXPECT_EQ(settings.AkaNode, akas);
   EXPECT_TRUE(settings.AkaWarned);
-  const std::string screen = ScreenText();
+  const std::string screen = testing::ScreenText(t.port.Model());
   EXPECT_EQ(
       Occurrences(screen, " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored..."),
       1);
@@ -292,7 +282,6 @@ TEST(ReadConfigurationTest, LogLevel) {
       {"LOGLEVEL X", 0, false}, {"LOGLEVEL 7", 7, false},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     t.log.Start();
@@ -304,7 +293,6 @@ TEST(ReadConfigurationTest, LogLevel) {
     EXPECT_EQ(t.log.Entries().size(), c.loggingOn ? 1u : 0u) << c.line;
   }
 
-  ResetScreen();
   Settings settings;
   TestIo t;
   t.log.Start();
@@ -335,7 +323,6 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
       {"/C=MISSING.CFG*", "", "1:1/1", "QORM.CFG", true},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     platform::RunDirectories directories;
@@ -343,7 +330,7 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
     EXPECT_EQ(settings.Origin, c.origin) << c.cmdLine;
     EXPECT_EQ(settings.CfgPath, c.cfgPath) << c.cmdLine;
     EXPECT_EQ(t.handlers.calls, c.firstFailed ? firstNotFound : Calls{}) << c.cmdLine;
-    const std::string screen = FlowingText();
+    const std::string screen = FlowingText(t);
     EXPECT_EQ(Occurrences(screen, " Attempting to Load: {"), c.firstFailed ? 2 : 1) << c.cmdLine;
     EXPECT_NE(screen.find(" Attempting to Load: {" + c.cfgPath + "}...Loaded!"), std::string::npos)
         << c.cmdLine;
@@ -366,14 +353,13 @@ TEST(LoadConfigurationTest, HaltsWithoutAFile) {
        " Attempting to Load: {QORM.CFG}..."},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     platform::RunDirectories directories;
     EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", directories, t.io), core::HaltRequest)
         << c.cmdLine;
     EXPECT_EQ(t.handlers.calls, c.calls) << c.cmdLine;
-    EXPECT_NE(FlowingText().find(c.shown), std::string::npos) << c.cmdLine;
+    EXPECT_NE(FlowingText(t).find(c.shown), std::string::npos) << c.cmdLine;
   }
 }
 

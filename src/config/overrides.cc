@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "console/print.h"
 #include "core/dos_error.h"
 #include "core/number_text.h"
 #include "core/routines.h"
@@ -14,9 +13,6 @@ namespace zephanor::config {
 
 namespace {
 
-using console::Bullet;
-using console::EndLine;
-using console::Print;
 using core::Contains;
 
 constexpr long long kMaxLinesToCheck = 100;
@@ -24,17 +20,17 @@ constexpr long long kMaxLogSizeK = 195312;  // 200000000 bytes
 
 // The value of /N= or /W= (or of its long option, which goes first), or
 // nothing when neither is given. An empty value halts the run.
-bool TakePathSwitch(std::string_view cmdLine, const char* sw, const std::string& option,
-                    const char* missingText, std::string& path) {
+bool TakePathSwitch(screen::OutputPort& port, std::string_view cmdLine, const char* sw,
+                    const std::string& option, const char* missingText, std::string& path) {
   using namespace std::string_literals;
   const core::SwitchValue v =
       option.empty() ? core::FindSwitch(cmdLine, sw) : core::SwitchValue{true, option};
   if (!v.found) return false;
   path = v.value;
   if (path.empty()) {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightCyan, missingText);
-    EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightCyan, missingText);
+    port.EndLine();
     throw core::HaltRequest{"no path given after "s + sw};
   }
   return true;
@@ -80,15 +76,15 @@ std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool 
   return dir;
 }
 
-void SummaryLine(const std::string& text) {
-  Print(std::string(1, console::kBullet) + text);
-  EndLine();
+void SummaryLine(screen::OutputPort& port, const std::string& text) {
+  port.Print(std::string(1, screen::kBullet) + text);
+  port.EndLine();
 }
 
 // A summary line whose text also goes to the log.
-void SummaryLineLogged(console::LogQueue& log, const std::string& text) {
-  SummaryLine(" " + text);
-  log.QueueReportLine(text);
+void SummaryLineLogged(console::Io& io, const std::string& text) {
+  SummaryLine(io.port, " " + text);
+  io.log.QueueReportLine(text);
 }
 
 // Levels above 2 switch logging off like 0 and are named as such.
@@ -98,13 +94,14 @@ const char* LogLevelName(int level) {
 
 }  // namespace
 
-void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors) {
+void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::OutputPort& port,
+                    core::ErrorModel& errors) {
   errors.SetRoutine(core::Routine::Overrides);
   if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
-  TakePathSwitch(cmdLine, "/N=", settings.NetmailOption,
+  TakePathSwitch(port, cmdLine, "/N=", settings.NetmailOption,
                  " Enter a filename, at least!  No [/N=] netmail path specified!",
                  settings.NetmailPath);
-  if (TakePathSwitch(cmdLine, "/W=", settings.WriteToOption,
+  if (TakePathSwitch(port, cmdLine, "/W=", settings.WriteToOption,
                      " Enter a filename, at least!  No [/W=] WriteTo path specified!",
                      settings.WriteToPath)) {
     settings.WriteToActive = true;
@@ -166,33 +163,33 @@ void ShowSettingsSummary(const Settings& settings, console::Io& io) {
   io.errors.SetRoutine(core::Routine::SettingsSummary);
   io.errors.Install(core::Handler::Generic);
   console::LogQueue& log = io.log;
-  SummaryLine(" Netmail Directory       : {" + settings.NetmailPath + "}");
+  SummaryLine(io.port, " Netmail Directory       : {" + settings.NetmailPath + "}");
   if (settings.WriteToActive) {
-    SummaryLine(" WriteTo Directory       : {" + settings.WriteToPath + "}");
+    SummaryLine(io.port, " WriteTo Directory       : {" + settings.WriteToPath + "}");
   }
   if (settings.DomainAware) {
-    SummaryLineLogged(log, "Domain Awareness Mode   : Engaged");
+    SummaryLineLogged(io, "Domain Awareness Mode   : Engaged");
   }
   const std::string formats =
       "Address Formats to Check:" + core::Signed(static_cast<long long>(settings.CheckFor.size())) +
       " (First " + settings.LinesToCheckStr + " Lines)" +
       (settings.CheckForWarned ? "(Trunc)" : "");
-  SummaryLineLogged(log, formats);
+  SummaryLineLogged(io, formats);
 
   io.errors.SetRoutine(core::Routine::TransitSummary);
   const std::string transit = std::string("InTransit Checking Mode : ") +
                               (settings.CheckInTransit ? "Engaged" : "Inactive");
-  SummaryLineLogged(log, transit);
+  SummaryLineLogged(io, transit);
   const std::size_t akas = settings.AkaNode.size();
   const std::string primary =
       "Primary Fidonet Address : " + settings.Origin + (settings.OriginSeen ? "" : " (Default)") +
       "  (Aka's Used: " + (akas > 0 ? core::Bare(static_cast<long long>(akas)) : "None") + ")";
-  SummaryLineLogged(log, primary);
-  SummaryLine(" Log Filename to Use     : " + log.FileName() +
-              (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
+  SummaryLineLogged(io, primary);
+  SummaryLine(io.port, " Log Filename to Use     : " + log.FileName() +
+                           (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
   const std::string levelName = LogLevelName(settings.LogLevel);
-  SummaryLine(" Log Output Level to Use : " + levelName +
-              (settings.LogLevelSeen ? "" : " (Default)"));
+  SummaryLine(io.port, " Log Output Level to Use : " + levelName +
+                           (settings.LogLevelSeen ? "" : " (Default)"));
   if (!settings.LogLevelInvalid) log.QueueReportLine("Logging Output Level: " + levelName);
 }
 

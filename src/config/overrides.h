@@ -15,7 +15,8 @@ namespace zephanor::config {
 
 // /DEBUG, /N= and /W= of the upper-cased command line, then LINESTOCHECK.
 // An empty /N= or /W= value halts the run (throws core::HaltRequest).
-void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors);
+void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::OutputPort& port,
+                    core::ErrorModel& errors);
 
 // The directories the run works in, opened once from their DOS paths.
 struct WorkDirs {

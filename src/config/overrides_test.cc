@@ -10,9 +10,9 @@
 
 #include "config/settings.h"
 #include "console/report_log.h"
+#include "core/dos_error.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 #include "test_host.h"
 #include "test_io.h"
@@ -23,17 +23,15 @@ namespace {
 
 using core::Handler;
 using testing::HandlerCall;
-using testing::ResetScreen;
 using testing::ScratchDir;
 using testing::TestIo;
-using testing::TrimmedRow;
 
 using Calls = std::vector<HandlerCall>;
 
-std::vector<std::string> ScreenLines() {
+std::vector<std::string> ScreenLines(const TestIo& t) {
   std::vector<std::string> lines;
   for (int row = 1; row <= 25; ++row) {
-    std::string line = TrimmedRow(row);
+    std::string line = t.Row(row);
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
@@ -62,11 +60,10 @@ TEST(ApplyOverridesTest, Switches) {
       {"*", "C:\\CFG", "", false, false},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     settings.NetmailPath = "C:\\CFG";
-    ApplyOverrides(settings, c.cmdLine, t.errors);
+    ApplyOverrides(settings, c.cmdLine, t.port, t.errors);
     EXPECT_EQ(settings.NetmailPath, c.netmail) << c.cmdLine;
     EXPECT_EQ(settings.WriteToPath, c.writeTo) << c.cmdLine;
     EXPECT_EQ(settings.WriteToActive, c.writeToActive) << c.cmdLine;
@@ -83,11 +80,11 @@ TEST(ApplyOverridesTest, EmptyPathSwitchHalts) {
       {"/DEBUG /W=*", "\xFE Enter a filename, at least!  No [/W=] WriteTo path specified!"},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
-    EXPECT_THROW(ApplyOverrides(settings, c.cmdLine, t.errors), core::HaltRequest) << c.cmdLine;
-    EXPECT_EQ(TrimmedRow(1), c.shown);
+    EXPECT_THROW(ApplyOverrides(settings, c.cmdLine, t.port, t.errors), core::HaltRequest)
+        << c.cmdLine;
+    EXPECT_EQ(t.Row(1), c.shown);
     EXPECT_TRUE(t.handlers.calls.empty()) << c.cmdLine;
   }
 }
@@ -99,18 +96,16 @@ TEST(ApplyOverridesTest, ValueChecks) {
     const char* shownAs;
   } cases[] = {{"150", 20, "20"}, {"0", 0, "0"}, {"100", 100, "100"}, {" 7X", 7, " 7X"}};
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     settings.LinesToCheckStr = c.linesStr;
-    ApplyOverrides(settings, "*", t.errors);
+    ApplyOverrides(settings, "*", t.port, t.errors);
     EXPECT_EQ(settings.LinesToCheck, c.lines) << c.linesStr;
     EXPECT_EQ(settings.LinesToCheckStr, c.shownAs) << c.linesStr;
   }
 }
 
 TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
-  ResetScreen();
   ScratchDir dir;
   Settings settings;
   TestIo t;
@@ -134,7 +129,6 @@ TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
 }
 
 TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
-  ResetScreen();
   ScratchDir dir;
   dir.Write("netmail/keep.txt", "");
   testing::DriveGuard drive('Q', dir.path());
@@ -170,7 +164,6 @@ TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
       {"WriteTo", here, here + "\\NONE", {Handler::WriteToDir, pathNotFound, 14}},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     settings.NetmailPath = c.netmail;
@@ -184,7 +177,6 @@ TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
 
 // A directory another run holds is taken by neither the probe nor this run.
 TEST(CheckWorkPathsTest, ADirectoryAnotherRunHoldsIsNamedAndLeftAlone) {
-  ResetScreen();
   ScratchDir dir;
   dir.Write("netmail/keep.txt", "");
   const std::string netmail = platform::CurrentDirectory() + "\\NETMAIL";
@@ -229,7 +221,6 @@ TEST(PrepareLogSizeTest, ThresholdAndNote) {
   };
   ScratchDir dir;
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     t.log.SetFileName("ZEPHANOR.LOG");
@@ -323,14 +314,13 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "Primary Fidonet Address : Unknown  (Aka's Used: 1)"}},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     t.log.Start();
     t.log.QueueReportLine("first");
     c.set(settings, t.log);
     ShowSettingsSummary(settings, t.io);
-    EXPECT_EQ(ScreenLines(), c.screen) << c.name;
+    EXPECT_EQ(ScreenLines(t), c.screen) << c.name;
     EXPECT_EQ(LoggedTexts(t.log), c.log) << c.name;
   }
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "console/print.h"
 #include "core/dos_error.h"
 #include "core/text.h"
 #include "platform/dosfs.h"
@@ -19,10 +18,11 @@ constexpr std::size_t kQueueFull = 500;
 
 }  // namespace
 
-void ShowAndLog(LogQueue& log, int bulletColour, const std::string& text) {
-  Bullet(bulletColour);
-  Print(kLightCyan, " " + text);
-  EndLine();
+void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour,
+                const std::string& text) {
+  port.Bullet(bulletColour);
+  port.Print(screen::kLightCyan, " " + text);
+  port.EndLine();
   log.QueueReportLine(text);
 }
 
@@ -56,11 +56,11 @@ void LogQueue::QueueReportLine(const std::string& text) {
       queue_.clear();
       return;
     }
-    SetColour(kLightBlue);
-    EndLine();
-    Bullet(kLightBlue);
-    Print(kLightCyan, " Dumping LOG QUE, hang on sec...");
-    EndLine();
+    port_.SetColour(screen::kLightBlue);
+    port_.EndLine();
+    port_.Bullet(screen::kLightBlue);
+    port_.Print(screen::kLightCyan, " Dumping LOG QUE, hang on sec...");
+    port_.EndLine();
     WriteLogQueue();
   }
 }
@@ -95,9 +95,9 @@ void LogQueue::WriteLogQueue() {
     queue_.clear();
     return;
   }
-  EndLine();
-  Bullet(kLightBlue);
-  Print(kLightCyan, " Writing LOG QUE for this session...");
+  port_.EndLine();
+  port_.Bullet(screen::kLightBlue);
+  port_.Print(screen::kLightCyan, " Writing LOG QUE for this session...");
 
   std::string batch;
   for (const std::string& entry : queue_) {
@@ -127,8 +127,8 @@ void LogQueue::WriteLogQueue() {
   }
   errors_.Install(previous);
 
-  Print(kLightCyan, "Done!");
-  EndLine();
+  port_.Print(screen::kLightCyan, "Done!");
+  port_.EndLine();
   queue_.clear();
 }
 
@@ -149,12 +149,12 @@ void LogQueue::PurgeLogFile() {
     if (purge) log.directory->Delete(log.name);
   });
   if (!purge) return;
-  Bullet(kLightBlue);
-  Print(kLightCyan, " Purging");
-  PrintNumber(length);
-  Print("byte log file (Exceeded limit)...");
-  EndLine();
-  EmptyLine();
+  port_.Bullet(screen::kLightBlue);
+  port_.Print(screen::kLightCyan, " Purging");
+  port_.PrintNumber(length);
+  port_.Print("byte log file (Exceeded limit)...");
+  port_.EndLine();
+  port_.EmptyLine();
   QueueReportLine("LOG BYTE COUNT EXCEEDED, LOG RESTARTED!");
 }
 

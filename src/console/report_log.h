@@ -9,6 +9,7 @@
 #include "core/error_model.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "screen/output_port.h"
 
 namespace zephanor::console {
 
@@ -16,11 +17,11 @@ inline constexpr const char* kNoLogFile = "(Deactivated)";
 
 class LogQueue {
  public:
-  // Failures of the log file go to the errors' log-file handler; the time
-  // stamps come from the clock.
-  explicit LogQueue(core::ErrorModel& errors,
-                    const platform::Clock& clock = platform::SystemClock())
-      : errors_(errors), clock_(clock) {}
+  // Failures of the log file go to the errors' log-file handler; the lines
+  // that tell of a write go to the port; the time stamps come from the clock.
+  LogQueue(core::ErrorModel& errors, screen::OutputPort& port,
+           const platform::Clock& clock = platform::SystemClock())
+      : errors_(errors), port_(port), clock_(clock) {}
 
   // Logging on with an empty queue: the session header comes next.
   void Start();
@@ -64,6 +65,7 @@ class LogQueue {
 
  private:
   core::ErrorModel& errors_;
+  screen::OutputPort& port_;
   const platform::Clock& clock_;
   std::vector<std::string> queue_;
   bool dumped_ = false;
@@ -83,10 +85,12 @@ class LogQueue {
 
 // Shows the text as a line of its own behind a bullet of the given colour,
 // in light cyan, and queues the same text for the log.
-void ShowAndLog(LogQueue& log, int bulletColour, const std::string& text);
+void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text);
 
-// What every part that reports needs: the log queue and the error model.
+// What every part that reports needs: the port, the log queue and the error
+// model.
 struct Io {
+  screen::OutputPort& port;
   LogQueue& log;
   core::ErrorModel& errors;
 };

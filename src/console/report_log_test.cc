@@ -27,9 +27,9 @@ bool HasTimePrefix(const std::string& entry) {
   return entry[2] == ':' && entry[5] == ':' && entry.substr(8, 2) == "  ";
 }
 
-bool ScreenShows(const std::string& text) {
+bool ScreenShows(const testing::TestIo& t, const std::string& text) {
   for (int row = 1; row <= screen::kRows; ++row) {
-    if (testing::ScreenRow(row).find(text) != std::string::npos) return true;
+    if (testing::ScreenRow(t.port.Model(), row).find(text) != std::string::npos) return true;
   }
   return false;
 }
@@ -53,7 +53,6 @@ std::vector<std::string> Lines(const std::string& text) {
 // A fresh screen and a log queue with logging on.
 struct Logging : testing::TestIo {
   explicit Logging(const std::string& fileName = "ZEPHANOR.LOG") {
-    testing::ResetScreen();
     log.Start();
     log.SetFileName(fileName);
   }
@@ -78,8 +77,8 @@ TEST(ReportLogTest, OnlyTheRunsFirstLineGoesWithoutTime) {
   for (int i = 3; i <= 500; ++i) t.log.QueueReportLine("line " + std::to_string(i));
   EXPECT_TRUE(t.log.Entries().empty());
   EXPECT_TRUE(t.log.Dumped());
-  EXPECT_TRUE(ScreenShows("\xFE Dumping LOG QUE, hang on sec..."));
-  EXPECT_TRUE(ScreenShows("\xFE Writing LOG QUE for this session...Done!"));
+  EXPECT_TRUE(ScreenShows(t, "\xFE Dumping LOG QUE, hang on sec..."));
+  EXPECT_TRUE(ScreenShows(t, "\xFE Writing LOG QUE for this session...Done!"));
   const std::vector<std::string> lines = Lines(dir.Read("zephanor.log"));
   ASSERT_EQ(lines.size(), 500u);
   EXPECT_EQ(lines[0], "separator");
@@ -269,7 +268,8 @@ TEST(ReportLogTest, WritesEveryNonEmptyEntryWithCrLfAndAppends) {
   EXPECT_EQ(dir.Read("zephanor.log"), "old\r\n" + second + "\r\n" + third + "\r\n");
   EXPECT_TRUE(t.log.Entries().empty());
   EXPECT_EQ(t.errors.State().RoutineNumber, 31);
-  EXPECT_EQ(testing::ScreenRow(2).substr(0, 42), "\xFE Writing LOG QUE for this session...Done!");
+  EXPECT_EQ(testing::ScreenRow(t.port.Model(), 2).substr(0, 42),
+            "\xFE Writing LOG QUE for this session...Done!");
   // The handler of the caller is in force again.
   EXPECT_EQ(t.errors.State().Installed, Handler::MessageRead);
   EXPECT_TRUE(t.handlers.calls.empty());
@@ -277,7 +277,6 @@ TEST(ReportLogTest, WritesEveryNonEmptyEntryWithCrLfAndAppends) {
 
 TEST(ReportLogTest, WithLoggingOffNothingIsQueuedOrTouched) {
   testing::ScratchDir dir;
-  testing::ResetScreen();
   testing::TestIo t;
   t.log.SetFileName("ZEPHANOR.LOG");
   t.log.SetPurgeLimit(1024);
@@ -296,7 +295,7 @@ TEST(ReportLogTest, WithLoggingOffNothingIsQueuedOrTouched) {
   EXPECT_TRUE(t.log.Entries().empty());
   t.log.WriteLogQueue();
   EXPECT_FALSE(dir.Exists("zephanor.log"));
-  EXPECT_FALSE(ScreenShows("LOG QUE"));
+  EXPECT_FALSE(ScreenShows(t, "LOG QUE"));
 }
 
 TEST(ReportLogTest, DeactivatedLogKeepsNoFile) {
@@ -312,8 +311,8 @@ TEST(ReportLogTest, DeactivatedLogKeepsNoFile) {
   for (int i = 1; i <= 1000; ++i) t.log.QueueReportLine("line " + std::to_string(i));
   EXPECT_LT(t.log.Entries().size(), 500u);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
-  EXPECT_FALSE(ScreenShows("LOG QUE"));
-  EXPECT_FALSE(ScreenShows("Purging"));
+  EXPECT_FALSE(ScreenShows(t, "LOG QUE"));
+  EXPECT_FALSE(ScreenShows(t, "Purging"));
 }
 
 TEST(ReportLogTest, PurgesOnlyALogLongerThanTheLimit) {
@@ -335,14 +334,14 @@ TEST(ReportLogTest, PurgesOnlyALogLongerThanTheLimit) {
     if (c.purged) {
       EXPECT_FALSE(dir.Exists("zephanor.log"));
       const std::string shown = "\xFE Purging 1025 byte log file (Exceeded limit)...";
-      EXPECT_EQ(testing::ScreenRow(1), shown + std::string(80 - shown.size(), ' '));
-      EXPECT_EQ(screen::TheScreen().CursorScreenRow(), 3);  // below one empty line
+      EXPECT_EQ(testing::ScreenRow(t.port.Model(), 1), shown + std::string(80 - shown.size(), ' '));
+      EXPECT_EQ(t.port.Model().CursorScreenRow(), 3);  // below one empty line
       ASSERT_EQ(t.log.Entries().size(), 1u);
       EXPECT_EQ(t.log.Entries()[0], "LOG BYTE COUNT EXCEEDED, LOG RESTARTED!");
     } else {
       // A missing log is created empty and left.
       EXPECT_EQ(dir.Read("zephanor.log").size(), c.size);
-      EXPECT_FALSE(ScreenShows("Purging"));
+      EXPECT_FALSE(ScreenShows(t, "Purging"));
       EXPECT_TRUE(t.log.Entries().empty());
     }
   }

@@ -29,14 +29,8 @@ char UpperChar(char c) {
 }
 
 std::string UpperCase(std::string_view s) {
-  // One look-up a byte: every line of every message passes through here.
-  static const std::array<char, 256> kUpper = [] {
-    std::array<char, 256> table{};
-    for (std::size_t b = 0; b < table.size(); ++b) table[b] = UpperChar(static_cast<char>(b));
-    return table;
-  }();
   std::string out(s);
-  for (char& c : out) c = kUpper[static_cast<unsigned char>(c)];
+  for (char& c : out) c = UpperChar(c);
   return out;
 }
 

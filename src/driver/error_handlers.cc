@@ -5,7 +5,6 @@
 #include <string>
 
 #include "config/config_file.h"
-#include "console/print.h"
 #include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
@@ -21,11 +20,6 @@
 namespace zephanor::driver {
 
 namespace {
-
-using console::Bullet;
-using console::EmptyLine;
-using console::EndLine;
-using console::Print;
 
 std::string ErrNumText(const core::ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
 
@@ -98,21 +92,21 @@ void Run::Handle(core::Handler handler) {
     case core::Handler::ConfigFirst:
       // The file asked for with /C= is the one the sysop hears of.
       if (settings.CfgSwitchGiven) cfgAskedFailure_ = FailureText();
-      Print(console::kLightRed, "File Not Found!");
-      EndLine();
-      console::SetColour(console::kLightCyan);
+      port.Print(screen::kLightRed, "File Not Found!");
+      port.EndLine();
+      port.SetColour(screen::kLightCyan);
       return;
     case core::Handler::ConfigSecond:
-      Print(console::kLightRed, "File Not Found!");
-      EndLine();
-      EmptyLine();
-      Bullet(console::kLightRed);
-      Print(console::kLightCyan, " Attempted CONFIG search in current and default paths...");
-      EndLine();
-      Bullet(console::kLightRed);
-      Print(console::kLightCyan,
-            " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
-      EndLine();
+      port.Print(screen::kLightRed, "File Not Found!");
+      port.EndLine();
+      port.EmptyLine();
+      port.Bullet(screen::kLightRed);
+      port.Print(screen::kLightCyan, " Attempted CONFIG search in current and default paths...");
+      port.EndLine();
+      port.Bullet(screen::kLightRed);
+      port.Print(screen::kLightCyan,
+                 " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
+      port.EndLine();
       session.RunAborted = true;
       Diagnose(cfgAskedFailure_.empty() ? FailureText() : cfgAskedFailure_);
       throw core::HaltRequest{};
@@ -120,9 +114,9 @@ void Run::Handle(core::Handler handler) {
       ConfigReadingFailed();
     case core::Handler::NetmailDir: {
       const std::string& path = settings.NetmailPath;
-      Bullet(console::kBlinkingLightRed);
-      Print(console::kLightCyan, " Netmail path {" + path + "} doesn't seem to exist...");
-      EndLine();
+      port.Bullet(screen::kBlinkingLightRed);
+      port.Print(screen::kLightCyan, " Netmail path {" + path + "} doesn't seem to exist...");
+      port.EndLine();
       log.QueueReportLine("Netmail path {" + path + "} does not seem to exist!");
       ReportError();
       session.RunAborted = true;
@@ -138,11 +132,11 @@ void Run::Handle(core::Handler handler) {
       log.QueueReportLine("Searched directory listing for *.MSG files...");
       return;
     case core::Handler::MessageRead:
-      Print(console::kLightRed, " (ERROR!)");
-      EndLine();
-      Bullet(console::kLightRed);
-      Print(console::kLightCyan,
-            " {" + ErrNumText(e) + "} at routine #" + core::Bare(e.ErrRoutine) + "...");
+      port.Print(screen::kLightRed, " (ERROR!)");
+      port.EndLine();
+      port.Bullet(screen::kLightRed);
+      port.Print(screen::kLightCyan,
+                 " {" + ErrNumText(e) + "} at routine #" + core::Bare(e.ErrRoutine) + "...");
       log.QueueReportLine("Error reading netmail message {" + session.CurrentMsgFile() + "}!");
       ReportError();
       // Error 7 names memory, but a message over the read bound is refused
@@ -157,18 +151,19 @@ void Run::Handle(core::Handler handler) {
       }
       return;
     case core::Handler::KludgeCalc:
-      EndLine();
-      Bullet(console::kBlinkingLightRed);
-      Print(console::kLightCyan, " {" + ErrNumText(e) + "} ERROR in kludge calculation routine...");
+      port.EndLine();
+      port.Bullet(screen::kBlinkingLightRed);
+      port.Print(screen::kLightCyan,
+                 " {" + ErrNumText(e) + "} ERROR in kludge calculation routine...");
       log.QueueReportLine("Error calculating kludge in {" + session.CurrentMsgFile() + "}!");
       ReportError();
       Diagnose(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) +
                ": the reply address could not be taken: " + ErrNumText(e));
       throw core::HaltRequest{};
     case core::Handler::LogFile:
-      Print(console::kLightRed, "{" + log.FileName() + "} PATH invalid!");
-      EndLine();
-      EmptyLine();
+      port.Print(screen::kLightRed, "{" + log.FileName() + "} PATH invalid!");
+      port.EndLine();
+      port.EmptyLine();
       session.RunAborted = true;
       Diagnose(OnDisk(log.FileName()) + ": the log cannot be written: " +
                (errors.FailedCause().empty() ? FailureText() : errors.FailedCause()));
@@ -181,20 +176,21 @@ void Run::Handle(core::Handler handler) {
 // not acceptable.
 void Run::ConfigReadingFailed() {
   const config::Refusal refusal = config::RefusalOf(settings);
-  EndLine();
+  port.EndLine();
   if (refusal.hasLines) {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightCyan,
-          " Missing " + std::string(core::kProgName) + " keywords in configuration file!");
-    EndLine();
-    Bullet(console::kLightRed);
-    Print(console::kLightCyan, " Is this an QORM.EXE config file?  Consult Qorm Documentation!");
-    EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightCyan,
+               " Missing " + std::string(core::kProgName) + " keywords in configuration file!");
+    port.EndLine();
+    port.Bullet(screen::kLightRed);
+    port.Print(screen::kLightCyan,
+               " Is this an QORM.EXE config file?  Consult Qorm Documentation!");
+    port.EndLine();
   } else {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightCyan,
-          " No data lines present in configuration file!  Consult Qorm Documentation!");
-    EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightCyan,
+               " No data lines present in configuration file!  Consult Qorm Documentation!");
+    port.EndLine();
   }
   // The screen keeps the program's words.
   log.QueueReportLine(refusal.logLine);
@@ -205,10 +201,10 @@ void Run::ConfigReadingFailed() {
 }
 
 void Run::VerifyWriteToAndEnd() {
-  Bullet(console::kBlinkingLightRed);
-  Print(console::kLightCyan,
-        " Halting session.  Please verify the WriteTo Path before re-running...");
-  EndLine();
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightCyan,
+             " Halting session.  Please verify the WriteTo Path before re-running...");
+  port.EndLine();
   throw core::EndRequest{};
 }
 
@@ -222,18 +218,18 @@ void Run::WriteToCreatePrompt() {
   if (code != core::dos::kFileNotFound && code != core::dos::kPathNotFound) {
     // It is there: creating it would not help, and a run that can format
     // nothing has failed, like one whose netmail directory refuses writes.
-    console::ShowAndLog(log, console::kBlinkingLightRed,
+    console::ShowAndLog(port, log, screen::kBlinkingLightRed,
                         "Oops!  WriteTo path {" + display + "} cannot be written!");
     Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written: " + cause);
     session.RunAborted = true;
     throw core::HaltRequest{};
   }
-  console::ShowAndLog(log, console::kBlinkingLightRed,
+  console::ShowAndLog(port, log, screen::kBlinkingLightRed,
                       "Oops!  WriteTo path {" + display + "} cannot be found!");
-  EmptyLine();
-  Bullet(console::kBlinkingLightRed);
-  Print(console::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");
-  console::ShowCursor(true);
+  port.EmptyLine();
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");
+  port.ShowCursor(true);
   session.RunAborted = true;
   for (;;) {
     platform::Beep();
@@ -243,13 +239,13 @@ void Run::WriteToCreatePrompt() {
     int key = answer.value_or('N');
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     if (key == 'Y') {
-      Print("Yes!");
-      EndLine();
+      port.Print("Yes!");
+      port.EndLine();
       break;
     }
     if (key == 'N' || key == 27 || key == 13) {
-      Print("No!");
-      EndLine();
+      port.Print("No!");
+      port.EndLine();
       log.QueueReportLine("User chose not to create path!");
       Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written (" + cause +
                ") and was not created");
@@ -265,11 +261,11 @@ void Run::WriteToCreatePrompt() {
     });
   }
   log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));
-  console::ShowCursor(false);
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Directory path has been successfully created...");
-  EndLine();
-  EmptyLine();
+  port.ShowCursor(false);
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Directory path has been successfully created...");
+  port.EndLine();
+  port.EmptyLine();
   Diagnose(OnDisk(display) + ": the WriteTo directory was created; run again to work the netmail");
   throw core::EndRequest{};
 }

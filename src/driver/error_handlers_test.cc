@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "console/session_window.h"
 #include "core/dos_error.h"
 #include "core/error_model.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/clock.h"
+#include "screen/drawn_screen.h"
 #include "screen/screen.h"
 #include "test_host.h"
 #include "test_support.h"
@@ -37,11 +37,11 @@ const std::string kAt = "14:02:31  ";  // the time prefix of a log entry
 
 // The rows from the top down to the cursor's, trimmed, joined by "\n": what
 // was printed from the top-left corner, with its line ends.
-std::string Shown() {
+std::string Shown(const screen::DrawnScreen& port) {
   std::string text;
-  const int last = screen::TheScreen().CursorScreenRow();
+  const int last = port.Model().CursorScreenRow();
   for (int row = 1; row <= last; ++row) {
-    text += testing::TrimmedRow(row);
+    text += testing::TrimmedRow(port.Model(), row);
     if (row < last) text += "\n";
   }
   return text;
@@ -56,7 +56,6 @@ std::vector<std::string> LoggedAfterFirst(Run& run) {
 // a message being worked on, a clean screen.
 struct RunUnderTest {
   RunUnderTest() {
-    testing::ResetScreen();
     RunRecords(run).log.Start();
     RunRecords(run).log.SetFileName("NOSUCH\\ZEPHANOR.LOG");
     RunRecords(run).log.QueueReportLine("first");
@@ -64,7 +63,8 @@ struct RunUnderTest {
     RunRecords(run).session.MsgFiles = {"5.msg"};
     RunRecords(run).session.MsgIndex = 1;
   }
-  Run run{kClock};
+  screen::DrawnScreen port;
+  Run run{port, kClock};
 };
 
 enum class Outcome { Returns, Halt, End };
@@ -229,7 +229,7 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
     RunRecords(run).errors.SetRoutine(core::Routine::ConfigRead);
     RunRecords(run).errors.Install(c.handler);
     EXPECT_EQ(Trapped(run, c.code), c.outcome);
-    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_EQ(Shown(t.port), c.shown);
     std::vector<std::string> logged;
     for (const std::string& line : c.logged) logged.push_back(kAt + line);
     EXPECT_EQ(
@@ -249,7 +249,7 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
     untrapped = e.code;
   }
   EXPECT_EQ(untrapped, 76);
-  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(Shown(t.port), "");
 }
 
 using KeysFromPipe = testing::PipedInput;
@@ -301,7 +301,7 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     RunRecords(run).errors.Install(Handler::WriteToDir);
     KeysFromPipe input(c.keys);
     EXPECT_EQ(Trapped(run, core::dos::kPathNotFound), c.outcome);
-    EXPECT_EQ(Shown(), prompt + c.shown);
+    EXPECT_EQ(Shown(t.port), prompt + c.shown);
     std::vector<std::string> logged = {
         kAt + "ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
         kAt + "Oops!  WriteTo path {OUT} cannot be found!"};
@@ -312,7 +312,7 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     EXPECT_EQ(std::filesystem::is_directory(dir.File("out")), c.made == kDirectory);
     EXPECT_EQ(std::filesystem::is_empty(dir.path()), c.made == kNothing);
     // The cursor shown for the question is hidden again once the path is made.
-    EXPECT_EQ(screen::TheScreen().CursorVisible(), c.made != kDirectory);
+    EXPECT_EQ(t.port.Model().CursorVisible(), c.made != kDirectory);
   }
 }
 
@@ -348,31 +348,31 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
   testing::EnvGuard noMainDirectory("ZEPHANOR", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ResetScreen();
     testing::ScratchDir dir;
     dir.Write("QORM.CFG",
               "OUTBOUND NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\nLOGLEVEL 1\r\n"
               "LOGFILEPATH .\r\n");
     if (c.netmailDir) std::filesystem::create_directory(dir.File("netmail"));
-    driver::Run run{kClock};
+    screen::DrawnScreen port;
+    driver::Run run{port, kClock};
     EXPECT_EQ(run.Execute(""), c.exitCode);
     EXPECT_EQ(RunRecords(run).semaphore.SemFile, "ZEPHANOR.SEM");
     EXPECT_FALSE(RunRecords(run).semaphore.SemaphoreOwned);
     EXPECT_FALSE(dir.Exists("zephanor.sem"));
     std::vector<std::string> lastRows;
-    const int end = screen::TheScreen().CursorScreenRow() - 1;
+    const int end = port.Model().CursorScreenRow() - 1;
     for (int row = end - static_cast<int>(c.lastRows.size()); row < end; ++row) {
-      lastRows.push_back(testing::TrimmedRow(row));
+      lastRows.push_back(testing::TrimmedRow(port.Model(), row));
     }
     EXPECT_EQ(lastRows, c.lastRows);
-    EXPECT_EQ(testing::TrimmedRow(end), "");
+    EXPECT_EQ(testing::TrimmedRow(port.Model(), end), "");
     EXPECT_EQ(LastLine(dir.Read("zephanor.log")), kAt + c.lastLogged);
   }
 }
 
-bool ScreenShows(const std::string& text) {
+bool ScreenShows(const screen::DrawnScreen& port, const std::string& text) {
   for (int row = 1; row <= screen::kRows; ++row) {
-    if (testing::ScreenRow(row).find(text) != std::string::npos) return true;
+    if (testing::ScreenRow(port.Model(), row).find(text) != std::string::npos) return true;
   }
   return false;
 }
@@ -384,13 +384,13 @@ TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
   testing::ScratchDir dir;
   RunUnderTest t;
   driver::Run& run = t.run;
-  RunRecords(run).session.ActivityRow = 8;
-  RunRecords(run).session.SavedScreen = console::OpenSessionWindow(" TITLE ");
+  t.port.Model().Locate(8, 1);
+  t.port.OpenSessionWindow(" TITLE ");
   EXPECT_THROW(run.EndRun(), core::HaltRequest);
   EXPECT_EQ(run.Halt(), 2);
-  EXPECT_TRUE(ScreenShows("Completed!"));
-  EXPECT_TRUE(ScreenShows("{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
-  EXPECT_TRUE(ScreenShows("\xFE Program Halted!"));
+  EXPECT_TRUE(ScreenShows(t.port, "Completed!"));
+  EXPECT_TRUE(ScreenShows(t.port, "{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
+  EXPECT_TRUE(ScreenShows(t.port, "\xFE Program Halted!"));
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include "platform/dosfs.h"
 #include "platform/process.h"
 #include "screen/code_page.h"
-#include "screen/screen.h"
 
 namespace {
 
@@ -80,10 +79,9 @@ int main(int argc, char** argv) {
   }
   given.asWritten = {options.Config, options.Netmail, options.WriteTo};
   given.dryRun = options.DryRun;
-  driver::Run run;
+  const screen::CodePage page = ScreenCodePage(options.CodePage);
+  driver::Run run(platform::StartConsole(page));
   run.TakeLongOptions(given);
-  screen::TheScreen().SetCodePage(ScreenCodePage(options.CodePage));
-  platform::StartConsole();
   if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
   const std::string tail =
       platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());

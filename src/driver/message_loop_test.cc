@@ -15,7 +15,7 @@
 #include "driver/run.h"
 #include "message/disposition.h"
 #include "message/test_message.h"
-#include "screen/screen.h"
+#include "screen/drawn_screen.h"
 #include "test_host.h"
 #include "test_io.h"
 #include "test_support.h"
@@ -25,7 +25,6 @@ namespace {
 
 using message::testing::Header;
 using message::testing::Message;
-using message::testing::Row;
 using zephanor::testing::HandlerCall;
 
 const std::string kRule(70, '\xC4');
@@ -37,9 +36,10 @@ class ScanMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir.File("netmail"));
-    zephanor::testing::ResetScreen();
     handlers.reset();
-    run.emplace(RunClock());
+    run.reset();
+    port.emplace();
+    run.emplace(*port, RunClock());
     handlers.emplace(rec().errors);
     rec().errors.SetHandlers(&*handlers);
     rec().log.Start();
@@ -49,7 +49,7 @@ class ScanMessageTest : public ::testing::Test {
     rec().session.MsgIndex = 1;
     rec().session.LinesToCheck = settings().LinesToCheck;
     rec().errors.SetRoutine(core::Routine::MessageLoop);
-    screen::TheScreen().SetWindow(1, 1, 25, 70);
+    port->Model().SetWindow(1, 1, 25, 70);
   }
   // Works on the message as the loop does, with the mail directories of the
   // settings opened as they are now, and puts what it staged in place.
@@ -70,6 +70,8 @@ class ScanMessageTest : public ::testing::Test {
   config::Settings& settings() { return rec().settings; }
   const message::Judgement& msg() { return rec().msg; }
   const std::vector<HandlerCall>& Calls() const { return handlers->calls; }
+  // A screen row without its trailing blanks.
+  std::string Row(int row) const { return zephanor::testing::TrimmedRow(port->Model(), row); }
   // True when a queued log line ends with the text (the time stamp before it).
   bool Logged(const std::string& text) {
     for (const std::string& line : rec().log.Entries()) {
@@ -84,6 +86,7 @@ class ScanMessageTest : public ::testing::Test {
   // Its wall time is long before the files a test writes: none of them is
   // taken for a message still in writing.
   message::testing::FixedClock clock;
+  std::optional<screen::DrawnScreen> port;
   std::optional<driver::Run> run;
   std::optional<zephanor::testing::RecordingHandlers> handlers;
 };
@@ -105,7 +108,7 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   };
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
-  EXPECT_EQ(screen::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
+  EXPECT_EQ(port->Model().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
   EXPECT_EQ(msg().outcome, message::Outcome::kFormatted);
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b.example}"));
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
@@ -128,7 +131,7 @@ TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
 // character set; the labels, rules and bullets stay the screen's.
 TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   using screen::CodePage;
-  const auto pageAt = [](int row, int col) { return screen::TheScreen().GetCell(row, col).page; };
+  const auto pageAt = [this](int row, int col) { return port->Model().GetCell(row, col).page; };
   settings().RemoveList = {"\x01TID"};
   const std::string soh = "\x01";
   Run(Message("\x01TID: \x88\r" + soh + "CHRS: CP866 2\rAREA:\x8F\rReply-To: a@b\r",
@@ -149,7 +152,7 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   EXPECT_EQ(Row(9), "AREA:\x8F");
   EXPECT_EQ(pageAt(9, 6), CodePage::Cp866) << "an AREA line";
   EXPECT_EQ(pageAt(11, 1), CodePage::Screen) << "the bullet";
-  EXPECT_EQ(screen::TheScreen().TextPage(), CodePage::Screen);
+  EXPECT_EQ(port->Model().TextPage(), CodePage::Screen);
 
   // A kludge beyond the scan window names nothing; a window under two lines
   // is looked at as the ten it becomes.
@@ -206,13 +209,13 @@ TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
 }
 
 TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
-  screen::TheScreen().SetWindow(1, 1, 25, 80);
+  port->Model().SetWindow(1, 1, 25, 80);
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
   // The message-read handler (its texts are the run's) went on after input
   // past end at routine 20; the outcome continues the opening line.
   EXPECT_EQ(Calls(), (std::vector<HandlerCall>{{core::Handler::MessageRead, 62, 20}}));
-  EXPECT_EQ(zephanor::testing::ScreenRow(1) + Row(2),
+  EXPECT_EQ(zephanor::testing::ScreenRow(port->Model(), 1) + Row(2),
             "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... {To:} No Kludges Matched, "
             "(Skipped)");
   EXPECT_EQ(msg().outcome, message::Outcome::kNothingMatched);

@@ -2,8 +2,8 @@
 // One run of the program, from start-up to the exit code. The run owns every
 // record — settings, session, semaphore, error model, log queue, the message
 // being worked on and the WriteTo numbering — and hands each part the ones it
-// touches. It is also the error model's handler table: only the run decides
-// to halt or end.
+// touches; what it tells goes to the port it is given. It is also the error model's handler table:
+// only the run decides to halt or end.
 
 #include <optional>
 #include <string>
@@ -19,13 +19,17 @@
 #include "message/presenter.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
+#include "screen/output_port.h"
 #include "store/commit_batch.h"
 
 namespace zephanor::driver {
 
 class Run final : public core::HandlerTable {
  public:
-  explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {
+  // A run that tells what it does through the port.
+  explicit Run(screen::OutputPort& runPort,
+               const platform::Clock& runClock = platform::SystemClock())
+      : port(runPort), clock(runClock) {
     errors.SetHandlers(this);
   }
   Run(const Run&) = delete;
@@ -111,13 +115,14 @@ class Run final : public core::HandlerTable {
   friend struct RunRecords;
 
   // --- The records of the run ---------------------------------------------
+  screen::OutputPort& port;
   const platform::Clock& clock;
   config::Settings settings;
   Session session;
   Semaphore semaphore;
   core::ErrorModel errors;
-  console::LogQueue log{errors, clock};
-  console::Io io{log, errors};
+  console::LogQueue log{errors, port, clock};
+  console::Io io{port, log, errors};
   message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
   // The directories of the configuration and the control files.
@@ -135,7 +140,6 @@ class Run final : public core::HandlerTable {
   void CheckStop();
   void DebugPause();
   void DeleteOwnSemaphore();
-  bool CloseSessionWindow();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
   [[noreturn]] void ConfigReadingFailed();

@@ -5,22 +5,15 @@
 #include <cmath>
 #include <string>
 
-#include "console/print.h"
-#include "console/session_window.h"
+#include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
-
-using console::Bullet;
-using console::EmptyLine;
-using console::EndLine;
-using console::Print;
 
 namespace {
 
@@ -36,9 +29,9 @@ std::string Run::ElapsedText() const {
 }
 
 void Run::DryRunMark(const char* text) {
-  Bullet(console::kYellow);
-  Print(console::kYellow, " " + std::string(text) + "...");
-  EndLine();
+  port.Bullet(screen::kYellow);
+  port.Print(screen::kYellow, " " + std::string(text) + "...");
+  port.EndLine();
 }
 
 void Run::DeleteOwnSemaphore() {
@@ -56,21 +49,15 @@ void Run::DeleteOwnSemaphore() {
   semaphore.held.reset();
 }
 
-// The saved screen goes back once: a halt after the normal end (the log
-// could not be written) keeps the lines the end and the handler printed.
-bool Run::CloseSessionWindow() {
-  if (!console::CloseSessionWindow(session.SavedScreen)) return false;
-  session.SavedScreen.clear();
-  return true;
-}
-
 int Run::Halt() {
   errors.Install(core::Handler::Off);
   Diagnose("halted: " + FailureText());
   // What was done is made durable before the log says so; a failure here
   // leaves the rest as it was.
   CommitMessages(false);
-  if (CloseSessionWindow()) console::Locate(session.ActivityRow + 1, 1);
+  // The saved screen goes back once: a halt after the normal end (the log
+  // could not be written) keeps the lines the end and the handler printed.
+  port.CloseSessionWindow(screen::AfterWindow::BelowActivityLine);
   session.ElapsedStr = ElapsedText();
   const bool found = semaphore.SemaphoreFound;
   if (found) log.QueueReportLine("Dropping system errorlevel: 3");
@@ -86,32 +73,32 @@ int Run::Halt() {
   platform::Tone(300, 0.5);
   platform::Tone(250, 0.5);
   platform::Tone(230, 0.5);
-  Bullet(console::kLightRed);
-  Print(console::kLightCyan,
-        " Program Halted!  Please note the error/explanation before re-running...");
-  EndLine();
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightCyan,
+             " Program Halted!  Please note the error/explanation before re-running...");
+  port.EndLine();
   const core::ErrorState& e = errors.State();
   if (!session.StopReason.empty()) {
-    Bullet(console::kLightRed);
-    Print(console::kLightCyan,
-          " Session interrupted by " + session.StopReason + ", every message was left whole...");
-    EndLine();
+    port.Bullet(screen::kLightRed);
+    port.Print(screen::kLightCyan, " Session interrupted by " + session.StopReason +
+                                       ", every message was left whole...");
+    port.EndLine();
   } else if (!found) {
-    Bullet(console::kLightRed);
-    Print(console::kLightCyan, " Program reports ERROR #" + core::Bare(e.ErrNum) + ", {" +
-                                   std::string(core::ErrText(e.ErrNum)) + "} in routine #" +
-                                   core::Bare(e.ErrRoutine) + "...");
-    EndLine();
+    port.Bullet(screen::kLightRed);
+    port.Print(screen::kLightCyan, " Program reports ERROR #" + core::Bare(e.ErrNum) + ", {" +
+                                       std::string(core::ErrText(e.ErrNum)) + "} in routine #" +
+                                       core::Bare(e.ErrRoutine) + "...");
+    port.EndLine();
   }
-  Bullet(console::kLightRed);
-  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
-                                 ", dropping errorlevel ");
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
+                                     ", dropping errorlevel ");
   DeleteOwnSemaphore();
-  Print(found ? "3..." : "2...");
-  EndLine();
+  port.Print(found ? "3..." : "2...");
+  port.EndLine();
   if (settings.DryRun) DryRunMark(kDryRunEnd);
-  EmptyLine();
-  console::SetColours(session.SavedFg, session.SavedBg);
+  port.EmptyLine();
+  port.RestoreColours();
   return found ? 3 : 2;
 }
 
@@ -120,12 +107,12 @@ int Run::EndRun() {
   const bool found = semaphore.SemaphoreFound;
   if (!found) DeleteOwnSemaphore();
   errors.Install(core::Handler::Off);
-  if (CloseSessionWindow()) console::Locate(session.ActivityRow, 32);
-  console::SetColour(console::kLightGrey);
+  port.CloseSessionWindow(screen::AfterWindow::ActivityLine);
+  port.SetColour(screen::kLightGrey);
   if (!found && !session.RunAborted) {
-    Print("Completed!");
-    EndLine();
-    console::SetColour(console::kLightCyan);
+    port.Print("Completed!");
+    port.EndLine();
+    port.SetColour(screen::kLightCyan);
   }
   session.ElapsedStr = ElapsedText();
   if (errors.State().ErrorCount != 0) {
@@ -137,14 +124,14 @@ int Run::EndRun() {
   log.QueueReportLine("--- " + session.ElapsedStr + " SEC. SESSION COMPLETED WITH CLEAN EXIT  ---");
   log.WriteLogQueue();
   errors.Install(core::Handler::Off);
-  Bullet(console::kLightGreen);
-  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
-                                 ", exiting with system errorlevel ");
-  Print(core::Bare(code) + "...");
-  EndLine();
+  port.Bullet(screen::kLightGreen);
+  port.Print(screen::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
+                                     ", exiting with system errorlevel ");
+  port.Print(core::Bare(code) + "...");
+  port.EndLine();
   if (settings.DryRun) DryRunMark(kDryRunEnd);
-  EmptyLine();
-  console::SetColours(session.SavedFg, session.SavedBg);
+  port.EmptyLine();
+  port.RestoreColours();
   return code;
 }
 

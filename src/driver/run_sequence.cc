@@ -10,7 +10,6 @@
 #include "config/config_file.h"
 #include "config/control_files.h"
 #include "config/overrides.h"
-#include "console/print.h"
 #include "console/session_window.h"
 #include "core/dos_error.h"
 #include "core/error_text.h"
@@ -24,27 +23,13 @@
 #include "message/presenter.h"
 #include "platform/console_io.h"
 #include "platform/dosfs.h"
-#include "screen/screen.h"
 
 namespace zephanor::driver {
 
-using console::Bullet;
-using console::EndLine;
-using console::Print;
-
 void Run::StartUp() {
   errors.SetRoutine(core::Routine::StartUp);
-  auto& screen = screen::TheScreen();
-  // The colours to give back at the end are those of the cell left of the
-  // cursor (under it in the first and last column).
-  int x = screen.CursorScreenCol();
-  if (x == 1) x = 2;
-  if (x == screen::kCols) x = screen::kCols + 1;
-  const int attr = screen.GetCell(screen.CursorScreenRow(), x - 1).attr;
-  session.SavedFg = attr & 15;
-  session.SavedBg = attr >> 4;
-  screen.Clear();
-  console::SetColour(console::kYellow);
+  port.StartRun();
+  port.SetColour(screen::kYellow);
   session.StartTimer = clock.ElapsedSeconds();
   errors.Install(core::Handler::Generic);
 }
@@ -55,21 +40,21 @@ void Run::StartSession() {
   errors.SetRoutine(core::Routine::StartSession);
   session.DebugMode = settings.DebugMode;
   session.LinesToCheck = settings.LinesToCheck;
-  EndLine();
-  EndLine();
-  Print(std::string(1, console::kBullet) + " Executing session activity...");
-  session.ActivityRow = console::CursorScreenRow();
+  port.EndLine();
+  port.EndLine();
+  port.Print(std::string(1, screen::kBullet) + " Executing session activity...");
   session.WindowTitle =
       " " + std::string(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
   if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
-  session.SavedScreen = console::OpenSessionWindow(session.WindowTitle);
+  port.OpenSessionWindow(session.WindowTitle);
 
-  config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, ownDirs, log);
-  config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, ownDirs, log);
+  config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, ownDirs, port,
+                          log);
+  config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, ownDirs, port, log);
 
-  Bullet(console::kLightBlue);
+  port.Bullet(screen::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
-  Print(console::kLightCyan, " " + opening);
+  port.Print(screen::kLightCyan, " " + opening);
   log.QueueReportLine(opening);
   if (settings.WriteToActive) {
     log.QueueReportLine("Routing Processed Mail to: {" + settings.WriteToPath + "}");
@@ -102,10 +87,10 @@ void Run::TakeMailDirectories() {
 }
 
 void Run::DirectoryHeld(const platform::Directory& dir) {
-  Bullet(console::kBlinkingLightRed);
-  Print(console::kLightCyan,
-        " Another copy of " + std::string(core::kProgName) + " is working in this directory!");
-  EndLine();
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightCyan,
+             " Another copy of " + std::string(core::kProgName) + " is working in this directory!");
+  port.EndLine();
   log.QueueReportLine("Directory {" + dir.Where() +
                       "} held by another copy: Another copy running?");
   Diagnose(dir.Where() + ": another run of zephanor is working in this directory");
@@ -119,26 +104,26 @@ void Run::DirectoryHeld(const platform::Directory& dir) {
 void Run::CountMessages() {
   errors.SetRoutine(core::Routine::CountMessages);
   if (session.MsgIndex < 1) {
-    Print(console::kLightRed, "No *.MSG Files!");
-    EndLine();
-    console::EmptyLine();
-    Bullet(console::kLightGreen);
-    Print(console::kLightCyan, " No messages found in directory, exiting normally...");
-    EndLine();
+    port.Print(screen::kLightRed, "No *.MSG Files!");
+    port.EndLine();
+    port.EmptyLine();
+    port.Bullet(screen::kLightGreen);
+    port.Print(screen::kLightCyan, " No messages found in directory, exiting normally...");
+    port.EndLine();
     log.QueueReportLine("No netmail messages found: Nothing to do...!");
     if (session.DebugMode) DebugPause();
     throw core::EndRequest{};
   }
-  Print(core::Bare(session.MsgIndex) + " Message" + (session.MsgIndex > 1 ? "s" : "") +
-        " Located!");
-  EndLine();
+  port.Print(core::Bare(session.MsgIndex) + " Message" + (session.MsgIndex > 1 ? "s" : "") +
+             " Located!");
+  port.EndLine();
   session.MsgTotal = session.MsgIndex;
   session.MsgIndex = 0;
   log.QueueReportLine("Total messages to process:" + core::Signed(session.MsgTotal));
 }
 
 void Run::DebugPause() {
-  if (console::DebugPause() == console::PauseAnswer::NonStop) session.DebugMode = false;
+  if (console::DebugPause(port) == console::PauseAnswer::NonStop) session.DebugMode = false;
   CheckStop();
 }
 
@@ -161,20 +146,19 @@ void Run::MessageLoop() {
   errors.Install(core::Handler::DirScan);
   if (session.DebugMode) {
     DebugPause();
-    console::ClearWindow();
-    console::Locate(1, 1);
-    console::SetColour(console::kLightCyan);
+    port.ClearWindow();
+    port.SetColour(screen::kLightCyan);
   }
   const int total = session.MsgTotal;
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
     // A stop request ends the run here, with every message whole.
     CheckStop();
     ScanMessage();
-    EndLine();
-    platform::FlushOutput();
+    port.EndLine();
+    port.Flush();
     if (session.DebugMode) {
       DebugPause();
-      console::ClearWindow();
+      port.ClearWindow();
     }
   }
 }
@@ -198,11 +182,11 @@ void Run::Totals() {
   const std::string fmtText =
       session.FormattedCount == 0 ? " None" : core::Signed(session.FormattedCount);
   const std::string procText = core::Signed(session.MsgIndex - 1);
-  console::SetColour(console::kLightBlue);
-  EndLine();
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Total Messages Formatted:" + fmtText + " of" + procText);
-  EndLine();
+  port.SetColour(screen::kLightBlue);
+  port.EndLine();
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Total Messages Formatted:" + fmtText + " of" + procText);
+  port.EndLine();
   log.QueueReportLine("Total messages formatted:" + fmtText + " of" + procText);
   if (session.DebugMode) DebugPause();
 }
@@ -219,8 +203,8 @@ bool Run::RunSections(const std::string& tail) {
   FindMainDirectory();
   config::LoadConfiguration(settings, session.CmdLine, session.MainDir, ownDirs, io);  // 6 to 11
   CheckSemaphore();
-  config::ApplyOverrides(settings, session.CmdLine, errors);  // 12
-  config::CheckWorkPaths(settings, errors, dirs);             // 13, 14
+  config::ApplyOverrides(settings, session.CmdLine, port, errors);  // 12
+  config::CheckWorkPaths(settings, errors, dirs);                   // 13, 14
   TakeMailDirectories();
   config::PrepareLogSize(settings, io);       // 15
   config::ShowSettingsSummary(settings, io);  // 16, 17

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "console/print.h"
 #include "core/dos_error.h"
 #include "core/program.h"
 #include "core/run_requests.h"
@@ -45,14 +44,13 @@ void Run::CheckSemaphore() {
     return;
   }
   const std::string shownPath = prefix + semaphore.SemFile;
-  console::Bullet(console::kBlinkingLightRed);
-  console::Print(console::kLightCyan, " Another copy of " + std::string(core::kProgName) +
-                                          " may be running: Semaphore file detected!");
-  console::EndLine();
-  console::Bullet(console::kLightRed);
-  console::Print(console::kLightCyan,
-                 " Please delete {" + shownPath + "} to allow a session run...");
-  console::EndLine();
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightCyan, " Another copy of " + std::string(core::kProgName) +
+                                     " may be running: Semaphore file detected!");
+  port.EndLine();
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightCyan, " Please delete {" + shownPath + "} to allow a session run...");
+  port.EndLine();
   log.QueueReportLine("Semaphore {" + shownPath + "} found: Another copy running?");
   log.QueueReportLine("Delete the semaphore file manually in the event of error...");
   semaphore.SemaphoreFound = true;

@@ -16,7 +16,7 @@ namespace zephanor::message {
 namespace {
 
 using testing::MessageFixture;
-using testing::Row;
+
 using zephanor::testing::HandlerCall;
 
 TEST(NumberingTest, HighestNumberOfNames) {
@@ -71,7 +71,7 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
     f.settings.WriteToPath = "OUT\\";
     f.settings.WriteToActive = true;
     const std::int64_t highest = FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io);
-    EXPECT_EQ(Row(1),
+    EXPECT_EQ(f.Row(1),
               std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
     EXPECT_TRUE(f.Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
     EXPECT_TRUE(f.Logged(c.logged)) << c.logged;

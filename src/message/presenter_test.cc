@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "console/print.h"
 #include "core/run_requests.h"
 #include "message/test_message.h"
 #include "screen/screen.h"
@@ -14,7 +13,6 @@ namespace zephanor::message {
 namespace {
 
 using testing::MessageFixture;
-using testing::Row;
 
 // True when the log holds one entry for each of the lines, and only those.
 bool LogsJust(const MessageFixture& f, const std::vector<std::string>& lines) {
@@ -38,13 +36,15 @@ void Show(MessageFixture& f, std::optional<Failure> notStaged = std::nullopt) {
 }
 
 // The row of the result line, and the text behind " Result:" on it.
-int ResultRow() {
+int ResultRow(const MessageFixture& f) {
   for (int row = 1; row <= 25; ++row) {
-    if (Row(row).starts_with("\xFE Result:")) return row;
+    if (f.Row(row).starts_with("\xFE Result:")) return row;
   }
   return 0;
 }
-std::string Result() { return Row(ResultRow()).substr(std::string("\xFE Result:").size()); }
+std::string Result(const MessageFixture& f) {
+  return f.Row(ResultRow(f)).substr(std::string("\xFE Result:").size());
+}
 
 // The codes and texts of the outcomes, as the result line shows and the log
 // keeps them.
@@ -75,7 +75,7 @@ TEST(PresenterTest, SkipTexts) {
     f.msg.replyAddress = c.address;
     Show(f);
     const std::string text = std::string(" {To:Sysop}") + c.reason;
-    EXPECT_EQ(Result(), text) << c.code;
+    EXPECT_EQ(Result(f), text) << c.code;
     EXPECT_TRUE(f.Logged("{5.MSG}:" + text)) << c.code;
     EXPECT_EQ(f.io.log.Entries().size(), 1u);
     EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
@@ -99,7 +99,7 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
   f.msg.replyAddress = "a@b";
   Show(f);
   EXPECT_TRUE(f.Logged("Formatted: {5.MSG} {From:a@b}"));
-  EXPECT_EQ(Result(), " From {a@b}, (Saved)");
+  EXPECT_EQ(Result(f), " From {a@b}, (Saved)");
   EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
   EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
 }
@@ -112,8 +112,8 @@ TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
   f.msg.scan.taggedCount = 2;
   f.msg.output.name = "43.MSG";
   Show(f);
-  EXPECT_EQ(Result(), " (TRUNCATED) From {a@b}, (Saved) (43.MSG)");
-  EXPECT_EQ(screen::TheScreen().CursorRow(), ResultRow() + 1) << "the result line is ended";
+  EXPECT_EQ(Result(f), " (TRUNCATED) From {a@b}, (Saved) (43.MSG)");
+  EXPECT_EQ(f.io.port.Model().CursorRow(), ResultRow(f) + 1) << "the result line is ended";
   EXPECT_TRUE(f.Logged("Formatted: {5.MSG} (TRUNCATED) {From:a@b} (43.MSG)"));
   EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
 }
@@ -125,10 +125,10 @@ TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
   f.msg.inWriting = true;
   f.settings.LogLevel = 2;
   Show(f);
-  EXPECT_EQ(zephanor::testing::ScreenRow(1) + Row(2),
+  EXPECT_EQ(zephanor::testing::ScreenRow(f.io.port.Model(), 1) + f.Row(2),
             "\xFE Opening Netmail: {5.MSG} (20 Lines to Check)... Still being written, left for "
             "next run");
-  EXPECT_EQ(Row(3), "");
+  EXPECT_EQ(f.Row(3), "");
   EXPECT_TRUE(f.Logged("{5.MSG} still being written, left for next run"));
   EXPECT_EQ(f.io.log.Entries().size(), 1u);
   EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
@@ -138,10 +138,14 @@ TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
 // handler halt, as the run's do.
 class MarkingHandlers : public core::HandlerTable {
  public:
+  explicit MarkingHandlers(screen::OutputPort& port) : port_(port) {}
   void Handle(core::Handler h) override {
-    console::Print("<" + std::to_string(static_cast<int>(h)) + ">");
+    port_.Print("<" + std::to_string(static_cast<int>(h)) + ">");
     if (h != core::Handler::MessageRead) throw core::HaltRequest{};
   }
+
+ private:
+  screen::OutputPort& port_;
 };
 
 // A failure of the judgement or of the staging is trapped behind the
@@ -168,18 +172,18 @@ TEST(PresenterTest, AFailureIsTrappedBetweenTheBlockAndTheOutcome) {
   };
   for (const Case& c : cases) {
     MessageFixture f;
-    MarkingHandlers handlers;
+    MarkingHandlers handlers(f.io.port);
     f.io.errors.SetHandlers(&handlers);
     SetUpOutcome(f, Outcome::kNothingMatched);
     f.msg.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
     f.msg.failure = c.judged;
     if (c.halts) {
       EXPECT_THROW(Show(f, c.notStaged), core::HaltRequest) << c.name;
-      EXPECT_EQ(Result(), mark(c.ran)) << c.name;
+      EXPECT_EQ(Result(f), mark(c.ran)) << c.name;
       EXPECT_TRUE(f.io.log.Entries().empty()) << c.name;
     } else {
       Show(f, c.notStaged);
-      EXPECT_EQ(Result(), mark(c.ran) + " {To:Sysop} No Kludges Matched, (Skipped)") << c.name;
+      EXPECT_EQ(Result(f), mark(c.ran) + " {To:Sysop} No Kludges Matched, (Skipped)") << c.name;
       EXPECT_TRUE(f.Logged("{5.MSG}: {To:Sysop} No Kludges Matched, (Skipped)")) << c.name;
     }
     EXPECT_EQ(f.io.errors.State().ErrNum, c.errNum) << c.name;

@@ -34,9 +34,6 @@ inline std::string Message(std::string_view text, const std::string& header = He
   return header + std::string(text) + std::string(1, '\0');
 }
 
-// A screen row without its trailing blanks.
-inline std::string Row(int row) { return zephanor::testing::TrimmedRow(row); }
-
 // A clock that always reads 05:06:07 on 03-04-2024.
 class FixedClock : public platform::Clock {
  public:
@@ -53,10 +50,7 @@ class FixedClock : public platform::Clock {
 // on, a clean screen, the message 5.MSG judged as nothing yet.
 class MessageFixture {
  public:
-  MessageFixture() {
-    zephanor::testing::ResetScreen();
-    io.log.Start();
-  }
+  MessageFixture() { io.log.Start(); }
   MessageFixture(const MessageFixture&) = delete;
   MessageFixture& operator=(const MessageFixture&) = delete;
 
@@ -75,6 +69,8 @@ class MessageFixture {
     }
     return false;
   }
+  // A screen row without its trailing blanks.
+  std::string Row(int row) const { return io.Row(row); }
   // The handlers that ran, in order.
   const std::vector<zephanor::testing::HandlerCall>& Calls() const { return io.handlers.calls; }
 };

@@ -136,11 +136,6 @@ void Screen::Reset() {
   out_ = nullptr;
 }
 
-Screen& TheScreen() {
-  static Screen screen;
-  return screen;
-}
-
 int Screen::LastRowWithText() const {
   int last = 0;
   for (int r = 1; r <= kRows; ++r) {

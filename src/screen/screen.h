@@ -1,9 +1,8 @@
 #pragma once
 // The 80 x 25 PC text screen as a model in memory: cells of a character byte,
 // an attribute and the table that draws the byte, a text window with wrap,
-// scroll and clear, the current colours and the cursor. All screen output of
-// the program goes through this model; an output (terminal or transcript)
-// shows it.
+// scroll and clear, the current colours and the cursor. The port that draws
+// the DOS screen (DrawnScreen) owns one; an output shows it.
 
 #include <array>
 #include <cstdint>
@@ -147,8 +146,5 @@ class Screen {
   CodePage textPage_ = CodePage::Screen;
   ScreenOutput* out_ = nullptr;
 };
-
-// The one screen of the program.
-Screen& TheScreen();
 
 }  // namespace zephanor::screen

@@ -11,10 +11,10 @@
 namespace zephanor::screen {
 
 // Writes what is printed as lines of glyphs, each byte from the table it was
-// printed in, with "\n" line ends. Text printed further right on the same row is padded with blanks;
-// text printed anywhere else starts a new line. Direct cell writes, clearing
-// and colours leave no trace. The text is kept and written in one piece on
-// Flush() (before every wait, at the end of each message and at exit).
+// printed in, with "\n" line ends. Text printed further right on the same row is padded with
+// blanks; text printed anywhere else starts a new line. Direct cell writes, clearing and colours
+// leave no trace. The text is kept and written in one piece on Flush() (before every wait, at the
+// end of each message and at exit).
 class Transcript : public ScreenOutput {
  public:
   explicit Transcript(std::ostream& out, Charset charset = Charset::Utf8)

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/directory_index.h"
-#include "platform/directory_index.h"
 #include "core/dos_error.h"
 #include "core/dos_names.h"
+#include "platform/directory_index.h"
 
 namespace zephanor::platform {
 

@@ -1,14 +1,17 @@
 #pragma once
-// A log queue and error model for the unit tests of the libraries below the
-// driver, whose real error handlers live in the driver. The stand-in table
-// records every handler that ran; the handlers that let a run go on return,
-// all others ask for the halt, as the driver's do.
+// A screen, log queue and error model for the unit tests of the libraries
+// below the driver, whose real error handlers live in the driver. The
+// stand-in table records every handler that ran; the handlers that let a run
+// go on return, all others ask for the halt, as the driver's do.
 
+#include <string>
 #include <vector>
 
 #include "console/report_log.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
+#include "screen/drawn_screen.h"
+#include "test_support.h"
 
 namespace zephanor::testing {
 
@@ -41,10 +44,14 @@ struct TestIo {
   TestIo(const TestIo&) = delete;
   TestIo& operator=(const TestIo&) = delete;
 
+  // A screen row (1-25) without its trailing blanks.
+  std::string Row(int row) const { return TrimmedRow(port.Model(), row); }
+
+  screen::DrawnScreen port;
   core::ErrorModel errors;
   RecordingHandlers handlers{errors};
-  console::LogQueue log{errors};
-  console::Io io{log, errors};
+  console::LogQueue log{errors, port};
+  console::Io io{port, log, errors};
 };
 
 }  // namespace zephanor::testing
