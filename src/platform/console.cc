@@ -28,19 +28,23 @@ void Pause(double seconds) {
 }
 
 // The port of the console, made at its start and kept until its end (the
-// process's one console, like the signal state of the halves), with the
-// renderer or the transcript that shows it on standard output.
+// process's one console, like the signal state of the halves): the DOS
+// screen with the renderer that shows it on standard output, or the
+// transcript.
 struct Outputs {
-  std::unique_ptr<screen::DrawnScreen> screen;
+  std::unique_ptr<screen::OutputPort> port;
   std::unique_ptr<screen::Terminal> terminal;
-  std::unique_ptr<screen::Transcript> transcript;
+  screen::DrawnScreen* screen = nullptr;
+  screen::Transcript* transcript = nullptr;
 };
 Outputs outputs;
 
 }  // namespace
 
 screen::DrawnScreen& ShowScreen(screen::CodePage page) {
-  outputs.screen = std::make_unique<screen::DrawnScreen>(page, RetraceWait);
+  auto port = std::make_unique<screen::DrawnScreen>(page, RetraceWait);
+  outputs.screen = port.get();
+  outputs.port = std::move(port);
   return *outputs.screen;
 }
 
@@ -56,12 +60,12 @@ std::string ShowOnTerminal(screen::CodePage page, int rows, int cols, bool colou
 }
 
 void ShowAsTranscript(screen::CodePage page, screen::Charset charset) {
-  screen::DrawnScreen& port = ShowScreen(page);
-  outputs.transcript = std::make_unique<screen::Transcript>(std::cout, charset);
-  port.SetOutput(outputs.transcript.get());
+  auto port = std::make_unique<screen::Transcript>(std::cout, page, charset);
+  outputs.transcript = port.get();
+  outputs.port = std::move(port);
 }
 
-screen::OutputPort& ConsolePort() { return *outputs.screen; }
+screen::OutputPort& ConsolePort() { return *outputs.port; }
 
 void FinishOutputs() {
   if (outputs.terminal) outputs.terminal->Finish();
@@ -118,7 +122,7 @@ int TerminalKey(unsigned char first,
 }
 
 void FlushOutput() {
-  if (outputs.screen) outputs.screen->Flush();
+  if (outputs.port) outputs.port->Flush();
 }
 
 void Beep() {

@@ -54,9 +54,7 @@ void DrawnScreen::OpenSessionWindow(std::string_view title) {
   underWindow_ = SaveScreen(screen_, 1, 1, kRows, kCols - 1);
   DrawBox(screen_, wait_, kBoxTop, kBoxLeft, kBoxBottom, kBoxRight, 2, 1, 30, -2, 15, title);
 
-  // The title bar, printed as the DOS program printed it, decorates the
-  // full-screen view only: an output of the printed text leaves it out.
-  screen_.SetQuiet(true);
+  // The title bar, printed as the DOS program printed it.
   SetColours(1, 0);
   screen_.Locate(kTitleRow, 7);
   screen_.Print("\xB5");
@@ -68,7 +66,6 @@ void DrawnScreen::OpenSessionWindow(std::string_view title) {
   SetColours(15, 1);
   screen_.Print(title);
   screen_.NewLine();
-  screen_.SetQuiet(false);
 
   screen_.SetWindow(kTextTop, kTextLeft, kTextBottom, kTextRight);
   screen_.SetBg(0);

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "screen/screen.h"
 #include "screen/screen_toolkit.h"
-#include "screen/transcript.h"
 #include "test_support.h"
 
 namespace zephanor::screen {
@@ -94,20 +92,6 @@ TEST_F(SessionWindowTest, DebugTitleReachesColumn78) {
   EXPECT_EQ(Row(3).substr(7, 70), title);
   EXPECT_EQ(At(3, 78), (Cell{0xC6, 0x01}));
   EXPECT_EQ(At(3, 79), (Cell{0xBB, 0x01}));
-}
-
-TEST_F(SessionWindowTest, TranscriptShowsNoTitleBar) {
-  DrawnScreen fresh;
-  std::ostringstream out;
-  Transcript transcript(out);
-  fresh.SetOutput(&transcript);
-  fresh.Print("\xFE Executing session activity...");
-  fresh.OpenSessionWindow(kTitle);
-  fresh.Print("inside");
-  fresh.EndLine();
-  fresh.SetOutput(nullptr);
-  transcript.Flush();
-  EXPECT_EQ(out.str(), "\u25A0 Executing session activity...\ninside\n");
 }
 
 TEST_F(SessionWindowTest, ClosingAWindowNeverOpenedChangesNothing) {

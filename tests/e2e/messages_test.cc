@@ -227,6 +227,34 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
   EXPECT_EQ(actual, want.str());
 }
 
+// Standard output that is not a terminal gets each screen line whole, however
+// long, where the screen wraps it at the edge of its window: a netmail
+// directory with a long name, a message with a long To name. Kept as one
+// exact transcript.
+TEST(MessagesTest, LongLinesStandWholeInTheTranscript) {
+  const std::string netmail = "NETMAIL-OF-THE-GATEWAY-FOR-THE-WHOLE-REGION";
+  Scratch s;
+  s.Write("QORM.CFG",
+          CfgText({"OUTBOUND " + netmail, "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
+  s.Write(netmail + "/1.MSG", Fixture("messages/long_to_name.msg"));
+  RunResult r = s.Run(s.OnShortDrive(MainHere()));
+  ASSERT_EQ(r.exitCode, 0) << r.transcript << r.errors;
+  const std::string whole = "{" + netmail + "\\}...1 Message Located!\n";
+  EXPECT_THAT(r.transcript, HasSubstr(whole));
+  EXPECT_THAT(r.transcript, HasSubstr("{To:The Regional Coordinator of Net 250} No KLUDGES, Not "
+                                      "FTSC compliant, (Skipped)\n"));
+
+  const std::string golden = std::string(ZEPHANOR_SOURCE_DIR) + "/tests/e2e/golden/whole_lines.txt";
+  const std::string actual = ReplaceAll(r.transcript, s.DosPath(), "<SCRATCH>");
+  if (const char* update = std::getenv("ZEPHANOR_UPDATE_GOLDEN"); update && *update) {
+    std::ofstream(golden, std::ios::binary) << actual;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  std::ostringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(actual, want.str());
+}
+
 TEST(MessagesTest, WriteToNumbersOnFromTheHighestAndRemovesOnlyTheFormatted) {
   Scratch s;
   s.Write("QORM.CFG", Config({"WRITETO OUT", "LOGLEVEL 1"}));
@@ -364,17 +392,17 @@ TEST(MessagesTest, UnreadableMessagesAreSkippedAndCounted) {
     std::map<std::string, std::string> blockOf(blocks.messages.begin(), blocks.messages.end());
     // The error line is printed behind the opening line when the header could
     // not be read, and on a line of its own when the text failed after the
-    // header block. The window wraps the long skip line at 70 columns.
+    // header block. The transcript keeps the long skip line whole.
     auto errorLine = [&](const std::string& name) {
       const std::vector<std::string> order = NamesOf(blocks);
       const bool first = order.front() == name;
       return " {Input Past End} at routine #" + std::string(first ? "20" : "30") + "... {To:";
     };
     EXPECT_THAT(blockOf["1.MSG"], HasSubstr("\n (ERROR!)\n" + kBullet + errorLine("1.MSG") +
-                                            "Sysop} No Kludges Matched, (S\nkipped)\n"));
+                                            "Sysop} No Kludges Matched, (Skipped)\n"));
     EXPECT_THAT(blockOf["2.MSG"],
                 HasSubstr(" (20 Lines to Check)... (ERROR!)\n" + kBullet + errorLine("2.MSG") +
-                          "} No Kludges Matched, (Skippe\nd)\n"));
+                          "} No Kludges Matched, (Skipped)\n"));
     EXPECT_EQ(s.Read("netmail/1.MSG"), Fixture("messages/first_line_only.msg"));
     EXPECT_EQ(s.Read("netmail/2.MSG"), Fixture("messages/short_file.msg"));
 
@@ -421,8 +449,8 @@ TEST(MessagesTest, AMessageTooBigForTheMemoryLeftIsSkipped) {
                              Stamp("ERROR #7 {Out Of Memory} IN ROUTINE #")));
   const std::string cause =
       "larger than 64 MiB (67108864 bytes), the most zephanor reads of one file";
-  EXPECT_THAT(log,
-              HasSubstr(Stamp("Message {1.MSG} larger than 64 MiB, the limit: left as it is!\r\n")));
+  EXPECT_THAT(
+      log, HasSubstr(Stamp("Message {1.MSG} larger than 64 MiB, the limit: left as it is!\r\n")));
   EXPECT_THAT(log, HasSubstr(Stamp("Total NON-critical session ERRORS: 1\r\n")));
   EXPECT_EQ(r.errors, "zephanor: " + s.File("netmail/1.MSG") + ": " + cause +
                           "; skipped and left as it is\n");

@@ -69,8 +69,6 @@ class ConsoleCells final : public ScreenOutput {
     if (!::GetConsoleCursorInfo(out_, &savedCursor_)) savedCursor_ = {25, TRUE};
   }
 
-  void Printed(int, int, std::string_view, CodePage) override {}
-  void LineEnded() override {}
   void Changed() override {
     dirty_ = true;
     if (std::chrono::steady_clock::now() - lastUpdate_ >= kUpdateInterval) Update();
