@@ -140,7 +140,8 @@ std::optional<LineTally> OpenConfiguration(const Settings& settings,
 }  // namespace
 
 void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
-                       platform::RunDirectories& directories, console::Io& io) {
+                       platform::RunDirectories& directories, console::Io& io,
+                       console::LogFile& logFile) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(core::Routine::ConfigPath);
   core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
@@ -175,16 +176,18 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
     errors.Install(core::Handler::ConfigSecond);
     lines = OpenConfiguration(settings, directories, errors);
   }
-  ReadConfiguration(settings, lines.value_or(CfgTally()), io);
+  ReadConfiguration(settings, lines.value_or(CfgTally()), io, logFile);
 }
 
-void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {
+void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io,
+                       console::LogFile& logFile) {
   LineTally lines = CfgTally();
   lines.Feed(bytes);
-  ReadConfiguration(settings, lines, io);
+  ReadConfiguration(settings, lines, io, logFile);
 }
 
-void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io) {
+void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io,
+                       console::LogFile& logFile) {
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(core::Routine::ConfigRead);
   errors.Install(core::Handler::ConfigReading);
@@ -213,7 +216,7 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   if (reading.logFilePath) {
     std::string name = *reading.logFilePath;
     if (name.empty() || name.back() != '\\') name += '\\';
-    io.log.SetFileName(name + std::string(core::kProgName) + ".LOG");
+    logFile.SetFileName(name + std::string(core::kProgName) + ".LOG");
   }
 
   errors.SetRoutine(core::Routine::ConfigCheck);

@@ -7,6 +7,7 @@
 
 #include "config/settings.h"
 #include "config/text_lines.h"
+#include "console/log_file.h"
 #include "console/report_log.h"
 #include "platform/dosfs.h"
 
@@ -17,15 +18,18 @@ namespace zephanor::config {
 // when a file was loaded and accepted; otherwise the installed handlers end
 // the run.
 void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
-                       platform::RunDirectories& directories, console::Io& io);
+                       platform::RunDirectories& directories, console::Io& io,
+                       console::LogFile& logFile);
 
 // Everything after a successful open of settings.CfgPath: reads the lines of
 // the file's bytes into the settings, shows "Loaded!", names the log file,
 // accepts or rejects the file and evaluates LOGLEVEL. A rejected file goes
 // to the configuration-reading handler, which halts the run.
-void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io);
+void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io,
+                       console::LogFile& logFile);
 // The same from the lines kept of a file read in pieces.
-void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io);
+void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io,
+                       console::LogFile& logFile);
 
 // Why the file read into the settings was refused (or could not be read).
 struct Refusal {

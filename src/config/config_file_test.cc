@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/dos_error.h"
 #include "core/error_model.h"
@@ -49,13 +50,13 @@ std::string Accepted(const std::string& firstLine) {
 TEST(ReadConfigurationTest, KeywordLines) {
   const std::string long80 = "ORIGIN 1:2/3" + std::string(68, ' ');
   const std::string long81 = long80 + " ";
-  using Get = std::string (*)(const Settings&, const console::LogQueue&);
-  const Get checkFor = [](const Settings& s, const console::LogQueue&) { return s.CheckFor.at(0); };
-  const Get origin = [](const Settings& s, const console::LogQueue&) {
+  using Get = std::string (*)(const Settings&, const console::LogFile&);
+  const Get checkFor = [](const Settings& s, const console::LogFile&) { return s.CheckFor.at(0); };
+  const Get origin = [](const Settings& s, const console::LogFile&) {
     return s.Origin + (s.OriginSeen ? "|seen" : "");
   };
-  const Get logFile = [](const Settings&, const console::LogQueue& log) { return log.FileName(); };
-  const Get flags = [](const Settings& s, const console::LogQueue&) {
+  const Get logFile = [](const Settings&, const console::LogFile& log) { return log.FileName(); };
+  const Get flags = [](const Settings& s, const console::LogFile&) {
     return std::to_string(s.DomainAware) + std::to_string(s.CheckInTransit);
   };
   struct Case {
@@ -81,14 +82,14 @@ TEST(ReadConfigurationTest, KeywordLines) {
       {"LOGFILEPATH", logFile, "\\ZEPHANOR.LOG"},
       {"; no LOGFILEPATH here", logFile, "(Deactivated)"},
       {"OUTBOUND C:\\NET WRITETO D:\\OUT",
-       [](const Settings& s, const console::LogQueue&) {
+       [](const Settings& s, const console::LogFile&) {
          return s.NetmailPath + "|" + s.WriteToPath;
        },
        "C:\\NET WRITETO D:\\OUT|D:\\OUT"},
       {"REPLACEWITHSPACE ._-",
-       [](const Settings& s, const console::LogQueue&) { return s.ReplaceWithSpace; }, "._-"},
+       [](const Settings& s, const console::LogFile&) { return s.ReplaceWithSpace; }, "._-"},
       {"LINESTOCHECK 30 LOGSIZE 0200",
-       [](const Settings& s, const console::LogQueue&) {
+       [](const Settings& s, const console::LogFile&) {
          return s.LinesToCheckStr + "|" + s.LogSizeStr;
        },
        "30 LOGSIZE 0200|0200"},
@@ -98,8 +99,8 @@ TEST(ReadConfigurationTest, KeywordLines) {
   for (const Case& c : cases) {
     Settings settings;
     TestIo t;
-    ReadConfiguration(settings, Accepted(c.line), t.io);
-    EXPECT_EQ(c.get(settings, t.log), c.want) << c.line;
+    ReadConfiguration(settings, Accepted(c.line), t.io, t.logFile);
+    EXPECT_EQ(c.get(settings, t.logFile), c.want) << c.line;
     EXPECT_TRUE(t.handlers.calls.empty()) << c.line;
   }
 }
@@ -110,7 +111,7 @@ TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
   // CR, LF and CR LF each end a line (files saved on DOS or on Unix); a last
   // line without its ending, and a Ctrl-Z that hides the rest.
   ReadConfiguration(settings, "CHECKFOR A\rORIGIN 1\n2\r\nX\r\nCHECKFOR B\x1A\r\nCHECKFOR C\r\n",
-                    t.io);
+                    t.io, t.logFile);
   EXPECT_EQ(settings.CfgLineCount, 5);
   EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(settings.Origin, "1");
@@ -124,7 +125,7 @@ TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
     ReadConfiguration(settings,
                       "; gateway file" + e + "OUTBOUND /var/mail" + e + "CHECKFOR REPLY-TO:" + e +
                           "ORIGIN 2:250/1" + e,
-                      t.io);
+                      t.io, t.logFile);
     EXPECT_EQ(settings.CfgLineCount, 4) << int(eol[0]);
     EXPECT_EQ(settings.NetmailPath, "/VAR/MAIL") << int(eol[0]);
     EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"REPLY-TO:"})) << int(eol[0]);
@@ -137,7 +138,7 @@ TEST(ReadConfigurationTest, TooLongAFileCountsAllItsLines) {
   TestIo t;
   std::string text = "CHECKFOR X\r\n";
   for (int i = 2; i <= 623; ++i) text += "; filler\n";
-  EXPECT_THROW(ReadConfiguration(settings, text, t.io), core::HaltRequest);
+  EXPECT_THROW(ReadConfiguration(settings, text, t.io, t.logFile), core::HaltRequest);
   EXPECT_EQ(settings.CfgLineCount, 501);
   EXPECT_EQ(settings.CfgFileLines, 623);
 }
@@ -186,7 +187,8 @@ TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
   TestIo t;
   t.log.Start();
   platform::RunDirectories directories;
-  EXPECT_THROW(LoadConfiguration(settings, "*", "", directories, t.io), core::HaltRequest);
+  EXPECT_THROW(LoadConfiguration(settings, "*", "", directories, t.io, t.logFile),
+               core::HaltRequest);
   EXPECT_EQ(settings.CfgLineCount, kMaxCfgLines + 1);
   EXPECT_EQ(settings.CfgFileLines, static_cast<std::int64_t>(lines + 1));
   EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"X"}));
@@ -202,7 +204,7 @@ TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
   for (int n : {4, 500}) {
     Settings settings;
     TestIo t;
-    ReadConfiguration(settings, lines(n), t.io);
+    ReadConfiguration(settings, lines(n), t.io, t.logFile);
     EXPECT_EQ(settings.CfgLineCount, n);
     EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!");
     EXPECT_TRUE(t.handlers.calls.empty()) << n;
@@ -236,7 +238,8 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
   for (const Case& c : cases) {
     Settings settings;
     TestIo t;
-    EXPECT_THROW(ReadConfiguration(settings, c.bytes, t.io), core::HaltRequest) << c.name;
+    EXPECT_THROW(ReadConfiguration(settings, c.bytes, t.io, t.logFile), core::HaltRequest)
+        << c.name;
     EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
     EXPECT_EQ(settings.CfgLineCount, c.lineCount) << c.name;
     const Refusal refusal = RefusalOf(settings);
@@ -255,7 +258,7 @@ TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
   std::string file = ";\r\n;\r\n;\r\n";
   for (int i = 1; i <= 12; ++i) file += "CHECKFOR M" + std::to_string(i) + "\r\n";
   for (int i = 1; i <= 22; ++i) file += "AKANODE 1:1/" + std::to_string(i) + "\r\n";
-  ReadConfiguration(settings, file, t.io);
+  ReadConfiguration(settings, file, t.io, t.logFile);
   std::vector<std::string> markers, akas;
   for (int i = 1; i <= 10; ++i) markers.push_back("M" + std::to_string(i));
   for (int i = 1; i <= 20; ++i) akas.push_back("1:1/" + std::to_string(i));
@@ -285,7 +288,7 @@ TEST(ReadConfigurationTest, LogLevel) {
     Settings settings;
     TestIo t;
     t.log.Start();
-    ReadConfiguration(settings, Accepted(c.line), t.io);
+    ReadConfiguration(settings, Accepted(c.line), t.io, t.logFile);
     EXPECT_EQ(settings.LogLevel, c.level) << c.line;
     EXPECT_EQ(settings.LogLevelInvalid, !c.loggingOn) << c.line;
     EXPECT_EQ(t.log.LoggingOn(), c.loggingOn) << c.line;
@@ -296,10 +299,10 @@ TEST(ReadConfigurationTest, LogLevel) {
   Settings settings;
   TestIo t;
   t.log.Start();
-  ReadConfiguration(settings, Accepted("; no level"), t.io);
+  ReadConfiguration(settings, Accepted("; no level"), t.io, t.logFile);
   ASSERT_EQ(t.log.Entries().size(), 2u);
-  EXPECT_TRUE(t.log.Entries()[1].ends_with(
-      "  LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)"));
+  EXPECT_EQ(t.log.Entries()[1].text,
+            "LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   EXPECT_EQ(settings.LogLevel, 1);
 }
 
@@ -326,7 +329,8 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
     Settings settings;
     TestIo t;
     platform::RunDirectories directories;
-    LoadConfiguration(settings, core::UpperCase(c.cmdLine), c.mainDir, directories, t.io);
+    LoadConfiguration(settings, core::UpperCase(c.cmdLine), c.mainDir, directories, t.io,
+                      t.logFile);
     EXPECT_EQ(settings.Origin, c.origin) << c.cmdLine;
     EXPECT_EQ(settings.CfgPath, c.cfgPath) << c.cmdLine;
     EXPECT_EQ(t.handlers.calls, c.firstFailed ? firstNotFound : Calls{}) << c.cmdLine;
@@ -356,7 +360,8 @@ TEST(LoadConfigurationTest, HaltsWithoutAFile) {
     Settings settings;
     TestIo t;
     platform::RunDirectories directories;
-    EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", directories, t.io), core::HaltRequest)
+    EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", directories, t.io, t.logFile),
+                 core::HaltRequest)
         << c.cmdLine;
     EXPECT_EQ(t.handlers.calls, c.calls) << c.cmdLine;
     EXPECT_NE(FlowingText(t).find(c.shown), std::string::npos) << c.cmdLine;

@@ -37,7 +37,7 @@ class ControlFileTest : public ::testing::Test {
   void ExpectReported(const std::string& text) {
     EXPECT_EQ(t_->Row(1), "\xFE " + text);
     ASSERT_EQ(t_->log.Entries().size(), 1u);
-    EXPECT_EQ(t_->log.Entries()[0], text);
+    EXPECT_EQ(t_->log.Entries()[0].text, text);
   }
   ScratchDir dir_;
   std::optional<testing::TestIo> t_;

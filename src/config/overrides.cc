@@ -1,5 +1,6 @@
 #include "config/overrides.h"
 
+#include <optional>
 #include <string>
 
 #include "core/dos_error.h"
@@ -140,7 +141,7 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
   }
 }
 
-void PrepareLogSize(Settings& settings, console::Io& io) {
+void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFile) {
   io.errors.SetRoutine(core::Routine::LogSize);
   const long long kilobytes = core::ReadNumber(settings.LogSizeStr);
   std::int64_t limit = 153600;
@@ -151,15 +152,24 @@ void PrepareLogSize(Settings& settings, console::Io& io) {
   }
   if (!io.log.LoggingOn()) {
     settings.PurgeNote = " (No Purge)";
-    io.log.SetPurgeLimit(0);
     return;
   }
   settings.PurgeNote = " (Purge @ " + settings.LogSizeStr + "k+)";
-  io.log.SetPurgeLimit(limit);
-  io.log.PurgeLogFile();
+  io.errors.Install(core::Handler::Generic);
+  std::optional<std::int64_t> purged;
+  io.errors.Guard([&] { purged = logFile.PurgeLongerThan(limit); });
+  if (!purged) return;
+  io.port.Bullet(screen::kLightBlue);
+  io.port.Print(screen::kLightCyan, " Purging");
+  io.port.PrintNumber(*purged);
+  io.port.Print("byte log file (Exceeded limit)...");
+  io.port.EndLine();
+  io.port.EmptyLine();
+  io.log.QueueReportLine("LOG BYTE COUNT EXCEEDED, LOG RESTARTED!");
 }
 
-void ShowSettingsSummary(const Settings& settings, console::Io& io) {
+void ShowSettingsSummary(const Settings& settings, console::Io& io,
+                         const console::LogFile& logFile) {
   io.errors.SetRoutine(core::Routine::SettingsSummary);
   io.errors.Install(core::Handler::Generic);
   console::LogQueue& log = io.log;
@@ -185,7 +195,7 @@ void ShowSettingsSummary(const Settings& settings, console::Io& io) {
       "Primary Fidonet Address : " + settings.Origin + (settings.OriginSeen ? "" : " (Default)") +
       "  (Aka's Used: " + (akas > 0 ? core::Bare(static_cast<long long>(akas)) : "None") + ")";
   SummaryLineLogged(io, primary);
-  SummaryLine(io.port, " Log Filename to Use     : " + log.FileName() +
+  SummaryLine(io.port, " Log Filename to Use     : " + logFile.FileName() +
                            (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
   const std::string levelName = LogLevelName(settings.LogLevel);
   SummaryLine(io.port, " Log Output Level to Use : " + levelName +

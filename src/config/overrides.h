@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/error_model.h"
 #include "platform/directory.h"
@@ -38,10 +39,12 @@ struct WorkDirs {
 void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs);
 
 // Turns LOGSIZE into the log's purge limit and the summary's purge note, and
-// runs the log purge check while logging is on.
-void PrepareLogSize(Settings& settings, console::Io& io);
+// while logging is on purges a log file longer than the limit (shown and
+// logged).
+void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFile);
 
 // The settings summary on the screen, with its main lines logged.
-void ShowSettingsSummary(const Settings& settings, console::Io& io);
+void ShowSettingsSummary(const Settings& settings, console::Io& io,
+                         const console::LogFile& logFile);
 
 }  // namespace zephanor::config

@@ -37,12 +37,11 @@ std::vector<std::string> ScreenLines(const TestIo& t) {
   return lines;
 }
 
-// The queued texts without their time prefix (a first line is queued by the
-// test itself, so that every later one carries the prefix).
+// The queued texts after the first (which the test queues itself).
 std::vector<std::string> LoggedTexts(const console::LogQueue& log) {
   std::vector<std::string> texts;
   for (std::size_t i = 1; i < log.Entries().size(); ++i) {
-    texts.push_back(log.Entries()[i].substr(10));
+    texts.push_back(log.Entries()[i].text);
   }
   return texts;
 }
@@ -196,11 +195,11 @@ TEST(CheckWorkPathsTest, ADirectoryAnotherRunHoldsIsNamedAndLeftAlone) {
   EXPECT_EQ(again.held, nullptr) << "the lock goes with the run that held it";
 }
 
-// True when a purge check deletes a log file of the given length.
-bool PurgesAt(console::LogQueue& log, const ScratchDir& dir, std::uintmax_t length) {
+// True when the purge check deletes a log file of the given length.
+bool PurgesAt(Settings settings, TestIo& t, const ScratchDir& dir, std::uintmax_t length) {
   dir.Write("zephanor.log", "");
   std::filesystem::resize_file(dir.File("zephanor.log"), length);  // sparse: no real bytes
-  log.PurgeLogFile();
+  PrepareLogSize(settings, t.io, t.logFile);
   return !dir.Exists("zephanor.log");
 }
 
@@ -223,25 +222,27 @@ TEST(PrepareLogSizeTest, ThresholdAndNote) {
   for (const Case& c : cases) {
     Settings settings;
     TestIo t;
-    t.log.SetFileName("ZEPHANOR.LOG");
+    t.logFile.SetFileName("ZEPHANOR.LOG");
     if (c.loggingOn) t.log.Start();
     // A log just over the limit: purged by the check while logging is on.
     dir.Write("zephanor.log", "");
     std::filesystem::resize_file(dir.File("zephanor.log"), c.bytes + 1);
     settings.LogSizeStr = c.sizeStr;
-    PrepareLogSize(settings, t.io);
+    PrepareLogSize(settings, t.io, t.logFile);
     EXPECT_EQ(settings.PurgeNote, c.note) << c.sizeStr;
     EXPECT_EQ(dir.Exists("zephanor.log"), !c.loggingOn) << c.sizeStr;
-    // The limit itself, with logging on for the probes.
-    t.log.Start();
-    EXPECT_FALSE(PurgesAt(t.log, dir, c.bytes)) << c.sizeStr;
-    EXPECT_TRUE(PurgesAt(t.log, dir, c.bytes + 1)) << c.sizeStr;
+    // The limit itself.
+    if (c.loggingOn) {
+      settings.LogSizeStr = c.sizeStr;
+      EXPECT_FALSE(PurgesAt(settings, t, dir, c.bytes)) << c.sizeStr;
+      EXPECT_TRUE(PurgesAt(settings, t, dir, c.bytes + 1)) << c.sizeStr;
+    }
     EXPECT_TRUE(t.handlers.calls.empty()) << c.sizeStr;
   }
 }
 
 TEST(ShowSettingsSummaryTest, LinesAndLog) {
-  using Set = void (*)(Settings&, console::LogQueue&);
+  using Set = void (*)(Settings&, console::LogFile&);
   struct Case {
     const char* name;
     Set set;
@@ -249,7 +250,7 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
     std::vector<std::string> log;
   } cases[] = {
       {"defaults",
-       [](Settings& s, console::LogQueue& log) {
+       [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "\\";
          s.CheckFor = {"REPLY-TO:"};
          s.PurgeNote = " (Purge @ 150k+)";
@@ -264,7 +265,7 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "Primary Fidonet Address : Unknown (Default)  (Aka's Used: None)",
         "Logging Output Level: Normal"}},
       {"everything set",
-       [](Settings& s, console::LogQueue& log) {
+       [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "C:\\MAIL\\NETMAIL\\";
          s.WriteToPath = "C:\\";
          s.WriteToActive = true;
@@ -293,7 +294,7 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "InTransit Checking Mode : Engaged", "Primary Fidonet Address : 1:234/567  (Aka's Used: 2)",
         "Logging Output Level: Reduced"}},
       {"logging off by level 7",
-       [](Settings& s, console::LogQueue& log) {
+       [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "C:\\NET\\";
          s.CheckFor = {"REPLY-TO:"};
          s.OriginSeen = true;  // AKANODE lines only
@@ -318,8 +319,8 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
     TestIo t;
     t.log.Start();
     t.log.QueueReportLine("first");
-    c.set(settings, t.log);
-    ShowSettingsSummary(settings, t.io);
+    c.set(settings, t.logFile);
+    ShowSettingsSummary(settings, t.io, t.logFile);
     EXPECT_EQ(ScreenLines(t), c.screen) << c.name;
     EXPECT_EQ(LoggedTexts(t.log), c.log) << c.name;
   }

@@ -1,86 +1,57 @@
 #pragma once
-// The report routine: time-stamped log lines queued in memory (the "LOG QUE")
-// and appended to the log file in batches; and the log size purge.
+// The report routine: the run's log entries queued in memory (the "LOG QUE"),
+// whole and in order, until the run writes them to its sinks.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "console/log_entry.h"
 #include "core/error_model.h"
 #include "platform/clock.h"
-#include "platform/dosfs.h"
 #include "screen/output_port.h"
 
 namespace zephanor::console {
 
-inline constexpr const char* kNoLogFile = "(Deactivated)";
-
 class LogQueue {
  public:
-  // Failures of the log file go to the errors' log-file handler; the lines
-  // that tell of a write go to the port; the time stamps come from the clock.
-  LogQueue(core::ErrorModel& errors, screen::OutputPort& port,
-           const platform::Clock& clock = platform::SystemClock())
-      : errors_(errors), port_(port), clock_(clock) {}
+  // Every line queued enters the report routine of the errors; the time
+  // stamps come from the clock.
+  explicit LogQueue(core::ErrorModel& errors,
+                    const platform::Clock& clock = platform::SystemClock())
+      : errors_(errors), clock_(clock) {}
 
   // Logging on with an empty queue: the session header comes next.
   void Start();
   // Logging off and the queue emptied: nothing more of the run reaches the
-  // log file.
+  // log.
   void SwitchOff();
   bool LoggingOn() const { return loggingOn_; }
 
-  const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string name) {
-    fileName_ = std::move(name);
-    file_ = {};
-  }
-  // True when a log file is kept: the name is not "(Deactivated)".
-  bool FileKept() const { return fileName_ != kNoLogFile; }
-  // The length above which PurgeLogFile deletes the log file.
-  void SetPurgeLimit(std::int64_t bytes) { logSizeBytes_ = bytes; }
-  // A dry run shows every line but writes, measures and deletes no log file.
-  void SetDryRun(bool dry) { dryRun_ = dry; }
+  // Queues the text as an entry of the kind, with the time (none for the
+  // run's very first line). Does nothing while logging is off.
+  void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session);
+  // True once the entries fill 500 lines of the log file: the run writes
+  // the queue then.
+  bool Full() const { return fileLines_ >= kFull; }
+  bool Empty() const { return queue_.empty(); }
+  // The entries queued, oldest first.
+  const std::vector<LogEntry>& Entries() const { return queue_; }
+  // Hands over the entries queued and empties the queue. After a full queue
+  // even the first entry carries the time.
+  std::vector<LogEntry> Take();
 
-  // Queues the text with its time prefix (none for the run's very first
-  // line), its control bytes in caret notation (core::CaretNotation), cut
-  // at 79 characters with one continuation entry; writes the
-  // queue when it holds 500 lines. Does nothing while logging is off.
-  void QueueReportLine(const std::string& text);
-  // True when queuing these lines now, and `more` lines of any length after
-  // them, could fill the queue and so write it to the log file: what they
-  // follow must be on disk by then.
-  bool MayWriteWithin(const std::vector<std::string>& lines, int more = 0) const;
-  // Appends the pending lines to the log file (CR LF each, empty ones
-  // skipped; the run's first write begins with a line end when the file
-  // does not end with one) and empties the queue. A failure switches logging off and goes
-  // to the log-file handler, which halts the run.
-  void WriteLogQueue();
-  // Deletes the log file when it is longer than the purge limit.
-  void PurgeLogFile();
-
-  // The pending entries, oldest first.
-  const std::vector<std::string>& Entries() const { return queue_; }
-  bool Dumped() const { return dumped_; }
+  // The lines of the log file at which the queue is full.
+  static constexpr std::size_t kFull = 500;
 
  private:
   core::ErrorModel& errors_;
-  screen::OutputPort& port_;
   const platform::Clock& clock_;
-  std::vector<std::string> queue_;
-  bool dumped_ = false;
-  // Whether a line of that length, queued behind `queued` entries, takes a
-  // continuation entry.
-  bool Continued(std::size_t length, std::size_t queued) const;
+  std::vector<LogEntry> queue_;
+  std::size_t fileLines_ = 0;  // the log file's lines the entries take
   bool loggingOn_ = false;
-  // The log's directory, opened at its first write or measure and kept.
-  platform::FileInDirectory& LogFile();
-
-  std::string fileName_ = kNoLogFile;
-  platform::FileInDirectory file_;
-  std::int64_t logSizeBytes_ = 0;
-  bool dryRun_ = false;
-  bool appended_ = false;  // this run has written to the log file
+  bool filled_ = false;  // the queue was full once
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,

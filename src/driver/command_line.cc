@@ -49,10 +49,10 @@ bool Run::CheckHelpAndVersion(const std::string& commandTail) {
 
 void Run::StartSessionLog() {
   log.Start();
-  log.QueueReportLine(std::string(10, ' ') + std::string(66, '='));
-  log.QueueReportLine("(" + clock.DateText() + ")  --- " + std::string(core::kProgName) +
-                      ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
-  log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
+  Log(std::string(10, ' ') + std::string(66, '='));
+  Log("(" + clock.DateText() + ")  --- " + std::string(core::kProgName) + ".EXE  VERSION " +
+      std::string(core::kVersionStr) + "  SESSION INVOKED ---");
+  Log("Command Line: \"" + session.CmdShown + "\"");
   errors.SetRoutine(core::Routine::Banner);
   console::ShowBanner(port);
   if (settings.DryRun) {
@@ -69,7 +69,7 @@ void Run::CheckCommandLine() {
       const std::string sw(hyphen);
       session.CmdShown = sw + " instead of /" + sw.substr(1) + " ...  No hyphens, please...";
       session.CmdLine.clear();
-      log.QueueReportLine("Entered " + session.CmdShown);
+      Log("Entered " + session.CmdShown);
     }
   }
   const bool invalid = !session.CmdShown.empty() && !Contains(session.CmdLine, "=") &&
@@ -104,8 +104,8 @@ void Run::FindMainDirectory() {
   const std::string text = std::string(core::kProgName) + " Main Directory: {" + dir + "}";
   port.Print(screen::kLightGrey, " " + text + "...");
   port.EndLine();
-  log.QueueReportLine(text);
-  log.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
+  Log(text);
+  logFile.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
 }
 
 }  // namespace zephanor::driver

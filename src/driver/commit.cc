@@ -71,17 +71,11 @@ std::optional<message::Failure> Run::StageMessage() {
   // Not formatted after all: skipped, or the run halts.
   if (failure) msg.outcome = message::Outcome::kNothingMatched;
   if (msg.Formatted()) ++session.FormattedCount;
-  const bool trapped = failure || msg.failure;
-  CommitBeforeLog(message::LogLines(settings, msg, session.CurrentMsgFile()),
-                  trapped ? kHandlerLogLines : 0);
   return failure;
 }
 
-void Run::CommitBeforeLog(const std::vector<std::string>& lines, int more, bool trap) {
-  if (log.MayWriteWithin(lines, more)) CommitMessages(trap);
-}
-
-bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines) {
+bool Run::Account(const std::vector<store::Outcome>& outcomes,
+                  std::vector<console::LogEntry>& lines) {
   bool again = false;
   // The outcomes come in the order the messages were staged: each search
   // starts after the last one found, and the messages settled leave the
@@ -103,15 +97,17 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::
         // Another program wrote to the message after it was read: its
         // formatted form is dropped and the message waits for the next run.
         --session.FormattedCount;
-        lines.push_back("{" + it->fileName + "} changed while it was worked on, left for next run");
+        lines.push_back(
+            {console::LogKind::Message,
+             "{" + it->fileName + "} changed while it was worked on, left for next run"});
         settled[next - 1] = 1;
         break;
       case store::Placement::NumberTaken: {
         // Something took the number since the study: the next free one.
         NextMsgNumber = message::NextFreeNumber(*dirs.WriteTo(), NextMsgNumber);
         const std::string name = core::Bare(NextMsgNumber) + ".MSG";
-        lines.push_back("{" + it->fileName + "} (" + it->outName + ") taken, placed as (" + name +
-                        ")");
+        lines.push_back({console::LogKind::Message, "{" + it->fileName + "} (" + it->outName +
+                                                        ") taken, placed as (" + name + ")"});
         it->outName = name;
         batch.Rename(outcome.id, name);
         again = true;
@@ -120,9 +116,11 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::
       case store::Placement::Failed:
         --session.FormattedCount;
         errors.CountError();
-        lines.push_back("Error placing netmail message {" + it->fileName + "}!");
+        lines.push_back({console::LogKind::SessionError,
+                         "Error placing netmail message {" + it->fileName + "}!"});
         lines.push_back(
-            core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage)));
+            {console::LogKind::SessionError,
+             core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage))});
         settled[next - 1] = 1;
         break;
     }
@@ -149,9 +147,9 @@ void Run::CommitMessages(bool trap) {
   errors.Install(core::Handler::Generic);
   // What the commit did is logged once nothing of it is left staged: a line
   // that fills the log queue writes it.
-  std::vector<std::string> lines;
+  std::vector<console::LogEntry> lines;
   const auto logLines = [&] {
-    for (const std::string& line : lines) log.QueueReportLine(line);
+    for (const console::LogEntry& line : lines) Log(line.text, line.kind);
   };
   for (;;) {
     try {
@@ -171,7 +169,8 @@ void Run::CommitMessages(bool trap) {
       for (const Staged& s : staged_) {
         batch.Drop(s.id);
         --session.FormattedCount;
-        lines.push_back("{" + s.fileName + "} left as it was, for the next run");
+        lines.push_back(
+            {console::LogKind::Message, "{" + s.fileName + "} left as it was, for the next run"});
       }
       staged_.clear();
       logLines();

@@ -75,8 +75,15 @@ void Run::ReportError() {
   errors.CountError();
   const core::ErrorState& e = errors.State();
   if (log.LoggingOn()) {
-    log.QueueReportLine(core::ErrorInRoutine(e.ErrNum, e.ErrRoutine));
+    Log(core::ErrorInRoutine(e.ErrNum, e.ErrRoutine), console::LogKind::SessionError);
   }
+}
+
+void Run::ShowAndLog(int bulletColour, const std::string& text) {
+  port.Bullet(bulletColour);
+  port.Print(screen::kLightCyan, " " + text);
+  port.EndLine();
+  Log(text, console::LogKind::SessionError);
 }
 
 void Run::Handle(core::Handler handler) {
@@ -85,7 +92,7 @@ void Run::Handle(core::Handler handler) {
     case core::Handler::Off:
       throw core::UntrappedError{e.ErrNum};
     case core::Handler::Generic:
-      log.QueueReportLine("Generic ERROR Reported!");
+      Log("Generic ERROR Reported!", console::LogKind::SessionError);
       ReportError();
       Diagnose(FailureText());
       throw core::HaltRequest{};
@@ -117,7 +124,7 @@ void Run::Handle(core::Handler handler) {
       port.Bullet(screen::kBlinkingLightRed);
       port.Print(screen::kLightCyan, " Netmail path {" + path + "} doesn't seem to exist...");
       port.EndLine();
-      log.QueueReportLine("Netmail path {" + path + "} does not seem to exist!");
+      Log("Netmail path {" + path + "} does not seem to exist!", console::LogKind::SessionError);
       ReportError();
       session.RunAborted = true;
       // The screen keeps the program's words; the sysop's line names the
@@ -129,7 +136,7 @@ void Run::Handle(core::Handler handler) {
     case core::Handler::WriteToDir:
       WriteToCreatePrompt();
     case core::Handler::DirScan:
-      log.QueueReportLine("Searched directory listing for *.MSG files...");
+      Log("Searched directory listing for *.MSG files...", console::LogKind::SessionError);
       return;
     case core::Handler::MessageRead:
       port.Print(screen::kLightRed, " (ERROR!)");
@@ -137,15 +144,16 @@ void Run::Handle(core::Handler handler) {
       port.Bullet(screen::kLightRed);
       port.Print(screen::kLightCyan,
                  " {" + ErrNumText(e) + "} at routine #" + core::Bare(e.ErrRoutine) + "...");
-      log.QueueReportLine("Error reading netmail message {" + session.CurrentMsgFile() + "}!");
+      Log("Error reading netmail message {" + session.CurrentMsgFile() + "}!",
+          console::LogKind::SessionError);
       ReportError();
       // Error 7 names memory, but a message over the read bound is refused
       // for its size whatever memory is free: say so.
       if (e.ErrNum == core::dos::kOutOfMemory &&
           errors.FailedCause() == platform::TooLargeCause(platform::kReadLimit)) {
-        log.QueueReportLine("Message {" + session.CurrentMsgFile() + "} larger than " +
-                            std::to_string(platform::kReadLimit >> 20) +
-                            " MiB, the limit: left as it is!");
+        Log("Message {" + session.CurrentMsgFile() + "} larger than " +
+                std::to_string(platform::kReadLimit >> 20) + " MiB, the limit: left as it is!",
+            console::LogKind::SessionError);
         Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " + errors.FailedCause() +
              "; skipped and left as it is");
       }
@@ -155,17 +163,18 @@ void Run::Handle(core::Handler handler) {
       port.Bullet(screen::kBlinkingLightRed);
       port.Print(screen::kLightCyan,
                  " {" + ErrNumText(e) + "} ERROR in kludge calculation routine...");
-      log.QueueReportLine("Error calculating kludge in {" + session.CurrentMsgFile() + "}!");
+      Log("Error calculating kludge in {" + session.CurrentMsgFile() + "}!",
+          console::LogKind::SessionError);
       ReportError();
       Diagnose(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) +
                ": the reply address could not be taken: " + ErrNumText(e));
       throw core::HaltRequest{};
     case core::Handler::LogFile:
-      port.Print(screen::kLightRed, "{" + log.FileName() + "} PATH invalid!");
+      port.Print(screen::kLightRed, "{" + logFile.FileName() + "} PATH invalid!");
       port.EndLine();
       port.EmptyLine();
       session.RunAborted = true;
-      Diagnose(OnDisk(log.FileName()) + ": the log cannot be written: " +
+      Diagnose(OnDisk(logFile.FileName()) + ": the log cannot be written: " +
                (errors.FailedCause().empty() ? FailureText() : errors.FailedCause()));
       throw core::HaltRequest{};
   }
@@ -193,7 +202,7 @@ void Run::ConfigReadingFailed() {
     port.EndLine();
   }
   // The screen keeps the program's words.
-  log.QueueReportLine(refusal.logLine);
+  Log(refusal.logLine, console::LogKind::SessionError);
   ReportError();
   session.RunAborted = true;
   Diagnose(OnDisk(settings.CfgPath) + ": " + refusal.cause);
@@ -218,14 +227,13 @@ void Run::WriteToCreatePrompt() {
   if (code != core::dos::kFileNotFound && code != core::dos::kPathNotFound) {
     // It is there: creating it would not help, and a run that can format
     // nothing has failed, like one whose netmail directory refuses writes.
-    console::ShowAndLog(port, log, screen::kBlinkingLightRed,
-                        "Oops!  WriteTo path {" + display + "} cannot be written!");
+    ShowAndLog(screen::kBlinkingLightRed,
+               "Oops!  WriteTo path {" + display + "} cannot be written!");
     Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written: " + cause);
     session.RunAborted = true;
     throw core::HaltRequest{};
   }
-  console::ShowAndLog(port, log, screen::kBlinkingLightRed,
-                      "Oops!  WriteTo path {" + display + "} cannot be found!");
+  ShowAndLog(screen::kBlinkingLightRed, "Oops!  WriteTo path {" + display + "} cannot be found!");
   port.EmptyLine();
   port.Bullet(screen::kBlinkingLightRed);
   port.Print(screen::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");
@@ -246,7 +254,7 @@ void Run::WriteToCreatePrompt() {
     if (key == 'N' || key == 27 || key == 13) {
       port.Print("No!");
       port.EndLine();
-      log.QueueReportLine("User chose not to create path!");
+      Log("User chose not to create path!", console::LogKind::SessionError);
       Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written (" + cause +
                ") and was not created");
       VerifyWriteToAndEnd();
@@ -260,7 +268,7 @@ void Run::WriteToCreatePrompt() {
       made.directory->MakeDirectory(made.name);
     });
   }
-  log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));
+  Log("Directory path created by user via " + std::string(core::kProgName));
   port.ShowCursor(false);
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Directory path has been successfully created...");

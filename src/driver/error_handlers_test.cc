@@ -47,9 +47,15 @@ std::string Shown(const screen::DrawnScreen& port) {
   return text;
 }
 
-// The log entries queued after the first one.
+// The texts of the log entries queued after the first one (all of them
+// once logging is off).
 std::vector<std::string> LoggedAfterFirst(Run& run) {
-  return {RunRecords(run).log.Entries().begin() + 1, RunRecords(run).log.Entries().end()};
+  const console::LogQueue& log = RunRecords(run).log;
+  std::vector<std::string> texts;
+  for (std::size_t i = log.LoggingOn() ? 1 : 0; i < log.Entries().size(); ++i) {
+    texts.push_back(log.Entries()[i].text);
+  }
+  return texts;
 }
 
 // A run part-way through a session: logging on with its first line queued,
@@ -57,7 +63,7 @@ std::vector<std::string> LoggedAfterFirst(Run& run) {
 struct RunUnderTest {
   RunUnderTest() {
     RunRecords(run).log.Start();
-    RunRecords(run).log.SetFileName("NOSUCH\\ZEPHANOR.LOG");
+    RunRecords(run).logFile.SetFileName("NOSUCH\\ZEPHANOR.LOG");
     RunRecords(run).log.QueueReportLine("first");
     RunRecords(run).settings.NetmailPath = "C:\\NETMAIL\\";
     RunRecords(run).session.MsgFiles = {"5.msg"};
@@ -230,11 +236,7 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
     RunRecords(run).errors.Install(c.handler);
     EXPECT_EQ(Trapped(run, c.code), c.outcome);
     EXPECT_EQ(Shown(t.port), c.shown);
-    std::vector<std::string> logged;
-    for (const std::string& line : c.logged) logged.push_back(kAt + line);
-    EXPECT_EQ(
-        RunRecords(run).log.LoggingOn() ? LoggedAfterFirst(run) : RunRecords(run).log.Entries(),
-        logged);
+    EXPECT_EQ(LoggedAfterFirst(run), c.logged);
     EXPECT_EQ(RunRecords(run).session.RunAborted, c.aborted);
     EXPECT_EQ(RunRecords(run).errors.State().ErrorCount, c.errorCount);
   }
@@ -302,10 +304,9 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     KeysFromPipe input(c.keys);
     EXPECT_EQ(Trapped(run, core::dos::kPathNotFound), c.outcome);
     EXPECT_EQ(Shown(t.port), prompt + c.shown);
-    std::vector<std::string> logged = {
-        kAt + "ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
-        kAt + "Oops!  WriteTo path {OUT} cannot be found!"};
-    for (const std::string& line : c.logged) logged.push_back(kAt + line);
+    std::vector<std::string> logged = {"ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
+                                       "Oops!  WriteTo path {OUT} cannot be found!"};
+    logged.insert(logged.end(), c.logged.begin(), c.logged.end());
     EXPECT_EQ(LoggedAfterFirst(run), logged);
     EXPECT_TRUE(RunRecords(run).session.RunAborted);
     EXPECT_EQ(RunRecords(run).errors.State().ErrorCount, c.errorCount);

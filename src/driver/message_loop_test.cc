@@ -72,10 +72,10 @@ class ScanMessageTest : public ::testing::Test {
   const std::vector<HandlerCall>& Calls() const { return handlers->calls; }
   // A screen row without its trailing blanks.
   std::string Row(int row) const { return zephanor::testing::TrimmedRow(port->Model(), row); }
-  // True when a queued log line ends with the text (the time stamp before it).
+  // True when an entry of the log queue is the text.
   bool Logged(const std::string& text) {
-    for (const std::string& line : rec().log.Entries()) {
-      if (line.ends_with(text)) return true;
+    for (const console::LogEntry& entry : rec().log.Entries()) {
+      if (entry.text == text) return true;
     }
     return false;
   }
@@ -284,7 +284,7 @@ TEST_F(LogWriteTest, TheLogNamesNoFormattedMessageBeforeItIsOnDisk) {
     SetUp();
     watching.writes = 0;
     watching.namedBeforeOnDisk.clear();
-    rec().log.SetFileName("ZEPHANOR.LOG");
+    rec().logFile.SetFileName("ZEPHANOR.LOG");
     // The session's lines before the loop: the queue fills between two
     // commits of every 500 messages.
     for (int i = 0; i < 7; ++i) rec().log.QueueReportLine("before the loop");

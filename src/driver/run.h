@@ -11,6 +11,7 @@
 
 #include "config/overrides.h"
 #include "config/settings.h"
+#include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/error_model.h"
 #include "driver/semaphore.h"
@@ -71,7 +72,8 @@ class Run final : public core::HandlerTable {
   void MessageLoop();                                 // 20 to 22
   void Totals();                                      // 22
   // The current message: judged, its formatted form staged and counted,
-  // then shown (its block, a failure trapped, its outcome) and logged.
+  // then shown and logged (its block, a failure handled, its outcome), the
+  // log written where it fills.
   void ScanMessage();
 
   // --- The way out (run_end.cc) ----------------------------------------------
@@ -88,28 +90,30 @@ class Run final : public core::HandlerTable {
 
   // --- Group commit (commit.cc) -------------------------------------------
   // Puts the formatted form of the judged message into the batch, to be
-  // made durable and placed by a later commit, and counts it; then commits
-  // the batch when the log may be written among the lines the message is
-  // about to queue. A failure to stage it is handed back, with the handler
-  // it goes to, for the presenter to trap after the message's block.
+  // made durable and placed by a later commit, and counts it. A failure to
+  // stage it is handed back, with the handler it goes to, to be handled
+  // after the message's block.
   std::optional<message::Failure> StageMessage();
   // Makes the staged messages durable and puts them in place: before the
-  // log may be written (CommitBeforeLog), at the end of the loop (so a run
-  // that keeps no log flushes once a pass), at the end and at a halt. A failure that is not
+  // log is written, at the end of the loop (so a run that keeps no log
+  // flushes once a pass), at the end and at a halt. A failure that is not
   // one message's own halts the run (trap) or, at the halt itself, leaves
   // the rest as it was.
   void CommitMessages(bool trap = true);
-  // Commits when queuing these log lines and `more` lines besides may write
-  // the log, so that the log never names as formatted a message that is
-  // only staged.
-  void CommitBeforeLog(const std::vector<std::string>& lines, int more, bool trap = true);
+
+  // --- The log (run_end.cc) -------------------------------------------------
+  // Queues a line of the run's own and writes the queue where it fills.
+  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session);
+  // The 500-line point: a full queue is written (shown as dumped), after the
+  // commit, so that the log never names as formatted a message that is only
+  // staged; without a log file it is only emptied. trap as for the commit.
+  void LogPoint(bool trap = true);
+  // Writes the queue to the log file (and every other sink) and empties it,
+  // with the lines that say so; a failure goes to the log-file handler.
+  void WriteLogQueue();
 
   // --- The error handlers (error_handlers.cc) ------------------------------
   void Handle(core::Handler handler) override;
-  // The most lines a handler queues for the log of one failure met while a
-  // message is worked on (the message-read handler's, for a message over
-  // the read bound).
-  static constexpr int kHandlerLogLines = 3;
 
  private:
   friend struct RunRecords;
@@ -121,7 +125,8 @@ class Run final : public core::HandlerTable {
   Session session;
   Semaphore semaphore;
   core::ErrorModel errors;
-  console::LogQueue log{errors, port, clock};
+  console::LogQueue log{errors, clock};
+  console::LogFile logFile;
   console::Io io{port, log, errors};
   message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
@@ -142,6 +147,9 @@ class Run final : public core::HandlerTable {
   void DeleteOwnSemaphore();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
+  // Shows the text as a line of its own behind a bullet of the given
+  // colour, in light cyan, and logs it as a session error.
+  void ShowAndLog(int bulletColour, const std::string& text);
   [[noreturn]] void ConfigReadingFailed();
   [[noreturn]] void WriteToCreatePrompt();
   [[noreturn]] void VerifyWriteToAndEnd();
@@ -171,7 +179,7 @@ class Run final : public core::HandlerTable {
   // Settles what the commit did with each staged message, adding the log
   // lines that say so; true when one needs another commit under a new
   // WriteTo number.
-  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines);
+  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<console::LogEntry>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
 
   std::string untrapped_;
@@ -192,6 +200,7 @@ struct RunRecords {
         semaphore(run.semaphore),
         errors(run.errors),
         log(run.log),
+        logFile(run.logFile),
         io(run.io),
         msg(run.msg),
         NextMsgNumber(run.NextMsgNumber),
@@ -203,6 +212,7 @@ struct RunRecords {
   Semaphore& semaphore;
   core::ErrorModel& errors;
   console::LogQueue& log;
+  console::LogFile& logFile;
   console::Io& io;
   message::Judgement& msg;
   std::int64_t& NextMsgNumber;

@@ -24,6 +24,54 @@ std::string CauseOf(const core::DosError& e) {
 
 }  // namespace
 
+void Run::Log(const std::string& text, console::LogKind kind) {
+  log.QueueReportLine(text, kind);
+  LogPoint();
+}
+
+void Run::LogPoint(bool trap) {
+  if (!log.Full()) return;
+  CommitMessages(trap);
+  // Without a log file the queue is only emptied, as at every write.
+  if (!logFile.Kept()) {
+    log.Take();
+    return;
+  }
+  port.SetColour(screen::kLightBlue);
+  port.EndLine();
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Dumping LOG QUE, hang on sec...");
+  port.EndLine();
+  WriteLogQueue();
+}
+
+void Run::WriteLogQueue() {
+  errors.SetRoutine(core::Routine::WriteLogQueue);
+  if (!log.LoggingOn() || log.Empty()) return;
+  if (!logFile.Kept()) {
+    log.Take();
+    return;
+  }
+  port.EndLine();
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Writing LOG QUE for this session...");
+  const std::vector<console::LogEntry> batch = log.Take();
+  // The log-file handler covers only this write; the one in force is put
+  // back after it, so that a later failure (a message that cannot be read,
+  // say) is not taken for a log-file failure.
+  const core::Handler previous = errors.State().Installed;
+  errors.Install(core::Handler::LogFile);
+  try {
+    logFile.Write(batch);
+  } catch (const core::DosError& e) {
+    log.SwitchOff();
+    errors.Trap(e);
+  }
+  errors.Install(previous);
+  port.Print(screen::kLightCyan, "Done!");
+  port.EndLine();
+}
+
 std::string Run::ElapsedText() const {
   return core::SecondsText(clock.ElapsedSeconds() - session.StartTimer);
 }
@@ -42,7 +90,8 @@ void Run::DeleteOwnSemaphore() {
   } catch (const core::DosError& e) {
     // Left behind, it would stop every later run: the sysop hears of it now.
     const std::string onDisk = OnDisk(semaphore.SemFile);
-    log.QueueReportLine("Semaphore file NOT deleted (" + CauseOf(e) + "): delete it manually!");
+    Log("Semaphore file NOT deleted (" + CauseOf(e) + "): delete it manually!",
+        console::LogKind::SessionError);
     Warn(onDisk + ": the semaphore cannot be deleted (" + CauseOf(e) +
          "); remove it: " + platform::RemoveCommand(onDisk));
   }
@@ -60,13 +109,14 @@ int Run::Halt() {
   port.CloseSessionWindow(screen::AfterWindow::BelowActivityLine);
   session.ElapsedStr = ElapsedText();
   const bool found = semaphore.SemaphoreFound;
-  if (found) log.QueueReportLine("Dropping system errorlevel: 3");
-  log.QueueReportLine("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---");
+  if (found) Log("Dropping system errorlevel: 3", console::LogKind::Halt);
+  Log("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---",
+      console::LogKind::Halt);
   // Deleted before the log is written, so that a failure is logged.
   DeleteOwnSemaphore();
   // A failing write halts again through the log-file handler, with logging
   // switched off.
-  if (log.LoggingOn()) log.WriteLogQueue();
+  if (log.LoggingOn()) WriteLogQueue();
   errors.Install(core::Handler::Off);
 
   platform::Tone(350, 1);
@@ -116,13 +166,14 @@ int Run::EndRun() {
   }
   session.ElapsedStr = ElapsedText();
   if (errors.State().ErrorCount != 0) {
-    log.QueueReportLine("Total NON-critical session ERRORS:" +
-                        core::Signed(errors.State().ErrorCount));
+    Log("Total NON-critical session ERRORS:" + core::Signed(errors.State().ErrorCount),
+        console::LogKind::Totals);
   }
   const int code = found ? 3 : session.FormattedCount >= 1 ? 1 : 0;
-  log.QueueReportLine("Dropping system errorlevel: " + core::Bare(code));
-  log.QueueReportLine("--- " + session.ElapsedStr + " SEC. SESSION COMPLETED WITH CLEAN EXIT  ---");
-  log.WriteLogQueue();
+  Log("Dropping system errorlevel: " + core::Bare(code), console::LogKind::Totals);
+  Log("--- " + session.ElapsedStr + " SEC. SESSION COMPLETED WITH CLEAN EXIT  ---",
+      console::LogKind::Totals);
+  WriteLogQueue();
   errors.Install(core::Handler::Off);
   port.Bullet(screen::kLightGreen);
   port.Print(screen::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +

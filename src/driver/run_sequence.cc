@@ -51,13 +51,14 @@ void Run::StartSession() {
   config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, ownDirs, port,
                           log);
   config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, ownDirs, port, log);
+  LogPoint();
 
   port.Bullet(screen::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
   port.Print(screen::kLightCyan, " " + opening);
-  log.QueueReportLine(opening);
+  Log(opening);
   if (settings.WriteToActive) {
-    log.QueueReportLine("Routing Processed Mail to: {" + settings.WriteToPath + "}");
+    Log("Routing Processed Mail to: {" + settings.WriteToPath + "}");
   }
 
   errors.Install(core::Handler::DirScan);
@@ -91,8 +92,8 @@ void Run::DirectoryHeld(const platform::Directory& dir) {
   port.Print(screen::kLightCyan,
              " Another copy of " + std::string(core::kProgName) + " is working in this directory!");
   port.EndLine();
-  log.QueueReportLine("Directory {" + dir.Where() +
-                      "} held by another copy: Another copy running?");
+  Log("Directory {" + dir.Where() + "} held by another copy: Another copy running?",
+      console::LogKind::SessionError);
   Diagnose(dir.Where() + ": another run of zephanor is working in this directory");
   // Like a semaphore found: nothing is touched, exit code 3; but the
   // semaphore is this run's own and goes.
@@ -110,7 +111,7 @@ void Run::CountMessages() {
     port.Bullet(screen::kLightGreen);
     port.Print(screen::kLightCyan, " No messages found in directory, exiting normally...");
     port.EndLine();
-    log.QueueReportLine("No netmail messages found: Nothing to do...!");
+    Log("No netmail messages found: Nothing to do...!");
     if (session.DebugMode) DebugPause();
     throw core::EndRequest{};
   }
@@ -119,7 +120,7 @@ void Run::CountMessages() {
   port.EndLine();
   session.MsgTotal = session.MsgIndex;
   session.MsgIndex = 0;
-  log.QueueReportLine("Total messages to process:" + core::Signed(session.MsgTotal));
+  Log("Total messages to process:" + core::Signed(session.MsgTotal));
 }
 
 void Run::DebugPause() {
@@ -133,16 +134,19 @@ void Run::CheckStop() {
   session.StopReason = *stop;
   session.RunAborted = true;
   // The halt that follows leaves what the commit cannot do as it was.
-  const std::string line = "Run INTERRUPTED by " + *stop + ", stopped between messages...";
-  CommitBeforeLog({line}, 0, false);
-  log.QueueReportLine(line);
+  log.QueueReportLine("Run INTERRUPTED by " + *stop + ", stopped between messages...",
+                      console::LogKind::Halt);
+  LogPoint(false);
   throw core::HaltRequest{"interrupted by " + *stop};
 }
 
 void Run::MessageLoop() {
   errors.SetRoutine(core::Routine::MessageLoop);
   errors.Install(core::Handler::Generic);
-  if (settings.WriteToActive) NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
+  if (settings.WriteToActive) {
+    NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
+    LogPoint();
+  }
   errors.Install(core::Handler::DirScan);
   if (session.DebugMode) {
     DebugPause();
@@ -171,8 +175,23 @@ void Run::ScanMessage() {
                                NextMsgNumber, clock.WallTime(), errors.Place()});
   session.LinesToCheck = msg.linesToCheck;
   NextMsgNumber = msg.output.number;
-  std::optional<message::Failure> notStaged = StageMessage();
-  message::ShowMessage({settings, msg, name, linesToCheck, std::move(notStaged)}, io);
+  const std::optional<message::Failure> notStaged = StageMessage();
+  const message::MessageShown shown{settings, msg, name, linesToCheck};
+  message::ShowBlock(shown, io);
+  LogPoint();
+  // A failure of the judgement or of the staging is handled behind the
+  // block, where the judgement left the error model; the message-read
+  // handler lets the run go on: the message is skipped.
+  errors.MoveTo(msg.place);
+  if (msg.failure) {
+    errors.Trap(*msg.failure);
+  } else if (notStaged) {
+    errors.Install(notStaged->handler);
+    errors.Trap(notStaged->error);
+  }
+  message::ShowOutcome(shown, io);
+  LogPoint();
+  message::ShowOutputName(shown, port);
 }
 
 void Run::Totals() {
@@ -187,7 +206,7 @@ void Run::Totals() {
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Total Messages Formatted:" + fmtText + " of" + procText);
   port.EndLine();
-  log.QueueReportLine("Total messages formatted:" + fmtText + " of" + procText);
+  Log("Total messages formatted:" + fmtText + " of" + procText, console::LogKind::Totals);
   if (session.DebugMode) DebugPause();
 }
 
@@ -201,13 +220,16 @@ bool Run::RunSections(const std::string& tail) {
   CheckCommandLine();
   errors.SetRoutine(core::Routine::MainDirectory);
   FindMainDirectory();
-  config::LoadConfiguration(settings, session.CmdLine, session.MainDir, ownDirs, io);  // 6 to 11
+  config::LoadConfiguration(settings, session.CmdLine, session.MainDir, ownDirs, io,
+                            logFile);  // 6 to 11
+  LogPoint();
   CheckSemaphore();
   config::ApplyOverrides(settings, session.CmdLine, port, errors);  // 12
   config::CheckWorkPaths(settings, errors, dirs);                   // 13, 14
   TakeMailDirectories();
-  config::PrepareLogSize(settings, io);       // 15
-  config::ShowSettingsSummary(settings, io);  // 16, 17
+  config::PrepareLogSize(settings, io, logFile);       // 15
+  config::ShowSettingsSummary(settings, io, logFile);  // 16, 17
+  LogPoint();
   CheckStop();
   StartSession();
   CountMessages();
@@ -223,7 +245,7 @@ void Run::TakeLongOptions(const LongOptions& options) {
   for (const std::string& path : options.asWritten) session.SysopText += path + "\n";
   if (options.dryRun) {
     settings.DryRun = true;
-    log.SetDryRun(true);
+    logFile.SetDryRun(true);
   }
 }
 

@@ -51,8 +51,9 @@ void Run::CheckSemaphore() {
   port.Bullet(screen::kLightRed);
   port.Print(screen::kLightCyan, " Please delete {" + shownPath + "} to allow a session run...");
   port.EndLine();
-  log.QueueReportLine("Semaphore {" + shownPath + "} found: Another copy running?");
-  log.QueueReportLine("Delete the semaphore file manually in the event of error...");
+  Log("Semaphore {" + shownPath + "} found: Another copy running?", console::LogKind::SessionError);
+  Log("Delete the semaphore file manually in the event of error...",
+      console::LogKind::SessionError);
   semaphore.SemaphoreFound = true;
   const std::string onDisk = OnDisk(semaphore.SemFile);
   if (claim.claim == platform::Claim::Live) {

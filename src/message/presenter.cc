@@ -114,14 +114,14 @@ std::string SkippedLine(const Judgement& j, const std::string& fileName) {
          ReasonText(j.outcome, j.replyAddress);
 }
 
-void ShowBlock(OutputPort& port, const config::Settings& settings, const Judgement& j,
-               const std::string& fileName, int linesToCheck, console::LogQueue& log) {
+void ShowBlockOf(OutputPort& port, const config::Settings& settings, const Judgement& j,
+                 const std::string& fileName, int linesToCheck, console::LogQueue& log) {
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Opening Netmail: {" + fileName + "} (" +
                                      core::Bare(linesToCheck) + " Lines to Check)...");
   if (j.inWriting) {
     port.Print(screen::kYellow, " Still being written, left for next run");
-    log.QueueReportLine(InWritingLine(fileName));
+    log.QueueReportLine(InWritingLine(fileName), console::LogKind::Message);
     return;
   }
   if (!j.headerRead) return;
@@ -141,53 +141,37 @@ void ShowBlock(OutputPort& port, const config::Settings& settings, const Judgeme
   ShowTotals(port, settings, j.scan);
 }
 
-void ShowOutcome(OutputPort& port, const config::Settings& settings, const Judgement& j,
-                 const std::string& fileName, console::LogQueue& log) {
-  port.SetColour(screen::kLightCyan);
+}  // namespace
+
+void ShowBlock(const MessageShown& shown, console::Io& io) {
+  ShowBlockOf(io.port, shown.settings, shown.judgement, shown.fileName, shown.linesToCheck, io.log);
+}
+
+void ShowOutcome(const MessageShown& shown, console::Io& io) {
+  const Judgement& j = shown.judgement;
+  io.port.SetColour(screen::kLightCyan);
   if (j.Formatted()) {
-    const std::string truncNote = j.TruncNote();
-    if (j.scan.taggedCount != 0) port.Print(truncNote);
-    port.Print(" From {");
-    port.PrintMessageText(screen::kLightCyan, j.replyAddress, j.msg.MsgCharset);
-    port.Print("}, (Saved)");
-    log.QueueReportLine(FormattedLine(settings, j, fileName));
-    if (settings.WriteToActive) {
-      port.Print(" (" + j.output.name + ")");
-      port.EndLine();
-    }
+    if (j.scan.taggedCount != 0) io.port.Print(j.TruncNote());
+    io.port.Print(" From {");
+    io.port.PrintMessageText(screen::kLightCyan, j.replyAddress, j.msg.MsgCharset);
+    io.port.Print("}, (Saved)");
+    io.log.QueueReportLine(FormattedLine(shown.settings, j, shown.fileName),
+                           console::LogKind::Message);
     return;
   }
   if (j.outcome == Outcome::kPending) return;
-  const std::string toName = ToNameShown(j.msg.MsgTo);
-  const std::string reason = ReasonText(j.outcome, j.replyAddress);
-  port.Print(" {To:");
-  port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);
-  port.Print("}" + reason);
-  if (settings.LogLevel < 2) log.QueueReportLine(SkippedLine(j, fileName));
-}
-
-}  // namespace
-
-void ShowMessage(const MessageShown& shown, console::Io& io) {
-  const Judgement& j = shown.judgement;
-  ShowBlock(io.port, shown.settings, j, shown.fileName, shown.linesToCheck, io.log);
-  io.errors.MoveTo(j.place);
-  // The message-read handler lets the run go on: the message is skipped.
-  if (j.failure) {
-    io.errors.Trap(*j.failure);
-  } else if (shown.notStaged) {
-    io.errors.Install(shown.notStaged->handler);
-    io.errors.Trap(shown.notStaged->error);
+  io.port.Print(" {To:");
+  io.port.PrintMessageText(screen::kLightCyan, ToNameShown(j.msg.MsgTo), j.msg.MsgCharset);
+  io.port.Print("}" + ReasonText(j.outcome, j.replyAddress));
+  if (shown.settings.LogLevel < 2) {
+    io.log.QueueReportLine(SkippedLine(j, shown.fileName), console::LogKind::Message);
   }
-  ShowOutcome(io.port, shown.settings, j, shown.fileName, io.log);
 }
 
-std::vector<std::string> LogLines(const config::Settings& settings, const Judgement& j,
-                                  const std::string& fileName) {
-  if (j.inWriting) return {InWritingLine(fileName)};
-  if (j.Formatted()) return {FormattedLine(settings, j, fileName)};
-  if (j.outcome != Outcome::kPending && settings.LogLevel < 2) return {SkippedLine(j, fileName)};
-  return {};
+void ShowOutputName(const MessageShown& shown, OutputPort& port) {
+  if (!shown.judgement.Formatted() || !shown.settings.WriteToActive) return;
+  port.Print(" (" + shown.judgement.output.name + ")");
+  port.EndLine();
 }
 
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {

@@ -14,15 +14,6 @@ namespace {
 
 using testing::MessageFixture;
 
-// True when the log holds one entry for each of the lines, and only those.
-bool LogsJust(const MessageFixture& f, const std::vector<std::string>& lines) {
-  if (lines.size() != f.io.log.Entries().size()) return false;
-  for (const std::string& line : lines) {
-    if (!f.Logged(line)) return false;
-  }
-  return true;
-}
-
 // A message judged to the end of its scan window, with this outcome.
 void SetUpOutcome(MessageFixture& f, Outcome code) {
   f.msg.msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
@@ -31,8 +22,27 @@ void SetUpOutcome(MessageFixture& f, Outcome code) {
   f.msg.outcome = code;
 }
 
+// Shows the message in its three steps, a failure of its judgement or of
+// its staging handled between the block and the outcome, as the run does.
 void Show(MessageFixture& f, std::optional<Failure> notStaged = std::nullopt) {
-  ShowMessage({f.settings, f.msg, f.fileName, 20, std::move(notStaged)}, f.io.io);
+  const MessageShown shown{f.settings, f.msg, f.fileName, 20};
+  ShowBlock(shown, f.io.io);
+  f.io.errors.MoveTo(f.msg.place);
+  if (f.msg.failure) {
+    f.io.errors.Trap(*f.msg.failure);
+  } else if (notStaged) {
+    f.io.errors.Install(notStaged->handler);
+    f.io.errors.Trap(notStaged->error);
+  }
+  ShowOutcome(shown, f.io.io);
+  ShowOutputName(shown, f.io.port);
+}
+
+// The texts of the log's entries.
+std::vector<std::string> LoggedTexts(const MessageFixture& f) {
+  std::vector<std::string> texts;
+  for (const console::LogEntry& entry : f.io.log.Entries()) texts.push_back(entry.text);
+  return texts;
 }
 
 // The row of the result line, and the text behind " Result:" on it.
@@ -76,9 +86,7 @@ TEST(PresenterTest, SkipTexts) {
     Show(f);
     const std::string text = std::string(" {To:Sysop}") + c.reason;
     EXPECT_EQ(Result(f), text) << c.code;
-    EXPECT_TRUE(f.Logged("{5.MSG}:" + text)) << c.code;
-    EXPECT_EQ(f.io.log.Entries().size(), 1u);
-    EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
+    EXPECT_EQ(LoggedTexts(f), std::vector<std::string>{"{5.MSG}:" + text}) << c.code;
   }
   EXPECT_EQ(Code(Outcome::kPending), 0);
   EXPECT_EQ(Code(Outcome::kFormatted), 1);
@@ -91,17 +99,15 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
     f.settings.LogLevel = 2;
     Show(f);
     EXPECT_TRUE(f.io.log.Entries().empty());
-    EXPECT_TRUE(LogLines(f.settings, f.msg, "5.MSG").empty());
   }
   MessageFixture f;
   SetUpOutcome(f, Outcome::kFormatted);
   f.settings.LogLevel = 2;
   f.msg.replyAddress = "a@b";
   Show(f);
-  EXPECT_TRUE(f.Logged("Formatted: {5.MSG} {From:a@b}"));
   EXPECT_EQ(Result(f), " From {a@b}, (Saved)");
-  EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
-  EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
+  EXPECT_EQ(LoggedTexts(f), std::vector<std::string>{"Formatted: {5.MSG} {From:a@b}"})
+      << "reported once";
 }
 
 TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
@@ -129,9 +135,8 @@ TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
             "\xFE Opening Netmail: {5.MSG} (20 Lines to Check)... Still being written, left for "
             "next run");
   EXPECT_EQ(f.Row(3), "");
-  EXPECT_TRUE(f.Logged("{5.MSG} still being written, left for next run"));
-  EXPECT_EQ(f.io.log.Entries().size(), 1u);
-  EXPECT_TRUE(LogsJust(f, LogLines(f.settings, f.msg, "5.MSG")));
+  EXPECT_EQ(LoggedTexts(f),
+            std::vector<std::string>{"{5.MSG} still being written, left for next run"});
 }
 
 // Handlers that mark on the screen where they ran; all but the message-read

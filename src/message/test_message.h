@@ -59,13 +59,10 @@ class MessageFixture {
   Judgement msg;
   std::string fileName = "5.MSG";
 
-  // True when a queued log line ends with the text (the time stamp before it).
+  // True when an entry of the log queue is the text.
   bool Logged(const std::string& text) const {
-    for (const std::string& line : io.log.Entries()) {
-      if (line.size() >= text.size() &&
-          line.compare(line.size() - text.size(), text.size(), text) == 0) {
-        return true;
-      }
+    for (const console::LogEntry& entry : io.log.Entries()) {
+      if (entry.text == text) return true;
     }
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
@@ -50,7 +51,8 @@ struct TestIo {
   screen::DrawnScreen port;
   core::ErrorModel errors;
   RecordingHandlers handlers{errors};
-  console::LogQueue log{errors, port};
+  console::LogQueue log{errors};
+  console::LogFile logFile;
   console::Io io{port, log, errors};
 };
 
