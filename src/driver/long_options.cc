@@ -120,7 +120,7 @@ std::string UsageText() {
          "Prepare inbound FidoNet netmail for the reply feature of the QORM gateway:\n"
          "one pass over the netmail directory, reported in a log file.\n"
          "\n"
-         "      --config=PATH    read this configuration file (a host path), like /C=\n"
+         "      --config=PATH    read this configuration file (a host path) and no other\n"
          "      --netmail=PATH   work on this netmail directory, like /N=\n"
          "      --writeto=PATH   write formatted messages to this directory, like /W=\n"
          "      --dry-run        make the whole pass but write nothing\n"
