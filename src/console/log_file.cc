@@ -7,9 +7,24 @@ namespace zephanor::console {
 namespace {
 
 constexpr std::size_t kEntryLength = 79;
-constexpr std::size_t kTimeLength = 10;  // "HH:MM:SS" and two blanks
-// The kept text carries on from this position in the continuation line.
-constexpr std::size_t kContinueFrom = 69;
+// A continuation leaves the time column and its two blanks empty and is
+// indented past them: every entry starts with a time, the run's separator
+// with blanks and "=", so no text a sender chose can pass for either.
+constexpr std::string_view kContinuationStart = "            ";
+// Ends a continuation whose text did not fit.
+constexpr std::string_view kDropped = "...";
+
+// Appends the caret notation of text's bytes from `at`, as many whole bytes
+// as keep the entry within `width`, so that no cut splits a caret pair;
+// returns the first byte left out.
+std::size_t Fill(std::string& entry, std::string_view text, std::size_t at, std::size_t width) {
+  for (; at < text.size(); ++at) {
+    const std::string shown = core::CaretNotation(text.substr(at, 1));
+    if (entry.size() + shown.size() > width) break;
+    entry += shown;
+  }
+  return at;
+}
 
 std::string TimeColumn(std::string_view time) {
   return time.empty() ? std::string() : std::string(time) + "  ";
@@ -30,6 +45,19 @@ std::size_t CaretLength(std::string_view text) {
 
 }  // namespace
 
+std::vector<std::string> LogEntries(std::string_view prefix, std::string_view text,
+                                    bool mayContinue) {
+  std::vector<std::string> entries(1, std::string(prefix));
+  std::size_t at = Fill(entries[0], text, 0, kEntryLength);
+  if (at == text.size() || !mayContinue) return entries;
+  std::string& continuation = entries.emplace_back(kContinuationStart);
+  const bool fits =
+      continuation.size() + core::CaretNotation(text.substr(at)).size() <= kEntryLength;
+  at = Fill(continuation, text, at, kEntryLength - (fits ? 0 : kDropped.size()));
+  if (at < text.size()) continuation += kDropped;
+  return entries;
+}
+
 std::size_t FileLineCount(std::string_view time, std::string_view text, std::size_t position) {
   const std::size_t length = TimeColumn(time).size() + CaretLength(text);
   return length > kEntryLength && MayContinue(position) ? 2 : 1;
@@ -37,14 +65,8 @@ std::size_t FileLineCount(std::string_view time, std::string_view text, std::siz
 
 std::vector<std::string> FileLines(const LogEntry& entry) {
   // A control byte of a message or a setting never reaches the file raw: a
-  // CR or LF would start a forged entry. The cut counts the caret pairs.
-  const std::string shown = core::CaretNotation(entry.text);
-  const std::string line = TimeColumn(entry.time) + shown;
-  std::vector<std::string> lines{line.substr(0, kEntryLength)};
-  if (line.size() > kEntryLength && MayContinue(entry.position)) {
-    lines.push_back(line.substr(0, kTimeLength) + shown.substr(kContinueFrom));
-  }
-  return lines;
+  // CR or LF would start a forged entry.
+  return LogEntries(TimeColumn(entry.time), entry.text, MayContinue(entry.position));
 }
 
 void LogFile::Write(const std::vector<LogEntry>& batch) {

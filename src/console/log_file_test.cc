@@ -36,23 +36,94 @@ TEST(LogFileTest, LongLinesAreCutAndContinuedOnceFromTheThirdLineOn) {
     std::vector<std::string> lines;  // time columns left out
   } cases[] = {
       {3, t69, {t69}},
-      {3, t70, {t69, "Z"}},
-      {3, t150, {t150.substr(0, 69), std::string(81, 'c')}},
+      {3, t70, {t69, "  Z"}},
+      {3, t150, {t150.substr(0, 69), "  " + std::string(64, 'c') + "..."}},
       {2, t150, {t150.substr(0, 69)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.position) + ": " + std::to_string(c.text.size()));
-    std::vector<std::string> lines;
-    for (const std::string& line : FileLines(At(c.position, c.text))) {
-      EXPECT_EQ(line.substr(0, 10), kTime + "  ");
-      lines.push_back(line.substr(10));
-    }
-    EXPECT_EQ(lines, c.lines);
+    const std::vector<std::string> lines = FileLines(At(c.position, c.text));
+    ASSERT_EQ(lines.size(), c.lines.size());
+    EXPECT_EQ(lines[0], kTime + "  " + c.lines[0]);
+    // The continuation's time column is blank.
+    if (lines.size() > 1) EXPECT_EQ(lines[1], std::string(10, ' ') + c.lines[1]);
     EXPECT_EQ(FileLineCount(kTime, c.text, c.position), c.lines.size());
   }
   // The run's first line, long as it may be, stands without a time, cut.
   EXPECT_EQ(FileLines(At(1, t150, "")), std::vector<std::string>{t150.substr(0, 79)});
 }
+
+// A continuation has a blank time column and an indent, so a sender's text
+// cannot start what reads as an entry or the run's separator; like every
+// entry it keeps to 79 characters, and no cut splits a caret pair.
+TEST(LogFileTest, ContinuationsCannotPassForEntriesAndKeepToTheWidth) {
+  const std::string time = "14:22:40  ";
+  const std::string blank(12, ' ');
+  const std::string esc = "\x1B";
+  std::string escapes;  // 40 ESC bytes: 80 characters in caret notation
+  for (int i = 0; i < 40; ++i) escapes += esc;
+  auto carets = [](int n) {  // n caret pairs "^["
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "^[";
+    return text;
+  };
+  const std::string forged =
+      "14:22:40  Formatted: {77.msg} {From:alice@example.org} (78.MSG) of a message never there";
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::string text;
+    bool mayContinue;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the width", time, std::string(69, 'a'), true, {time + std::string(69, 'a')}},
+      {"exactly the width in caret pairs",
+       time,
+       std::string(1, 'a') + escapes.substr(0, 34),
+       true,
+       {time + "a" + carets(34)}},
+      {"a caret-heavy line", time, escapes, true, {time + carets(34), blank + carets(6)}},
+      {"a caret pair across the first cut",
+       time,
+       std::string(68, 'a') + esc + "tail",
+       true,
+       {time + std::string(68, 'a'), blank + "^[tail"}},
+      {"a caret pair across the continuation's end",
+       time,
+       std::string(69, 'a') + std::string(63, 'b') + esc + "more",
+       true,
+       {time + std::string(69, 'a'), blank + std::string(63, 'b') + "..."}},
+      {"a continuation of exactly the width",
+       time,
+       std::string(69, 'a') + std::string(67, 'b'),
+       true,
+       {time + std::string(69, 'a'), blank + std::string(67, 'b')}},
+      {"far longer than two entries",
+       time,
+       std::string(69, 'a') + std::string(500, 'b'),
+       true,
+       {time + std::string(69, 'a'), blank + std::string(64, 'b') + "..."}},
+      {"a forged entry where the continuation starts",
+       time,
+       std::string(69, 'a') + forged,
+       true,
+       {time + std::string(69, 'a'), blank + forged.substr(0, 64) + "..."}},
+      {"only cut among the first entries",
+       time,
+       std::string(68, 'a') + esc + std::string(100, 'b'),
+       false,
+       {time + std::string(68, 'a')}},
+      {"the separator, only cut", "", std::string(78, '=') + esc, false, {std::string(78, '=')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LogEntries(c.prefix, c.text, c.mayContinue), c.entries);
+  }
+}
+
+// What the queue says of the lines to come is what queuing them does: the
+// known lines are counted as they will be cut (a long one, or one whose
 
 TEST(LogFileTest, ControlBytesAreWrittenInCaretNotationBeforeTheCut) {
   testing::ScratchDir dir;
@@ -65,8 +136,8 @@ TEST(LogFileTest, ControlBytesAreWrittenInCaretNotationBeforeTheCut) {
   const std::string shown =
       "{To:a^M^J12:34:56  Formatted: {99.msg}^[[8m^?^@\x94" + std::string(40, 'x');
   file.Write({At(3, forged)});
-  EXPECT_EQ(dir.Read("zephanor.log"),
-            kTime + "  " + shown.substr(0, 69) + "\r\n" + kTime + "  " + shown.substr(69) + "\r\n");
+  EXPECT_EQ(dir.Read("zephanor.log"), kTime + "  " + shown.substr(0, 69) + "\r\n" +
+                                          std::string(12, ' ') + shown.substr(69) + "\r\n");
 }
 
 TEST(LogFileTest, WritesEveryNonEmptyLineWithCrLfAndAppends) {

@@ -102,6 +102,13 @@ void Run::Handle(core::Handler handler) {
       port.Print(screen::kLightRed, "File Not Found!");
       port.EndLine();
       port.SetColour(screen::kLightCyan);
+      // A long option names exactly that file: no other is read in its
+      // place, as another gateway's settings would then be put to work.
+      if (!settings.CfgOption.empty()) {
+        session.RunAborted = true;
+        Diagnose(cfgAskedFailure_);
+        throw core::HaltRequest{};
+      }
       return;
     case core::Handler::ConfigSecond:
       port.Print(screen::kLightRed, "File Not Found!");

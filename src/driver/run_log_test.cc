@@ -61,7 +61,7 @@ TEST(RunLogTest, TheQueueIsWrittenWhereItFillsWithTheContinuationOfItsLastLine) 
     const std::vector<std::string> lines = Lines(t.dir.Read("zephanor.log"));
     ASSERT_EQ(lines.size(), c.fileLines);
     EXPECT_EQ(lines[0], "line");
-    EXPECT_EQ(lines.back().substr(10), c.text.substr(c.text.size() > 69 ? 69 : 0));
+    EXPECT_EQ(lines.back(), c.text.size() > 69 ? "            tail" : "05:06:07  " + c.text);
     EXPECT_EQ(RunRecords(t.run).errors.State().RoutineNumber, 31);
     // The handler of the caller is in force again.
     EXPECT_EQ(RunRecords(t.run).errors.State().Installed, core::Handler::MessageRead);
