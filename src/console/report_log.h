@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "console/log_entry.h"
-#include "core/error_model.h"
 #include "platform/clock.h"
 #include "screen/output_port.h"
 
@@ -16,11 +15,8 @@ namespace zephanor::console {
 
 class LogQueue {
  public:
-  // Every line queued enters the report routine of the errors; the time
-  // stamps come from the clock.
-  explicit LogQueue(core::ErrorModel& errors,
-                    const platform::Clock& clock = platform::SystemClock())
-      : errors_(errors), clock_(clock) {}
+  // The time stamps come from the clock.
+  explicit LogQueue(const platform::Clock& clock = platform::SystemClock()) : clock_(clock) {}
 
   // Logging on with an empty queue: the session header comes next.
   void Start();
@@ -32,6 +28,9 @@ class LogQueue {
   // Queues the text as an entry of the kind, with the time (none for the
   // run's very first line). Does nothing while logging is off.
   void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session);
+  // How many lines were offered, with logging on or off: each is a call of
+  // the report routine, which a failure after it is located in.
+  std::uint64_t Offered() const { return offered_; }
   // True once the entries fill 500 lines of the log file: the run writes
   // the queue then.
   bool Full() const { return fileLines_ >= kFull; }
@@ -46,24 +45,22 @@ class LogQueue {
   static constexpr std::size_t kFull = 500;
 
  private:
-  core::ErrorModel& errors_;
   const platform::Clock& clock_;
   std::vector<LogEntry> queue_;
   std::size_t fileLines_ = 0;  // the log file's lines the entries take
   bool loggingOn_ = false;
   bool filled_ = false;  // the queue was full once
+  std::uint64_t offered_ = 0;
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,
 // in light cyan, and queues the same text for the log.
 void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text);
 
-// What every part that reports needs: the port, the log queue and the error
-// model.
+// What every part that reports needs: the port and the log queue.
 struct Io {
   screen::OutputPort& port;
   LogQueue& log;
-  core::ErrorModel& errors;
 };
 
 }  // namespace zephanor::console

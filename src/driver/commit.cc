@@ -25,9 +25,9 @@ namespace {
 // may run between the judgement of a message and its showing.
 class KeepErrorState {
  public:
-  explicit KeepErrorState(core::ErrorModel& errors)
+  explicit KeepErrorState(ErrorModel& errors)
       : errors_(errors),
-        routine_(static_cast<core::Routine>(errors.State().RoutineNumber)),
+        routine_(static_cast<core::Routine>(errors.RoutineNumber())),
         handler_(errors.State().Installed) {}
   ~KeepErrorState() {
     errors_.SetRoutine(routine_);
@@ -35,7 +35,7 @@ class KeepErrorState {
   }
 
  private:
-  core::ErrorModel& errors_;
+  ErrorModel& errors_;
   core::Routine routine_;
   core::Handler handler_;
 };
@@ -45,8 +45,8 @@ class KeepErrorState {
 // The formatted form goes into the batch, written completely to a hidden
 // temporary file; the batch's commit puts it in place (or under its WriteTo
 // number, the incoming file then deleted) once it is durable.
-std::optional<message::Failure> Run::StageMessage() {
-  std::optional<message::Failure> failure;
+std::optional<core::Failure> Run::StageMessage() {
+  std::optional<core::Failure> failure;
   if (msg.Formatted() && !settings.DryRun) {  // a dry run shows it as saved, writes nothing
     const std::string& name = session.CurrentMsgFile();
     try {
@@ -62,10 +62,12 @@ std::optional<message::Failure> Run::StageMessage() {
       // other failure to write or place it is the disk's or the directory's
       // (full, read-only, failing) and would meet every later message too:
       // the run halts with that error.
-      failure = message::Failure{
-          e, e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic};
+      failure = core::Failure{
+          e,
+          {msg.place.routine,
+           e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic}};
     } catch (const std::bad_alloc&) {
-      failure = message::Failure{core::DosError(core::dos::kOutOfMemory), msg.place.handler};
+      failure = core::Failure{core::DosError(core::dos::kOutOfMemory), msg.place};
     }
   }
   // Not formatted after all: skipped, or the run halts.
@@ -74,8 +76,7 @@ std::optional<message::Failure> Run::StageMessage() {
   return failure;
 }
 
-bool Run::Account(const std::vector<store::Outcome>& outcomes,
-                  std::vector<console::LogEntry>& lines) {
+bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLine>& lines) {
   bool again = false;
   // The outcomes come in the order the messages were staged: each search
   // starts after the last one found, and the messages settled leave the
@@ -147,9 +148,9 @@ void Run::CommitMessages(bool trap) {
   errors.Install(core::Handler::Generic);
   // What the commit did is logged once nothing of it is left staged: a line
   // that fills the log queue writes it.
-  std::vector<console::LogEntry> lines;
+  std::vector<LogLine> lines;
   const auto logLines = [&] {
-    for (const console::LogEntry& line : lines) Log(line.text, line.kind);
+    for (const LogLine& line : lines) Log(line.text, line.kind);
   };
   for (;;) {
     try {
@@ -174,10 +175,8 @@ void Run::CommitMessages(bool trap) {
       }
       staged_.clear();
       logLines();
-      // The log lines above named the report routine; the failure is the
-      // write routine's.
-      errors.SetRoutine(core::Routine::WriteMessage);
-      if (trap) errors.Trap(e);
+      // The failure is the write routine's.
+      if (trap) Handle(core::Failure{e, {core::Routine::WriteMessage, core::Handler::Generic}});
       return;
     }
   }

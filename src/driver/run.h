@@ -1,9 +1,11 @@
 #pragma once
 // One run of the program, from start-up to the exit code. The run owns every
-// record — settings, session, semaphore, error model, log queue, the message
-// being worked on and the WriteTo numbering — and hands each part the ones it
-// touches; what it tells goes to the port it is given. It is also the error model's handler table:
-// only the run decides to halt or end.
+// record — settings, session, semaphore, error model, log queue and file,
+// the message being worked on and the WriteTo numbering — and hands each part
+// the ones it touches; what it tells goes to the port it is given. It is the
+// only place a failure is handled: the parts below hand theirs up with their
+// place, and the run shows the handler's lines, logs them and ends or goes
+// on.
 
 #include <optional>
 #include <string>
@@ -13,7 +15,8 @@
 #include "config/settings.h"
 #include "console/log_file.h"
 #include "console/report_log.h"
-#include "core/error_model.h"
+#include "core/failure.h"
+#include "driver/error_model.h"
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
 #include "message/judgement.h"
@@ -25,14 +28,12 @@
 
 namespace zephanor::driver {
 
-class Run final : public core::HandlerTable {
+class Run final {
  public:
   // A run that tells what it does through the port.
   explicit Run(screen::OutputPort& runPort,
                const platform::Clock& runClock = platform::SystemClock())
-      : port(runPort), clock(runClock) {
-    errors.SetHandlers(this);
-  }
+      : port(runPort), clock(runClock) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -65,6 +66,7 @@ class Run final : public core::HandlerTable {
   void StartSessionLog();                             // 3
   void CheckCommandLine();                            // 4
   void FindMainDirectory();                           // 5
+  void LoadConfiguration();                           // 6 to 11
   void CheckSemaphore();                              // after the configuration
   void TakeMailDirectories();                         // after 14
   void StartSession();                                // 18
@@ -72,9 +74,14 @@ class Run final : public core::HandlerTable {
   void MessageLoop();                                 // 20 to 22
   void Totals();                                      // 22
   // The current message: judged, its formatted form staged and counted,
-  // then shown and logged (its block, a failure handled, its outcome), the
-  // log written where it fills.
+  // then presented.
   void ScanMessage();
+  // Shows and logs the judged message (opened with that scan window), the
+  // log written where it fills: its block; a failure of its judgement, or
+  // its staging's (notStaged), handled where the judgement left the error
+  // model; its outcome.
+  void PresentMessage(const message::Judgement& judged, int linesToCheck,
+                      const std::optional<core::Failure>& notStaged);
 
   // --- The way out (run_end.cc) ----------------------------------------------
   // Both return the exit code; a failure on the way asks for the halt.
@@ -91,9 +98,9 @@ class Run final : public core::HandlerTable {
   // --- Group commit (commit.cc) -------------------------------------------
   // Puts the formatted form of the judged message into the batch, to be
   // made durable and placed by a later commit, and counts it. A failure to
-  // stage it is handed back, with the handler it goes to, to be handled
-  // after the message's block.
-  std::optional<message::Failure> StageMessage();
+  // stage it is handed back, at the place it goes to, to be handled after
+  // the message's block.
+  std::optional<core::Failure> StageMessage();
   // Makes the staged messages durable and puts them in place: before the
   // log is written, at the end of the loop (so a run that keeps no log
   // flushes once a pass), at the end and at a halt. A failure that is not
@@ -113,7 +120,12 @@ class Run final : public core::HandlerTable {
   void WriteLogQueue();
 
   // --- The error handlers (error_handlers.cc) ------------------------------
-  void Handle(core::Handler handler) override;
+  // Records the failure, puts its place in force and runs the handler of
+  // that place: returns when the handler lets the run go on (the first
+  // place of the configuration, a listing, a message read); the others end
+  // the run (EndRequest, HaltRequest), and with error trapping off it stops
+  // (UntrappedError).
+  void Handle(const core::Failure& failure);
 
  private:
   friend struct RunRecords;
@@ -124,10 +136,10 @@ class Run final : public core::HandlerTable {
   config::Settings settings;
   Session session;
   Semaphore semaphore;
-  core::ErrorModel errors;
-  console::LogQueue log{errors, clock};
+  console::LogQueue log{clock};
+  ErrorModel errors{log};
   console::LogFile logFile;
-  console::Io io{port, log, errors};
+  console::Io io{port, log};
   message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
   // The directories of the configuration and the control files.
@@ -143,6 +155,20 @@ class Run final : public core::HandlerTable {
   // At a safe point: when a stop was requested from outside, logs it and
   // asks for the halt.
   void CheckStop();
+  // Runs step where the run stands; a DosError it throws goes to the
+  // handler in force. False when it failed and the handler let the run go
+  // on.
+  template <typename Step>
+  bool Attempt(Step&& step) {
+    try {
+      step();
+      return true;
+    } catch (const core::DosError& e) {
+      Handle(core::Failure{e, errors.Place()});
+      return false;
+    }
+  }
+
   void DebugPause();
   void DeleteOwnSemaphore();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
@@ -179,7 +205,11 @@ class Run final : public core::HandlerTable {
   // Settles what the commit did with each staged message, adding the log
   // lines that say so; true when one needs another commit under a new
   // WriteTo number.
-  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<console::LogEntry>& lines);
+  struct LogLine {
+    console::LogKind kind;
+    std::string text;
+  };
+  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLine>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
 
   std::string untrapped_;
@@ -198,8 +228,8 @@ struct RunRecords {
       : settings(run.settings),
         session(run.session),
         semaphore(run.semaphore),
-        errors(run.errors),
         log(run.log),
+        errors(run.errors),
         logFile(run.logFile),
         io(run.io),
         msg(run.msg),
@@ -210,8 +240,8 @@ struct RunRecords {
   config::Settings& settings;
   Session& session;
   Semaphore& semaphore;
-  core::ErrorModel& errors;
   console::LogQueue& log;
+  ErrorModel& errors;
   console::LogFile& logFile;
   console::Io& io;
   message::Judgement& msg;

@@ -56,18 +56,13 @@ void Run::WriteLogQueue() {
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Writing LOG QUE for this session...");
   const std::vector<console::LogEntry> batch = log.Take();
-  // The log-file handler covers only this write; the one in force is put
-  // back after it, so that a later failure (a message that cannot be read,
-  // say) is not taken for a log-file failure.
-  const core::Handler previous = errors.State().Installed;
-  errors.Install(core::Handler::LogFile);
+  // The log-file handler covers only this write.
   try {
     logFile.Write(batch);
   } catch (const core::DosError& e) {
     log.SwitchOff();
-    errors.Trap(e);
+    Handle(core::Failure{e, {core::Routine::WriteLogQueue, core::Handler::LogFile}});
   }
-  errors.Install(previous);
   port.Print(screen::kLightCyan, "Done!");
   port.EndLine();
 }
@@ -127,7 +122,7 @@ int Run::Halt() {
   port.Print(screen::kLightCyan,
              " Program Halted!  Please note the error/explanation before re-running...");
   port.EndLine();
-  const core::ErrorState& e = errors.State();
+  const ErrorState& e = errors.State();
   if (!session.StopReason.empty()) {
     port.Bullet(screen::kLightRed);
     port.Print(screen::kLightCyan, " Session interrupted by " + session.StopReason +

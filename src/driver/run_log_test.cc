@@ -62,7 +62,7 @@ TEST(RunLogTest, TheQueueIsWrittenWhereItFillsWithTheContinuationOfItsLastLine) 
     ASSERT_EQ(lines.size(), c.fileLines);
     EXPECT_EQ(lines[0], "line");
     EXPECT_EQ(lines.back(), c.text.size() > 69 ? "            tail" : "05:06:07  " + c.text);
-    EXPECT_EQ(RunRecords(t.run).errors.State().RoutineNumber, 31);
+    EXPECT_EQ(RunRecords(t.run).errors.RoutineNumber(), 31);
     // The handler of the caller is in force again.
     EXPECT_EQ(RunRecords(t.run).errors.State().Installed, core::Handler::MessageRead);
   }

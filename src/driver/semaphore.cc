@@ -32,7 +32,7 @@ void Run::CheckSemaphore() {
   errors.Install(core::Handler::Generic);
   platform::ClaimResult claim;
   // A dry run only looks: another run's semaphore stops it all the same.
-  errors.Guard([&] {
+  Attempt([&] {
     // Through the configuration's directory when it is this one: no listing of its own.
     const platform::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
     claim =

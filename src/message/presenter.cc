@@ -175,12 +175,13 @@ void ShowOutputName(const MessageShown& shown, OutputPort& port) {
 }
 
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {
-  io.errors.Install(core::Handler::Generic);
   io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
   io.port.Bullet(screen::kLightBlue);
   io.port.Print(screen::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");
-  std::vector<std::string> names;
-  io.errors.Guard([&] { names = StudyWriteTo(writeTo); });
+  // The line just logged leaves the run in the report routine.
+  const std::vector<std::string> names =
+      core::AtPlace({core::Routine::QueueReportLine, core::Handler::Generic},
+                    [&] { return StudyWriteTo(writeTo); });
   const std::int64_t highest = HighestNumber(names);
   io.port.Print(names.empty() ? std::string("Using #1!") : "Found #" + core::Bare(highest) + "!");
   io.port.EndLine();
