@@ -168,6 +168,9 @@ class Run final : public core::HandlerTable {
   // lines that say so; true when one needs another commit under a new
   // WriteTo number.
   bool Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines);
+  // Adds the log lines that say what finishing a journal did, and tells the
+  // sysop on standard error of what it did not believe.
+  void JournalLines(const store::JournalReport& report, std::vector<std::string>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
 
   std::string untrapped_;

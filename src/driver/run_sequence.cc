@@ -94,11 +94,15 @@ void Run::TakeMailDirectories() {
   // What a killed run left: WriteTo deletions to finish, temporaries to go.
   if (settings.DryRun) return;
   errors.Install(core::Handler::Generic);
+  store::JournalReport journal;
   errors.Guard([&] {
-    store::FinishJournal(*dirs.netmail, dirs.WriteTo());
+    journal = store::FinishJournal(*dirs.netmail, dirs.WriteTo());
     dirs.netmail->RemoveTemporaries();
     if (dirs.writeTo) dirs.writeTo->RemoveTemporaries();
   });
+  std::vector<std::string> lines;
+  JournalLines(journal, lines);
+  for (const std::string& line : lines) log.QueueReportLine(line);
 }
 
 void Run::DirectoryHeld(const platform::Directory& dir) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zephanor::platform {
@@ -91,6 +92,9 @@ class Directory {
   virtual const std::string& Where() const = 0;
   // True when both handles are the same directory.
   virtual bool SameAs(const Directory& other) const = 0;
+  // What tells this directory from any other (its device and number on
+  // it), kept in the journal; nothing when it cannot be told.
+  virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const = 0;
 
   // --- The index -------------------------------------------------------
   // The host name a DOS name means here; nothing when there is none.
@@ -120,6 +124,15 @@ class Directory {
   // Creates the file with the given bytes only when no file of that name
   // exists (without regard to case), in one operation. False when it exists.
   virtual bool CreateNew(std::string_view name, std::string_view bytes) = 0;
+  // The same for a record of the run's own (the journal): only this run's
+  // user may read or write the new file, whatever the umask.
+  virtual bool CreateOwn(std::string_view name, std::string_view bytes) = 0;
+  // The identity of the file of that name when nobody but this run's user
+  // or the administrator can have written it: a regular file one of them
+  // owns, that nobody else may write, with no second name. Nothing for
+  // anything else or nothing there. Where files have no owners, a regular
+  // file that is not a link.
+  virtual std::optional<FileIdentity> OwnFile(std::string_view name) = 0;
   // Appends to the file, creating it when missing.
   virtual void Append(std::string_view name, std::string_view bytes) = 0;
   // Opens the file for appending (creating it when missing); its length.
@@ -170,8 +183,6 @@ class Directory {
   virtual void SyncFiles() = 0;
   // Makes the names created, renamed and deleted here durable.
   virtual void SyncNames() = 0;
-  // Opens another directory by the text its Where() gave (the journal).
-  virtual std::unique_ptr<Directory> OpenWhere(const std::string& where) const = 0;
 };
 
 // Opens the directory a DOS path names ("C:\FIDO\NETMAIL", "NETMAIL\", "",

@@ -128,11 +128,19 @@ MessageFile DirectoryBase::ReadMessage(std::string_view name, std::size_t limit)
 }
 
 bool DirectoryBase::CreateNew(std::string_view name, std::string_view bytes) {
+  return CreateNewFile(name, bytes, false);
+}
+
+bool DirectoryBase::CreateOwn(std::string_view name, std::string_view bytes) {
+  return CreateNewFile(name, bytes, true);
+}
+
+bool DirectoryBase::CreateNewFile(std::string_view name, std::string_view bytes, bool own) {
   CheckName(name);
   if (StillThere(name)) return false;
   const std::string host = core::LowerCaseName(name);
   // Anything of that name counts, a dangling link too (never followed).
-  if (!WriteNewFile(host, bytes, nullptr, nullptr)) {
+  if (!WriteNewFile(host, bytes, nullptr, nullptr, own)) {
     Learn(host);
     return false;
   }
@@ -166,6 +174,10 @@ std::optional<char> DirectoryBase::LastByte(std::string_view name) {
 
 std::optional<FileIdentity> DirectoryBase::Identity(std::string_view name) {
   return IdentityOf(HostName(name));
+}
+
+std::optional<FileIdentity> DirectoryBase::OwnFile(std::string_view name) {
+  return OwnFileOf(HostName(name));
 }
 
 void DirectoryBase::Delete(std::string_view name) {
@@ -222,7 +234,7 @@ std::string DirectoryBase::CreateUnderFreeName(
 Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
   Temporary temp;
   temp.name = CreateUnderFreeName(kTempPrefix, kTempSuffix, [&](const std::string& name) {
-    return WriteNewFile(name, bytes, like, &temp.identity);
+    return WriteNewFile(name, bytes, like, &temp.identity, false);
   });
   temporaries_.insert(temp.name);
   if (!TemporaryDurableWhenWritten()) unsynced_.Created(temp.name);
@@ -250,8 +262,7 @@ void DirectoryBase::ReplaceWith(const std::string& temp, std::string_view name) 
   Renamed(temp, host);
 }
 
-bool DirectoryBase::PlaceAs(const std::string& temp, std::string_view name,
-                            std::string& hostName) {
+bool DirectoryBase::PlaceAs(const std::string& temp, std::string_view name, std::string& hostName) {
   CheckName(name);
   if (StillThere(name)) return false;
   const std::string host = core::LowerCaseName(name);

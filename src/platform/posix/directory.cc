@@ -98,7 +98,8 @@ class PosixDirectory final : public DirectoryBase {
 
   std::optional<Kind> Probe(const std::string& host) const override {
     struct stat st {};
-    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return KindOf(st.st_mode);
+    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      return KindOf(st.st_mode);
     if (errno == ENOENT) return std::nullopt;
     return Kind::Other;
   }
@@ -112,7 +113,7 @@ class PosixDirectory final : public DirectoryBase {
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
   bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
-                    FileIdentity* identity) override;
+                    FileIdentity* identity, bool own) override;
 
   std::int64_t AppendTo(const std::string& host, std::string_view bytes, bool wantLength) override {
     struct stat st {};
@@ -142,6 +143,20 @@ class PosixDirectory final : public DirectoryBase {
       if (errno == ENOENT) return std::nullopt;
       FailErrno(What(host));
     }
+    return posix::IdentityOf(st);
+  }
+
+  std::optional<FileIdentity> OwnFileOf(const std::string& host) override {
+    struct stat st {};
+    if (!posix::StatEntry(fd_.get(), host, st)) {
+      if (errno == ENOENT) return std::nullopt;
+      FailErrno(What(host));
+    }
+    // A second name would let whoever made it change what it names.
+    const bool own = S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                     (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+                     (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!own) return std::nullopt;
     return posix::IdentityOf(st);
   }
 
@@ -196,8 +211,12 @@ class PosixDirectory final : public DirectoryBase {
   unsigned CopyMode(const FileIdentity& like) const {
     const bool born =
         newOwner_ && like.owner == newOwner_->first && like.group == newOwner_->second;
-    return born ? (like.mode & 0777) : 0600;
+    return born ? (like.mode & kMessageBits) : 0600;
   }
+
+  // A message needs only to be read and written: set-ID, sticky and execute
+  // bits of the file it stands for are never carried onto a file of the run.
+  static constexpr mode_t kMessageBits = 0666;
 
   Fd fd_;
   // The owner and group every file made here gets, when certain.
@@ -280,13 +299,13 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
 }
 
 bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view bytes,
-                                  const FileIdentity* like, FileIdentity* identity) {
+                                  const FileIdentity* like, FileIdentity* identity, bool own) {
   // A copy stays private until it has the owner, group and mode of the
   // file it stands for; one born with that owner and group takes the mode
   // at once, and is changed below only where the umask took bits away.
-  const int raw =
-      posix::OpenAt(fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    like != nullptr ? CopyMode(*like) : 0666);
+  const unsigned mode = own ? 0600 : like != nullptr ? CopyMode(*like) : 0666;
+  const int raw = posix::OpenAt(
+      fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (raw < 0) {
     if (errno == EEXIST) return false;
     FailErrno(What(host));
@@ -315,7 +334,7 @@ bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view byte
 
 bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, struct stat& st,
                             const std::string& what) const {
-  mode_t mode = static_cast<mode_t>(like.mode);
+  mode_t mode = static_cast<mode_t>(like.mode) & kMessageBits;
   bool changed = false;
   // Owner first: a change of owner clears set-id bits of the mode.
   if (st.st_uid != like.owner || st.st_gid != like.group) {

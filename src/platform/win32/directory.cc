@@ -129,7 +129,7 @@ class Win32Directory final : public DirectoryBase {
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
   bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
-                    FileIdentity* identity) override;
+                    FileIdentity* identity, bool own) override;
 
   std::int64_t AppendTo(const std::string& host, std::string_view bytes, bool wantLength) override {
     // Append access only: every write lands at the end, also beside others.
@@ -166,6 +166,23 @@ class Win32Directory final : public DirectoryBase {
       FailWith(error, What(host));
     }
     return platform::IdentityOf(InfoOf(h, What(host)));
+  }
+
+  std::optional<FileIdentity> OwnFileOf(const std::string& host) override {
+    // No owners to ask: a regular file with one name, not a link.
+    Handle h(::CreateFileW(PathOf(host).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr));
+    if (!h.valid()) {
+      const DWORD error = ::GetLastError();
+      if (NotFound(error)) return std::nullopt;
+      FailWith(error, What(host));
+    }
+    const BY_HANDLE_FILE_INFORMATION info = InfoOf(h, What(host));
+    if (KindOf(info.dwFileAttributes) != Kind::Regular || info.nNumberOfLinks != 1) {
+      return std::nullopt;
+    }
+    return platform::IdentityOf(info);
   }
 
   void RemoveFile(const std::string& host) override {
@@ -350,7 +367,7 @@ MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t
 }
 
 bool Win32Directory::WriteNewFile(const std::string& host, std::string_view bytes,
-                                  const FileIdentity* like, FileIdentity* identity) {
+                                  const FileIdentity* like, FileIdentity* identity, bool) {
   Handle h(::CreateFileW(PathOf(host).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.valid()) {
@@ -516,7 +533,7 @@ struct Opened {
 
 // Opens a directory by its host path. A missing one, or a file, is 76.
 Opened OpenDirectoryHandle(const std::string& host) {
-  // Never a device, whatever the path came from (a journal names one too).
+  // Never a device, whatever the path came from.
   if (const std::optional<std::string> device = DeviceNameIn(host)) {
     throw DosError(dos::kPathFileAccess, host, *device + " is a device");
   }
