@@ -147,22 +147,22 @@ void Run::JournalLines(const store::JournalReport& report, std::vector<std::stri
     const std::string why(store::DistrustText(r.why));
     const std::string where = r.where.empty() ? "" : ": " + r.where;
     if (r.incoming.empty()) {
-      lines.push_back("Journal: a line NOT trusted (" + why + ")");
+      lines.push_back("Journal: a line NOT trusted: " + why);
       Warn(journal + ": journal line not trusted (" + why + ")");
     } else {
-      lines.push_back("Journal: {" + r.incoming + "} NOT trusted (" + why + "), left as it is");
+      lines.push_back("Journal: {" + r.incoming + "} NOT trusted: " + why);
       Warn(OnDisk(settings.NetmailPath + r.incoming) + ": journal line not trusted (" + why +
            where + "); left as it is");
     }
   }
   if (report.moreRefused > 0) {
     const std::string more = core::Bare(static_cast<long long>(report.moreRefused));
-    lines.push_back("Journal: " + more + " more lines NOT trusted, left as they are");
+    lines.push_back("Journal: " + more + " more lines NOT trusted");
     Warn(journal + ": " + more + " more journal lines not trusted; left as they are");
   }
   if (report.journal) {
     const std::string why(store::DistrustText(*report.journal));
-    lines.push_back("Journal NOT trusted (" + why + "): nothing in it done");
+    lines.push_back("Journal NOT trusted: " + why + ", nothing in it done");
     Warn(journal + ": journal not trusted (" + why + "); nothing in it done");
   }
   if (!report.notRemoved.empty()) {

@@ -173,13 +173,13 @@ std::string_view DistrustText(Distrust why) {
     case Distrust::Damaged:
       return "a damaged line";
     case Distrust::NoWriteTo:
-      return "no WriteTo directory in this run";
+      return "no WriteTo in this run";
     case Distrust::OtherDirectory:
-      return "its copy is in another directory";
+      return "copy in another directory";
     case Distrust::CopyUnreadable:
-      return "its copy cannot be read";
+      return "copy cannot be read";
     case Distrust::CopyDiffers:
-      return "its copy's bytes differ";
+      return "copy's bytes differ";
   }
   return "";
 }

@@ -58,7 +58,8 @@ enum class Distrust {
   CopyUnreadable,  // the copy is there but cannot be read
   CopyDiffers,     // the copy's bytes do not have the line's checksum
 };
-// A few words for the log and standard error ("its copy's bytes differ").
+// A few words for the log and standard error ("copy's bytes differ"), short
+// enough for a log entry that names the message too.
 std::string_view DistrustText(Distrust why);
 
 // What FinishJournal() did, for the driver to log and tell.
