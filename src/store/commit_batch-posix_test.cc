@@ -457,6 +457,25 @@ TEST(JournalTest, AJournalAnotherUserCouldHaveWrittenIsNotBelieved) {
   }
 }
 
+// A journal in the commit's way (put there since the start) is finished
+// like one found at the start, and what it held is handed to the caller.
+TEST(JournalTest, AJournalInTheWayOfACommitIsFinishedAndReported) {
+  MemoryDirectory net("/net"), out("/out");
+  net.PutFile("1.msg", "m1");
+  net.PutFile(std::string(kJournalName), std::string(kJournalHeader) + "\n");
+  net.SetForeign(std::string(kJournalName));
+  CommitBatch batch;
+  const MessageFile m = net.ReadMessage("1.msg");
+  batch.WriteTo(out, "1.MSG", net, "1.msg", m.identity, Formatted(m.bytes));
+  EXPECT_EQ(Count(batch.Commit()), (std::map<Placement, int>{{Placement::Placed, 1}}));
+  const std::vector<JournalReport> reports = batch.TakeJournalReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].journal, Distrust::NotOwn);
+  EXPECT_TRUE(batch.TakeJournalReports().empty());
+  EXPECT_EQ(out.FileBytes("1.msg"), Formatted("m1"));
+  EXPECT_EQ(net.HostNames(), std::vector<std::string>());
+}
+
 // --- Failures at each step ------------------------------------------------------
 
 using Operation = MemoryDirectory::Operation;
