@@ -262,7 +262,8 @@ void DirectoryBase::ReplaceWith(const std::string& temp, std::string_view name) 
   Renamed(temp, host);
 }
 
-bool DirectoryBase::PlaceAs(const std::string& temp, std::string_view name, std::string& hostName) {
+bool DirectoryBase::PlaceAs(const std::string& temp, std::string_view name,
+                            std::string& hostName) {
   CheckName(name);
   if (StillThere(name)) return false;
   const std::string host = core::LowerCaseName(name);

@@ -98,8 +98,7 @@ class PosixDirectory final : public DirectoryBase {
 
   std::optional<Kind> Probe(const std::string& host) const override {
     struct stat st {};
-    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      return KindOf(st.st_mode);
+    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return KindOf(st.st_mode);
     if (errno == ENOENT) return std::nullopt;
     return Kind::Other;
   }
