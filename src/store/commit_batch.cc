@@ -254,13 +254,18 @@ void CommitBatch::PlacedCopiesDone(std::vector<Entry*>& work) {
 void CommitBatch::WriteJournal(Directory& from, std::vector<Entry*>& work) {
   std::string journal = std::string(kJournalHeader) + "\n";
   Directory* target = nullptr;
+  std::pair<std::uint64_t, std::uint64_t> itself;
   for (Entry* e : work) {
     if (e->from != &from || e->done) continue;
-    target = e->target;
+    // A run has one WriteTo directory: asked once.
+    if (e->target != target) {
+      target = e->target;
+      itself = target->Itself().value_or(std::pair<std::uint64_t, std::uint64_t>());
+    }
     JournalLine line;
     line.incoming = e->incoming;
     line.incomingId = e->identity;
-    line.directory = e->target->Itself().value_or(std::pair<std::uint64_t, std::uint64_t>());
+    line.directory = itself;
     line.where = e->target->Where();
     line.copy = LowerCaseName(e->newName);  // the host name a free name is given
     line.copyId = e->temp.identity;

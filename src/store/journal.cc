@@ -1,6 +1,8 @@
 #include "store/journal.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
@@ -18,13 +20,41 @@ bool AffectsAll(int code) {
          code == dos::kDiskNotReady || code == dos::kTooManyFiles || code == dos::kOutOfMemory;
 }
 
-std::uint64_t Checksum(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
+namespace {
+
+// The 8 bytes at `at` as a little-endian number, whatever the machine, so
+// that a journal sums alike everywhere.
+std::uint64_t LittleEndianWord(const char* at) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, at, sizeof word);
+  } else {
+    for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(at[i]);
   }
-  return hash;
+  return word;
+}
+
+}  // namespace
+
+std::uint64_t Checksum(std::string_view bytes) {
+  // Odd, so that multiplying by it is one-to-one: 2^64 over the golden ratio.
+  constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+  // Not 0, so that no text sums to a field left empty: the first digits of pi.
+  std::uint64_t sum = 0x243F6A8885A308D3ULL;
+  const auto mix = [&sum](std::uint64_t word) { sum = std::rotl((sum ^ word) * kOdd, 31); };
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) mix(LittleEndianWord(bytes.data() + i));
+  char rest[8] = {};
+  std::memcpy(rest, bytes.data() + i, bytes.size() - i);
+  mix(LittleEndianWord(rest));
+  sum ^= bytes.size();
+  // MurmurHash3's final mix: every bit of the sum reaches every bit.
+  sum ^= sum >> 33;
+  sum *= 0xFF51AFD7ED558CCDULL;
+  sum ^= sum >> 33;
+  sum *= 0xC4CEB9FE1A85EC53ULL;
+  sum ^= sum >> 33;
+  return sum;
 }
 
 // --- The text of a line ------------------------------------------------------

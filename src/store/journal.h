@@ -26,7 +26,10 @@ inline constexpr std::string_view kJournalHeader = "zephanor journal 2";
 // it would meet every file after it too.
 bool AffectsAll(int code);
 
-// A 64-bit FNV-1a checksum of the bytes.
+// A 64-bit checksum of the bytes, taken 8 at a time (a copy's bytes are
+// summed as its message is staged, so it must cost little beside the
+// formatting): each step is one-to-one, so two texts of one length that
+// differ within one 8-byte word never have the same sum.
 std::uint64_t Checksum(std::string_view bytes);
 
 // One line: an incoming file and the copy that stands for it.

@@ -29,11 +29,31 @@ FileIdentity Id(std::uint64_t inode, std::int64_t size) {
   return id;
 }
 
-// The published FNV-1a 64 values.
-TEST(JournalFormatTest, TheChecksumIsFnv1a64) {
-  EXPECT_EQ(Checksum(""), 0xcbf29ce484222325ULL);
-  EXPECT_EQ(Checksum("a"), 0xaf63dc4c8601ec8cULL);
-  EXPECT_EQ(Checksum("foobar"), 0x85944171f73967e8ULL);
+// The sums a journal written by an earlier build holds: they never change.
+TEST(JournalFormatTest, TheChecksumOfATextStaysWhatItWas) {
+  EXPECT_EQ(Checksum(""), 0x5ab7f56e7b12884dULL);
+  EXPECT_EQ(Checksum("a"), 0x8ce9325a87ca2d2eULL);
+  EXPECT_EQ(Checksum("formatted message"), 0x1e2511e5badcbe22ULL);
+}
+
+// Any change within one 8-byte word, and a byte more or less, changes it.
+TEST(JournalFormatTest, TheChecksumSeesEveryChangeWithinAWord) {
+  std::string text;
+  for (int i = 0; i < 37; ++i) text += static_cast<char>('A' + i % 26);
+  const std::uint64_t sum = Checksum(text);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (int bit = 0; bit < 8; ++bit) {
+      std::string changed = text;
+      changed[at] = static_cast<char>(changed[at] ^ (1 << bit));
+      EXPECT_NE(Checksum(changed), sum) << at << " " << bit;
+    }
+  }
+  std::string word = text;
+  word.replace(8, 8, "\xFF\x00\x7F\x80\x01\xFE\x55\xAA", 8);
+  EXPECT_NE(Checksum(word), sum);
+  EXPECT_NE(Checksum(text + '\0'), sum);
+  EXPECT_NE(Checksum(text.substr(0, 36)), sum);
+  EXPECT_NE(Checksum(std::string(8, '\0')), Checksum(std::string(16, '\0')));
 }
 
 // The line as it stands in a journal a killed run leaves for the next one.

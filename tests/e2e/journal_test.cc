@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -106,24 +105,16 @@ std::string DirectoryIdentity(const std::string& path) {
   return std::to_string(st.st_dev) + " " + std::to_string(st.st_ino);
 }
 
-// The checksum the journal keeps of a copy, as a forger would work it out.
-std::string Fnv1a64(const std::string& bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-  char text[17];
-  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-  return text;
-}
-
 // A line naming netmail/2.msg, with `copy` (a file of the scratch folder)
 // as its copy, standing in `where` (by default its folder), a directory of
-// identity `directory`.
+// identity `directory`. Its checksum is never looked at: the copy is
+// somewhere else than this run's WriteTo directory.
 std::string ForgedLine(const Scratch& s, const std::string& copy, const std::string& directory,
                        std::string where = "") {
   if (where.empty()) where = fs::path(s.File(copy)).parent_path().string();
   return "2.msg\t" + Identity(s.File("netmail/2.msg")) + "\t" + directory + "\t" + where + "\t" +
-         fs::path(copy).filename().string() + "\t" + Identity(s.File(copy)) + "\t" +
-         Fnv1a64(s.Read(copy)) + "\n";
+         fs::path(copy).filename().string() + "\t" + Identity(s.File(copy)) +
+         "\t0000000000000000\n";
 }
 
 constexpr const char* kHeader = "zephanor journal 2\n";
@@ -229,14 +220,12 @@ TEST(JournalTest, OnlyAJournalOfTheRunsOwnFinishesAndOnlyForItsCopiesAsWritten) 
        "",
        {},
        {}},
-      {"a forged journal another user wrote, with a copy in OUT",
+      {"a killed run's journal, given to another user",
        true,
        true,
        "OUT",
        [](const Scratch& s) {
-         s.Write("out/9.msg", "not the message");
-         s.Write("netmail/.zephanor-journal",
-                 kHeader + ForgedLine(s, "out/9.msg", DirectoryIdentity(s.File("out"))));
+         KilledBeforeDeleting(s);
          ASSERT_EQ(::chown(Journal(s).c_str(), 65534, 65534), 0);
        },
        {},
