@@ -330,9 +330,10 @@ bool OthersMayEnter(fs::path dir) {
   return true;
 }
 
+// A killed run's files (the temporaries in place, the journal and the copies
+// in WriteTo mode) and a whole run's, as root and as nobody.
 TEST(ModeTest, NothingTheRunCreatesHasSetIdStickyOrExecuteBits) {
   if (UnderWine()) GTEST_SKIP() << "a Windows file has attributes, not Unix modes";
-  const bool root = ::geteuid() == 0;
   const struct passwd* nobody = ::getpwnam("nobody");
   struct User {
     const char* name;
@@ -340,7 +341,7 @@ TEST(ModeTest, NothingTheRunCreatesHasSetIdStickyOrExecuteBits) {
     int gid;
   };
   std::vector<User> users = {{"the tests' own user", -1, -1}};
-  if (root && nobody != nullptr) {
+  if (::geteuid() == 0 && nobody != nullptr) {
     users.push_back({"nobody", static_cast<int>(nobody->pw_uid), static_cast<int>(nobody->pw_gid)});
   }
   const mode_t modes[] = {06755, 04755, 02755, 01777};
@@ -348,42 +349,73 @@ TEST(ModeTest, NothingTheRunCreatesHasSetIdStickyOrExecuteBits) {
     for (const bool writeTo : {false, true}) {
       SCOPED_TRACE(std::string(user.name) + (writeTo ? ", WriteTo" : ", in place"));
       Scratch s(Scratch::MemoryBase());
-      if (user.uid >= 0 && !OthersMayEnter(fs::path(s.path()).parent_path())) {
-        GTEST_SKIP() << s.path() << " is out of another user's reach";
+      if (user.uid >= 0) {
+        for (const std::string& path : {s.path(), std::string(ZEPHANOR_BIN), FakeTimeLibrary(),
+                                        std::string(ZEPHANOR_FAULT_SHIM)}) {
+          if (!OthersMayEnter(fs::path(path).parent_path())) {
+            GTEST_SKIP() << path << " is out of another user's reach";
+          }
+        }
       }
       Configure(s, writeTo ? "OUT" : "");
       Messages(s, 4);
-      for (const std::string dir : {"", "netmail", "out"})
+      for (const std::string dir : {"", "netmail", "out"}) {
         fs::permissions(s.File(dir), fs::perms(0777));
+      }
       for (int i = 1; i <= 4; ++i) {
         fs::permissions(s.File("netmail/" + std::to_string(i) + ".msg"), fs::perms(modes[i - 1]));
       }
+      // A run that may not give a file to the message's owner and group
+      // keeps the message from its own group.
+      const mode_t groupBits = user.uid < 0 ? 0 : 070;
+      const auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        int formatted = 0;
+        for (const std::string dir : {"netmail", "out", ""}) {
+          for (const std::string& name : s.List(dir)) {
+            const std::string path = dir.empty() ? name : dir + "/" + name;
+            struct stat st {};
+            ASSERT_EQ(::lstat(s.File(path).c_str(), &st), 0) << path;
+            const std::string bytes = s.Read(path);
+            // The test's own files: the configuration and messages not yet worked.
+            if (!S_ISREG(st.st_mode) || name == "QORM.CFG" ||
+                bytes == Message(bytes.find("Message ") == std::string::npos
+                                     ? 0
+                                     : bytes[bytes.find("Message ") + 8] - '0')) {
+              continue;
+            }
+            EXPECT_EQ(st.st_mode & kForbidden, 0u) << path << " " << std::oct << st.st_mode;
+            if (name == ".zephanor-journal") {
+              EXPECT_EQ(st.st_mode & 07777, 0600u) << path;
+            }
+            if (!IsFormatted(bytes)) continue;
+            ++formatted;
+            const mode_t from = modes[bytes[bytes.find("Message ") + 8] - '1'];
+            EXPECT_EQ(st.st_mode & 07777, from & 0666 & ~groupBits)
+                << path << " " << std::oct << from;
+          }
+        }
+        EXPECT_EQ(formatted, 4);
+      };
+
       RunOptions o = Here();
       o.user = user.uid;
       o.group = user.gid;
+      RunOptions killed = o;
+      killed.env["LD_PRELOAD"] = std::string(ZEPHANOR_FAULT_SHIM) + ":" + FakeTimeLibrary();
+      killed.env["ZEPHANOR_FAULT_KILL"] = "1";
+      // In place before the first temporary takes its name; in WriteTo mode
+      // before the first incoming file goes (the probe is deleted first).
+      killed.env["ZEPHANOR_FAULT_OP"] = writeTo ? "unlink" : "rename";
+      killed.env["ZEPHANOR_FAULT_PATH"] = writeTo ? "netmail/" : ".zephanor-";
+      killed.env["ZEPHANOR_FAULT_NTH"] = writeTo ? "2" : "1";
+      ASSERT_EQ(s.Run(killed).exitCode, 128 + 9);
+      EXPECT_EQ(s.Exists("netmail/.zephanor-journal"), writeTo);
+      check("killed");
+      s.Remove("zephanor.sem");
       const RunResult r = s.Run(o);
-      ASSERT_EQ(r.exitCode, 1) << r.transcript << r.errors;
-
-      // A run that may not give the file to the message's owner and group
-      // keeps the message from its own group.
-      const mode_t groupBits = user.uid < 0 ? 0 : 070;
-      int seen = 0;
-      for (const std::string dir : {"netmail", "out", ""}) {
-        for (const std::string& name : s.List(dir)) {
-          const std::string path = dir.empty() ? name : dir + "/" + name;
-          struct stat st {};
-          ASSERT_EQ(::lstat(s.File(path).c_str(), &st), 0) << path;
-          if (!S_ISREG(st.st_mode) || name == "QORM.CFG" || name.rfind(".std", 0) == 0) continue;
-          EXPECT_EQ(st.st_mode & kForbidden, 0u) << path << std::oct << " " << st.st_mode;
-          const std::string bytes = s.Read(path);
-          if (!IsFormatted(bytes)) continue;
-          ++seen;
-          const int n = bytes[bytes.find("Message ") + 8] - '0';
-          const mode_t want = modes[n - 1] & 0666 & ~groupBits;
-          EXPECT_EQ(st.st_mode & 07777, want) << path << std::oct << " from " << modes[n - 1];
-        }
-      }
-      EXPECT_EQ(seen, 4);
+      ASSERT_EQ(r.exitCode, writeTo ? 0 : 1) << r.transcript << r.errors;
+      check("finished");
     }
   }
 }
