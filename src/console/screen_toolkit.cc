@@ -65,7 +65,7 @@ void DrawFrame(int t, int l, int b, int r, int style, int attr, int shadow, int 
 
   if (!title.empty() && top.size() >= 4) {
     const std::string_view shown = title.substr(0, top.size() - 4);
-    top.replace(1, shown.size() + 2, "[" + std::string(shown) + "]");
+    top.replace(1, shown.size() + 2, std::string("[").append(shown) + "]");
     WriteAt(top, t - 1, l - 1, attr);
     WriteAt(shown, t - 1, l + 1, MakeAttr(titleColour, SplitAttr(attr).bg));
   } else {

@@ -51,8 +51,9 @@ bool Run::CheckHelpAndVersion(const std::string& commandTail) {
 void Run::StartSessionLog() {
   log.Start();
   log.QueueReportLine(std::string(10, ' ') + std::string(66, '='));
-  log.QueueReportLine("(" + clock.DateText() + ")  --- " + std::string(core::kProgName) +
-                      ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
+  log.QueueReportLine(std::string("(").append(clock.DateText()) + ")  --- " +
+                      std::string(core::kProgName) + ".EXE  VERSION " +
+                      std::string(core::kVersionStr) + "  SESSION INVOKED ---");
   log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
   errors.SetRoutine(core::Routine::Banner);
   console::ShowBanner();

@@ -112,7 +112,8 @@ std::string Refusal(const LongOptions& options) {
 }
 
 std::string VersionLine() {
-  return std::string(core::kProgName) + " " + std::string(core::kVersionStr);
+  return std::string(core::kProgName) + " " + std::string(core::kVersionStr) + " (" +
+         std::string(core::kPackageVersion) + ")";
 }
 
 std::string UsageText() {

@@ -37,7 +37,7 @@ std::string Run::ElapsedText() const {
 
 void Run::DryRunMark(const char* text) {
   Bullet(console::kYellow);
-  Print(console::kYellow, " " + std::string(text) + "...");
+  Print(console::kYellow, std::string(" ").append(text) + "...");
   EndLine();
 }
 

@@ -60,7 +60,7 @@ void Run::StartSession() {
   Print(std::string(1, console::kBullet) + " Executing session activity...");
   session.ActivityRow = console::CursorScreenRow();
   session.WindowTitle =
-      " " + std::string(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
+      std::string(" ").append(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
   if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
   session.SavedScreen = console::OpenSessionWindow(session.WindowTitle);
 

@@ -13,7 +13,7 @@ TEST(SemaphoreTest, CreatesTheFiveLineFileAndOwnsIt) {
   testing::ResetScreen();
   testing::ScratchDir dir;
   driver::Run run;
-  RunRecords(run).session.MainDir = ".";
+  RunRecords(run).session.MainDir = std::string(".");
   run.CheckSemaphore();
   EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreOwned);
   EXPECT_EQ(RunRecords(run).semaphore.SemFile, ".\\ZEPHANOR.SEM");
@@ -34,7 +34,7 @@ TEST(SemaphoreTest, AnotherCopysFileEndsTheRunWithThree) {
   testing::ScratchDir dir;
   dir.Write("ZEPHANOR.SEM", "theirs");
   driver::Run run;
-  RunRecords(run).session.MainDir = ".";
+  RunRecords(run).session.MainDir = std::string(".");
   EXPECT_THROW(run.CheckSemaphore(), core::EndRequest);
   EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreFound);
   EXPECT_FALSE(RunRecords(run).semaphore.SemaphoreOwned);

@@ -139,7 +139,7 @@ TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
 class MarkingHandlers : public core::HandlerTable {
  public:
   void Handle(core::Handler h) override {
-    console::Print("<" + std::to_string(static_cast<int>(h)) + ">");
+    console::Print(std::string("<").append(std::to_string(static_cast<int>(h))) + ">");
     if (h != core::Handler::MessageRead) throw core::HaltRequest{};
   }
 };
@@ -148,7 +148,9 @@ class MarkingHandlers : public core::HandlerTable {
 // block's result line, where the judgement left the error model, and the
 // outcome follows it unless the handler halted the run.
 TEST(PresenterTest, AFailureIsTrappedBetweenTheBlockAndTheOutcome) {
-  const auto mark = [](core::Handler h) { return "<" + std::to_string(static_cast<int>(h)) + ">"; };
+  const auto mark = [](core::Handler h) {
+    return std::string("<").append(std::to_string(static_cast<int>(h))) + ">";
+  };
   const core::DosError vanished(core::dos::kFileNotFound);
   const core::DosError full(core::dos::kDiskFull);
   struct Case {

@@ -135,7 +135,7 @@ TEST(StoredMessageTest, ScanWindowAheadIsWhatTheScanWindowReads) {
 
 TEST(StoredMessageTest, EveryLineIsKeptHoweverMany) {
   std::string text;
-  for (int i = 1; i <= 9000; ++i) text += "l" + std::to_string(i) + "\r";
+  for (int i = 1; i <= 9000; ++i) text.append("l").append(std::to_string(i)).append("\r");
   const auto lines = ReadAll(text + std::string(1, '\0'));
   ASSERT_EQ(lines.size(), 9000u);
   EXPECT_EQ(lines[8002], "l8003");

@@ -525,7 +525,7 @@ TEST(HostileTest, FiveThousandMessagesAreHandledUpToTheListCapacity) {
   constexpr int kFiles = 5000;
   for (int i = 1; i <= kFiles; ++i) {
     s.Write("netmail/" + std::to_string(i) + ".msg",
-            Formattable("u" + std::to_string(i) + "@example.org"));
+            Formattable(std::string("u").append(std::to_string(i)) + "@example.org"));
   }
   RunResult r = s.Run(Options());
   std::cout << "[ figures  ] " << kFiles << " messages: peak memory " << r.peakRssKb / 1024
@@ -535,7 +535,7 @@ TEST(HostileTest, FiveThousandMessagesAreHandledUpToTheListCapacity) {
   EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: 4002 of 4002"));
   int formatted = 0, unchanged = 0;
   for (int i = 1; i <= kFiles; ++i) {
-    const std::string address = "u" + std::to_string(i) + "@example.org";
+    const std::string address = std::string("u").append(std::to_string(i)) + "@example.org";
     const std::string bytes = s.Read("netmail/" + std::to_string(i) + ".msg");
     if (bytes == Formattable(address)) {
       ++unchanged;
@@ -560,7 +560,7 @@ TEST(HostileTest, MessagesBeyondTheCapacityAreReachedByTheNextRuns) {
   constexpr int kFiles = 4100;
   for (int i = 1; i <= kFiles; ++i) {
     s.Write("netmail/" + std::to_string(i) + ".msg",
-            Formattable("u" + std::to_string(i) + "@example.org"));
+            Formattable(std::string("u").append(std::to_string(i)) + "@example.org"));
   }
   const struct {
     int exitCode;
