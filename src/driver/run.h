@@ -169,6 +169,8 @@ class Run final : public core::HandlerTable {
   // WriteTo number.
   bool Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+  // Logs and tells the sysop what keeps the pass queue from being read or kept.
+  void QueueInTheWay(const core::DosError& e);
 
   std::string untrapped_;
   std::string diagnostic_;
