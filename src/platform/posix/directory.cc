@@ -490,28 +490,27 @@ std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
 }
 
 std::optional<DirectoryBase::Holder> PosixDirectory::HolderOf(const std::string& host) {
+  // Looked at before it is opened: nothing but a plain file is a run's
+  // semaphore, and no FIFO or device is opened to find that out.
+  struct stat seen {};
+  if (::fstatat(fd_.get(), host.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Holder{platform::Claim::Unknown, FileKind::Plain};
+  }
+  const FileKind kind = RemovalKind(host, seen);
+  if (!S_ISREG(seen.st_mode)) return Holder{platform::Claim::Left, kind};
   const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    if (errno == ELOOP) return Holder{platform::Claim::Left, FileKind::Link};
+    // Gone or replaced meanwhile: looked at again.
+    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
     // A file this user may not open may well be a live run's.
-    struct stat st {};
-    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-      return errno == ENOENT
-                 ? std::nullopt
-                 : std::optional<Holder>(Holder{platform::Claim::Unknown, FileKind::Plain});
-    }
-    const FileKind kind = RemovalKind(host, st);
-    return Holder{kind == FileKind::Plain || kind == FileKind::ReadOnly ? platform::Claim::Unknown
-                                                                        : platform::Claim::Left,
-                  kind};
+    return Holder{platform::Claim::Unknown, kind};
   }
   const Fd file(raw);
   struct stat held {};
-  if (::fstat(file.get(), &held) != 0) return Holder{platform::Claim::Unknown, FileKind::Plain};
-  const FileKind kind = RemovalKind(host, held);
-  // Nothing but a plain file is a run's semaphore.
-  if (!S_ISREG(held.st_mode)) return Holder{platform::Claim::Left, kind};
+  if (::fstat(file.get(), &held) != 0 || held.st_ino != seen.st_ino || held.st_dev != seen.st_dev) {
+    return std::nullopt;
+  }
   // A shared lock: it fails while the holder lives and never stands in
   // the way of anyone. A file system without locks cannot tell.
   if (FlockNow(file.get(), LOCK_SH) != 0) {
