@@ -248,6 +248,49 @@ TEST(OwnFilesTest, OnAFuseMountNoRunIsToldToRemoveALiveRunsSemaphore) {
   }
 }
 
+// On the same mount, a run paused at work is told live to another: its lock
+// is taken through the semaphore's name too. A semaphore nobody holds cannot
+// be told from a live run's there (by the Linux build), and no command to
+// remove it is given.
+TEST(OwnFilesTest, OnAFuseMountALiveRunIsLiveAndAnUnheldSemaphoreGetsNoRemedy) {
+  Scratch s;
+  const BindMount mount(s);
+  if (!mount.WhyNot().empty()) GTEST_SKIP() << mount.WhyNot();
+  s.Write("mount/QORM.CFG", CfgText(kConfig));
+  s.Write("mount/netmail/1.msg", Fixture("messages/replyaddr_kludge.msg"));
+  RunOptions first = Here();
+  first.cwd = mount.path();
+  first.args = {"/DEBUG"};
+  RunOptions second = Here();
+  second.cwd = mount.path();
+  RunResult beside;
+  first.whileRunning = [&](int pid, const std::string& out) {
+    ASSERT_TRUE(WaitForText(pid, out, "ENTER=Continue"));
+    beside = s.Run(second);
+  };
+  // With no keys, the run waits at its first pause until the input ends.
+  EXPECT_EQ(s.Run(first).exitCode, 1);
+  const std::string sem = SysopPath(s.File("mount/zephanor.sem"));
+  EXPECT_EQ(beside.exitCode, 3);
+  EXPECT_EQ(beside.errors,
+            "zephanor: " + sem + ": held by a run of zephanor that is working now\n");
+
+  s.Write("mount/zephanor.sem", "left behind\r\n");
+  const RunResult left = s.Run(second);
+  EXPECT_EQ(left.exitCode, 3);
+  // A Windows run's hold is the share mode of its open file, which the
+  // system sees on any file system: there the file is told left.
+  EXPECT_EQ(left.errors,
+            "zephanor: " + sem +
+                (UnderWine() ? ": left by a run that is gone (nobody holds it); remove it: del \"" +
+                                   sem + "\""
+                             : std::string(": may be held by a run of zephanor that is working now "
+                                           "(this file system does not show whether a run holds "
+                                           "it)")) +
+                "\n");
+  EXPECT_EQ(s.Read("mount/zephanor.sem"), "left behind\r\n");
+}
+
 // As two mailer sessions in a row start it: the second run, a moment after
 // the first, tells the message the first formatted as formatted, and one
 // left alone anyway (echomail) by its reason, though neither ends in a NUL
