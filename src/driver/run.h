@@ -172,6 +172,8 @@ class Run final : public core::HandlerTable {
   // sysop on standard error of what it did not believe.
   void JournalLines(const store::JournalReport& report, std::vector<std::string>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+  // Logs and tells the sysop what keeps the pass queue from being read or kept.
+  void QueueInTheWay(const core::DosError& e);
 
   std::string untrapped_;
   std::string diagnostic_;

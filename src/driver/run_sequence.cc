@@ -83,10 +83,22 @@ void Run::StartSession() {
   if (!whole) Warn(FailureText());
   // Beyond the capacity, the messages the last pass left go first, so that
   // successive passes reach every message.
-  PassOrder order = OrderForPass(std::move(names), ReadQueue(*dirs.netmail), kMaxMsgFiles);
-  if (whole && !settings.DryRun) KeepQueue(*dirs.netmail, order.left);
-  session.MsgFiles = std::move(order.taken);
+  PassPlan plan = PlanPass(*dirs.netmail, std::move(names), kMaxMsgFiles, whole && !settings.DryRun,
+                           clock.WallTime());
+  if (plan.obstacle) QueueInTheWay(*plan.obstacle);
+  session.MsgFiles = std::move(plan.order.taken);
   session.MsgIndex = static_cast<int>(session.MsgFiles.size());
+}
+
+// Told on every run it stands in the way, in the log and on standard error:
+// the passes still reach every message, but no longer in the order of the
+// queue.
+void Run::QueueInTheWay(const core::DosError& e) {
+  const std::string cause = e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
+  log.QueueReportLine("Pass queue {" + settings.NetmailPath + std::string(kQueueName) +
+                      "} NOT usable (" + cause + ")");
+  const std::string onDisk = e.Cause().empty() ? e.Detail() : e.Detail() + ": " + e.Cause();
+  Warn(onDisk + ": the pass queue cannot be used; each run starts at another message instead");
 }
 
 void Run::TakeMailDirectories() {

@@ -85,11 +85,10 @@ bool StillInWriting(const platform::MessageFile& file, std::int64_t now) {
   return since < kWritingWindow && since > -kWritingWindow;
 }
 
-std::optional<platform::FileIdentity> MessageReader::Open(platform::Directory& dir,
-                                                          const std::string& name,
-                                                          std::int64_t now) {
+platform::FileIdentity MessageReader::Open(platform::Directory& dir, const std::string& name,
+                                           std::int64_t now) {
   platform::MessageFile file = dir.ReadMessage(name);
-  if (StillInWriting(file, now)) return std::nullopt;
+  inWriting_ = StillInWriting(file, now);
   Load(std::move(file.bytes));
   return file.identity;
 }

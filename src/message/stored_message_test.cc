@@ -216,6 +216,7 @@ TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   MessageReader reader(msg);
   EXPECT_EQ(reader.Open(*netmail, "5.MSG", testing::FixedClock::kWallTime),
             netmail->Identity("5.msg"));
+  EXPECT_FALSE(reader.InWriting());
   reader.ReadScanWindow(20);
   reader.ReadRest();
   EXPECT_EQ(FormattedMessage(msg, "a@b", "2:250/1", testing::FixedClock()),

@@ -68,13 +68,23 @@ class HeldFile {
   virtual void Delete() = 0;
 };
 enum class Claim {
-  Taken,  // the file is now this process's (or, only looking, there is none)
-  Live,   // a live process holds the file
-  Left,   // the file is there, and nobody holds it
+  Taken,    // the file is now this process's (or, only looking, there is none)
+  Live,     // a live process holds the file
+  Left,     // the file is there, and nobody holds it
+  Unknown,  // the file is there; whether anyone holds it cannot be told here
+};
+// What stands under a name, as far as removing it goes.
+enum class FileKind {
+  Plain,
+  ReadOnly,  // a plain file this user may not write (rm would ask; DOS's del refuses)
+  Directory,
+  Link,     // a symbolic link (on Windows, a reparse point that is no directory)
+  Special,  // a FIFO, socket or device
 };
 struct ClaimResult {
   Claim claim = Claim::Taken;
-  std::unique_ptr<HeldFile> held;  // with Taken when creating
+  FileKind kind = FileKind::Plain;  // of what stands there, when not Taken
+  std::unique_ptr<HeldFile> held;   // with Taken when creating
 };
 
 // Names given to a Directory operation are single DOS names ("5.MSG",
@@ -162,7 +172,9 @@ class Directory {
   // that name exists, already locked when it appears, and held until
   // deleted (the HeldFile outlives the handle). With create false it only
   // looks. An existing file is tested with a lock attempt that never waits
-  // and never hinders its holder.
+  // and never hinders its holder; where this file system does not show a
+  // lock taken before the file got its name (FUSE), one that looks unheld is
+  // Unknown when creating (only looking writes nothing to find that out).
   virtual ClaimResult Claim(std::string_view name, const std::string& bytes, bool create) = 0;
 
   // --- Building blocks of CommitBatch ------------------------------------

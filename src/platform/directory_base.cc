@@ -285,14 +285,23 @@ ClaimResult DirectoryBase::Claim(std::string_view name, const std::string& bytes
     if (create) {
       if (std::unique_ptr<HeldFile> held = CreateHeld(host, bytes)) {
         Add(host, Kind::Regular);
-        return {platform::Claim::Taken, std::move(held)};
+        return {platform::Claim::Taken, FileKind::Plain, std::move(held)};
       }
     } else if (!NameTaken(host)) {
-      return {platform::Claim::Taken, nullptr};
+      return {platform::Claim::Taken, FileKind::Plain, nullptr};
     }
-    if (const std::optional<platform::Claim> holder = HolderOf(host)) return {*holder, nullptr};
+    if (const std::optional<Holder> holder = HolderOf(host)) {
+      platform::Claim claim = holder->claim;
+      // A run's semaphore whose lock this file system does not show looks
+      // unheld: it may be a live run's all the same.
+      const bool file = holder->kind == FileKind::Plain || holder->kind == FileKind::ReadOnly;
+      if (claim == platform::Claim::Left && file && create && !LockShownThroughLink()) {
+        claim = platform::Claim::Unknown;
+      }
+      return {claim, holder->kind, nullptr};
+    }
   }
-  return {platform::Claim::Live, nullptr};
+  return {platform::Claim::Live, FileKind::Plain, nullptr};
 }
 
 void DirectoryBase::SyncFiles() {

@@ -120,9 +120,18 @@ class DirectoryBase : public Directory {
                                                const std::string& bytes) = 0;
   // True when something of that name is there; any other failure throws.
   virtual bool NameTaken(const std::string& host) = 0;
-  // Who holds the file of that name; nothing when it went (or was
-  // replaced) while it was looked at.
-  virtual std::optional<platform::Claim> HolderOf(const std::string& host) = 0;
+  // Who holds what stands under that name, and what it is; nothing when it
+  // went (or was replaced) while it was looked at.
+  struct Holder {
+    platform::Claim claim;
+    FileKind kind;
+  };
+  virtual std::optional<Holder> HolderOf(const std::string& host) = 0;
+  // True when a lock CreateHeld() takes on a file before it gets its name
+  // is seen through that name by another opening of it, as it is on local
+  // file systems; an unheld-looking file then is unheld. Asked only by a
+  // claim that creates: it may write (and removes) files of its own.
+  virtual bool LockShownThroughLink() { return true; }
   // True when a temporary is durable once WriteNewFile() returns (the
   // system's half flushes each one by itself), so SyncFiles() skips it.
   virtual bool TemporaryDurableWhenWritten() const { return false; }

@@ -236,7 +236,7 @@ class Win32Directory final : public DirectoryBase {
     return false;
   }
 
-  std::optional<platform::Claim> HolderOf(const std::string& host) override;
+  std::optional<Holder> HolderOf(const std::string& host) override;
 
  private:
   std::wstring PathOf(const std::string& host) const {
@@ -508,22 +508,38 @@ std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
   return held;
 }
 
-std::optional<platform::Claim> Win32Directory::HolderOf(const std::string& host) {
-  Handle h(::CreateFileW(PathOf(host).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+std::optional<DirectoryBase::Holder> Win32Directory::HolderOf(const std::string& host) {
+  const std::wstring path = PathOf(host);
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    // A file being deleted answers access denied: look again.
+    if (NotFound(error) || error == ERROR_ACCESS_DENIED) return std::nullopt;
+    return Holder{platform::Claim::Unknown, FileKind::Plain};
+  }
+  // Nothing but a plain file is a run's semaphore.
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Holder{platform::Claim::Left, FileKind::Directory};
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return Holder{platform::Claim::Left, FileKind::Link};
+  if (attrs & FILE_ATTRIBUTE_DEVICE) return Holder{platform::Claim::Left, FileKind::Special};
+  const FileKind kind = (attrs & FILE_ATTRIBUTE_READONLY) ? FileKind::ReadOnly : FileKind::Plain;
+  // A run keeps its semaphore open for writing. An open for reading that
+  // will not share writing fails exactly while such a handle is open, and
+  // needs no right to write: a read-only file left behind is told apart.
+  Handle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.valid()) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return platform::Claim::Live;
+    if (error == ERROR_SHARING_VIOLATION) return Holder{platform::Claim::Live, kind};
     // A file being deleted cannot be opened either: look again.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return std::nullopt;
-    return platform::Claim::Live;
+    if (NotFound(error) || error == ERROR_ACCESS_DENIED) return std::nullopt;
+    return Holder{platform::Claim::Unknown, kind};
   }
   FILE_STANDARD_INFO info{};
   if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &info, sizeof info) &&
       info.DeletePending) {
     return std::nullopt;
   }
-  return platform::Claim::Left;
+  return Holder{platform::Claim::Left, kind};
 }
 
 struct Opened {

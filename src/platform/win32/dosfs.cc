@@ -207,7 +207,17 @@ std::string DosPathOf(const std::string& hostPath) {
   return dos;
 }
 
-std::string RemoveCommand(const std::string& displayPath) { return "del \"" + displayPath + "\""; }
+std::string RemoveCommand(const std::string& displayPath, FileKind kind) {
+  const std::string quoted = "\"" + displayPath + "\"";
+  switch (kind) {
+    case FileKind::ReadOnly:
+      return "del /f " + quoted;
+    case FileKind::Directory:
+      return "rmdir " + quoted;
+    default:
+      return "del " + quoted;
+  }
+}
 
 std::string HostPath(const std::string& dosPath) {
   const Resolved r = Resolve(dosPath);
