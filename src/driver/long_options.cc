@@ -54,7 +54,10 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
     }
     if (word == "--") {
       ended = true;
-    } else if (word == "--help") {
+      continue;
+    }
+    options.Given.emplace_back(word);
+    if (word == "--help") {
       options.Help = true;
     } else if (word == "--version") {
       options.Version = true;
@@ -65,7 +68,10 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
       for (const ValueOption& option : kValueOptions) {
         if (word == option.name) {
           known = true;
-          if (i + 1 < argc) options.*option.value = argv[++i];
+          if (i + 1 < argc) {
+            options.*option.value = argv[++i];
+            options.Given.back() += std::string(" ") + argv[i];
+          }
         } else if (word.substr(0, option.name.size() + 1) == std::string(option.name) + "=") {
           known = true;
           options.*option.value = std::string(word.substr(option.name.size() + 1));
@@ -86,8 +92,7 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
 std::string Refusal(const LongOptions& options) {
   if (options.MissingArgument) {
     return "zephanor: option '" + core::CaretNotation(options.Unknown) +
-           "' requires an argument\n" +
-           "Try 'zephanor --help' for more information.\n";
+           "' requires an argument\n" + "Try 'zephanor --help' for more information.\n";
   }
   if (!options.Unknown.empty()) {
     return "zephanor: unrecognized option '" + core::CaretNotation(options.Unknown) + "'\n" +
@@ -99,9 +104,9 @@ std::string Refusal(const LongOptions& options) {
            "Try 'zephanor --help' for more information.\n";
   }
   if (!options.CutSwitch.empty()) {
-    return "zephanor: " + core::CaretNotation(options.CutWord) + ": \"/\" ends a switch value, so " +
-           options.CutSwitch + " has none; write the path with backslashes or use " +
-           options.CutRemedy + "\n";
+    return "zephanor: " + core::CaretNotation(options.CutWord) +
+           ": \"/\" ends a switch value, so " + options.CutSwitch +
+           " has none; write the path with backslashes or use " + options.CutRemedy + "\n";
   }
   return "";
 }

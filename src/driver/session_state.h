@@ -16,7 +16,7 @@ struct Session {
   std::string SysopText;
   int SavedFg = 7;
   int SavedBg = 0;
-  double StartTimer = 0;  // on the clock of elapsed time
+  double StartTimer = 0;              // on the clock of elapsed time
   std::vector<std::string> MsgFiles;  // as the netmail directory lists them
   int MsgTotal = 0;
   int MsgIndex = 0;  // the message being worked on, from 1
@@ -25,8 +25,9 @@ struct Session {
   std::string WindowTitle;
   std::string SavedScreen;
   std::string ElapsedStr;
-  std::string CmdLine;   // upper-cased tail with "*" appended
-  std::string CmdShown;  // as shown in the log and on "You typed:"
+  std::string CmdLine;    // upper-cased tail with "*" appended
+  std::string CmdShown;   // as shown in the log and on "You typed:"
+  std::string LongShown;  // the long options as given, joined by blanks
   std::string MainDir;
   bool RunAborted = false;  // the run stops short of its work
   std::string StopReason;   // the stop request that ended the run ("SIGTERM")
