@@ -26,6 +26,9 @@ struct RunOptions {
   std::string cwd;                         // default: the scratch directory
   bool fixedClock = true;
   long long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
+  // Run as the user and group nobody (65534), which needs root: root reads
+  // any file whatever its mode.
+  bool asNobody = false;
   // Called while the program runs, with its process id and the path of its
   // standard output so far. With it, standard input is a pipe that holds the
   // keys and stays open (no end of input) until the call returns.
