@@ -120,6 +120,8 @@ struct Case {
   std::vector<std::string> logged = {}, notLogged = {};  // in the log
   std::string namedFile = "";  // the file standard error names, "" for no line
   std::string cause = "";      // and what it says of it
+  // The scratch directory in shared memory, which every user can reach.
+  bool inMemory = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -142,7 +144,8 @@ std::vector<Case> Cases() {
                   "Total NON-critical session ERRORS: 1"},
        .notLogged = {"{5.msg}: {To:"},
        .namedFile = "netmail/5.msg",
-       .cause = "Permission denied"},
+       .cause = "Permission denied",
+       .inMemory = true},
       {.name = "AHighwaterMarkOfTheHeaderAlone",
        .files = {{"netmail/1.msg", kHighwater}},
        .shown = {kEmptyShown},
@@ -201,7 +204,7 @@ class SecondDayTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SecondDayTest, TheRunSaysWhatHappenedOnceAndTruly) {
   const Case& c = GetParam();
-  Scratch s(Scratch::MemoryBase());
+  Scratch s(c.inMemory ? Scratch::MemoryBase() : "");
   s.Write("QORM.CFG", kConfig);
   s.MakeDir("netmail");
   for (const auto& [name, bytes] : c.files) s.Write(name, bytes);
