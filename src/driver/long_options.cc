@@ -92,7 +92,8 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
 std::string Refusal(const LongOptions& options) {
   if (options.MissingArgument) {
     return "zephanor: option '" + core::CaretNotation(options.Unknown) +
-           "' requires an argument\n" + "Try 'zephanor --help' for more information.\n";
+           "' requires an argument\n" +
+           "Try 'zephanor --help' for more information.\n";
   }
   if (!options.Unknown.empty()) {
     return "zephanor: unrecognized option '" + core::CaretNotation(options.Unknown) + "'\n" +
@@ -104,9 +105,9 @@ std::string Refusal(const LongOptions& options) {
            "Try 'zephanor --help' for more information.\n";
   }
   if (!options.CutSwitch.empty()) {
-    return "zephanor: " + core::CaretNotation(options.CutWord) +
-           ": \"/\" ends a switch value, so " + options.CutSwitch +
-           " has none; write the path with backslashes or use " + options.CutRemedy + "\n";
+    return "zephanor: " + core::CaretNotation(options.CutWord) + ": \"/\" ends a switch value, so " +
+           options.CutSwitch + " has none; write the path with backslashes or use " +
+           options.CutRemedy + "\n";
   }
   return "";
 }

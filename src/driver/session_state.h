@@ -16,7 +16,7 @@ struct Session {
   std::string SysopText;
   int SavedFg = 7;
   int SavedBg = 0;
-  double StartTimer = 0;              // on the clock of elapsed time
+  double StartTimer = 0;  // on the clock of elapsed time
   std::vector<std::string> MsgFiles;  // as the netmail directory lists them
   int MsgTotal = 0;
   int MsgIndex = 0;  // the message being worked on, from 1
