@@ -127,19 +127,106 @@ void ShowAttempt(const Settings& settings) {
 // long enough to tell a data line from a longer one.
 LineTally CfgTally() { return LineTally(kMaxCfgLines + 1, kMaxDataLineLength + 1); }
 
+// How many of a file's first bytes tell how it was saved.
+constexpr std::size_t kFirstLook = 128;
+
+// True when the bytes, read as 16-bit units in the given order, begin with a
+// line of text whose every unit has a NUL high byte: UTF-16 without its mark.
+// Line ends before the first text are passed over.
+bool NulBetweenLetters(std::string_view head, bool bigEndian) {
+  std::size_t letters = 0;
+  for (std::size_t at = 0; at + 1 < head.size(); at += 2) {
+    const char high = head[bigEndian ? at : at + 1];
+    const char low = head[bigEndian ? at + 1 : at];
+    if (high != '\0' || low == '\0') return false;
+    if (low == '\r' || low == '\n') {
+      if (letters > 0) return true;
+    } else {
+      ++letters;
+    }
+  }
+  return letters > 0;
+}
+
+// The configuration file as it is read: its first bytes say whether it was
+// saved as UTF-16, which has a NUL beside every letter and is not read; a
+// UTF-8 mark before the first line is not part of that line.
+class CfgBytes {
+ public:
+  // Takes the next piece; false once nothing more is needed.
+  bool Feed(std::string_view piece) {
+    if (looked_) return lines_.Feed(piece);
+    head_.append(piece);
+    return head_.size() < kFirstLook || Look();
+  }
+  // After the last piece.
+  void End() {
+    if (!looked_) Look();
+  }
+  bool Utf16() const { return utf16_; }
+  const LineTally& Lines() const { return lines_; }
+
+ private:
+  bool Look() {
+    looked_ = true;
+    std::string_view text = head_;
+    utf16_ = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+             NulBetweenLetters(text, false) || NulBetweenLetters(text, true);
+    if (utf16_) return false;
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    const bool more = lines_.Feed(text);
+    head_.clear();
+    return more;
+  }
+
+  std::string head_;
+  bool looked_ = false;
+  bool utf16_ = false;
+  LineTally lines_ = CfgTally();
+};
+
 // Reads the file named by CfgPath under the installed handler, keeping only
 // the lines that count however big it is; nothing when it failed and the
 // handler let the run go on.
-std::optional<LineTally> OpenConfiguration(const Settings& settings,
-                                           platform::RunDirectories& directories,
-                                           core::ErrorModel& errors) {
-  LineTally lines = CfgTally();
+std::optional<CfgBytes> OpenConfiguration(const Settings& settings,
+                                          platform::RunDirectories& directories,
+                                          core::ErrorModel& errors) {
+  CfgBytes bytes;
   const bool read = errors.Guard([&] {
     const platform::RunDirectories::File file = directories.Place(settings.CfgPath);
-    file.directory.ReadPieces(file.name, [&](std::string_view piece) { return lines.Feed(piece); });
+    file.directory.ReadPieces(file.name, [&](std::string_view piece) { return bytes.Feed(piece); });
   });
   if (!read) return std::nullopt;
-  return lines;
+  bytes.End();
+  return bytes;
+}
+
+// A file saved as UTF-16 (what Notepad calls "Unicode") reads as no keyword
+// at all: the sysop is told what to do rather than that keywords are missing.
+[[noreturn]] void RefuseUtf16(const Settings& settings, console::Io& io) {
+  io.errors.SetRoutine(core::Routine::ConfigRead);
+  Print(console::kLightRed, "Saved as UTF-16!");
+  EndLine();
+  EmptyLine();
+  Bullet(console::kBlinkingLightRed);
+  Print(console::kLightCyan, " Save the configuration file as ANSI or UTF-8, not as Unicode...");
+  EndLine();
+  io.log.QueueReportLine("Config file {" + settings.CfgPath +
+                         "} saved as UTF-16: save it as ANSI or UTF-8!");
+  std::string onDisk = settings.CfgPath;
+  try {
+    onDisk = platform::DisplayPath(settings.CfgPath);
+  } catch (const core::DosError&) {
+    // The DOS path names it well enough.
+  }
+  throw core::HaltRequest{onDisk +
+                          ": saved as UTF-16 (Notepad's \"Unicode\"); save it as ANSI or UTF-8"};
+}
+
+// Reads the lines of a file whose first bytes were looked at.
+void ReadLooked(Settings& settings, const CfgBytes& bytes, console::Io& io) {
+  if (bytes.Utf16()) RefuseUtf16(settings, io);
+  ReadConfiguration(settings, bytes.Lines(), io);
 }
 
 }  // namespace
@@ -169,24 +256,25 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
   EmptyLine();
   ShowAttempt(settings);
   errors.Install(core::Handler::ConfigFirst);
-  std::optional<LineTally> lines = OpenConfiguration(settings, directories, errors);
+  std::optional<CfgBytes> bytes = OpenConfiguration(settings, directories, errors);
 
-  if (!lines) {
+  if (!bytes) {
     // The second place always takes the default name.
     errors.SetRoutine(core::Routine::ConfigSecondPlace);
     settings.CfgPath =
         mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
     ShowAttempt(settings);
     errors.Install(core::Handler::ConfigSecond);
-    lines = OpenConfiguration(settings, directories, errors);
+    bytes = OpenConfiguration(settings, directories, errors);
   }
-  ReadConfiguration(settings, lines.value_or(CfgTally()), io);
+  ReadLooked(settings, bytes.value_or(CfgBytes()), io);
 }
 
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {
-  LineTally lines = CfgTally();
-  lines.Feed(bytes);
-  ReadConfiguration(settings, lines, io);
+  CfgBytes file;
+  file.Feed(bytes);
+  file.End();
+  ReadLooked(settings, file, io);
 }
 
 void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io) {

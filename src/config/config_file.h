@@ -22,9 +22,12 @@ void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string
 // Everything after a successful open of settings.CfgPath: reads the lines of
 // the file's bytes into the settings, shows "Loaded!", names the log file,
 // accepts or rejects the file and evaluates LOGLEVEL. A rejected file goes
-// to the configuration-reading handler, which halts the run.
+// to the configuration-reading handler, which halts the run. A file saved as
+// UTF-16 is refused before it is read, with a HaltRequest naming it; a UTF-8
+// mark at its start is passed over.
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io);
-// The same from the lines kept of a file read in pieces.
+// The same from the lines kept of a file read in pieces, its first bytes
+// already looked at.
 void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io);
 
 // Why the file read into the settings was refused (or could not be read).

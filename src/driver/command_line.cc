@@ -54,7 +54,9 @@ void Run::StartSessionLog() {
   log.QueueReportLine(std::string("(").append(clock.DateText()) + ")  --- " +
                       std::string(core::kProgName) + ".EXE  VERSION " +
                       std::string(core::kVersionStr) + "  SESSION INVOKED ---");
-  log.QueueReportLine("Command Line: \"" + session.CmdShown + "\"");
+  // The DOS tail as the program reads it, then the long options as given.
+  const std::string between = session.CmdShown.empty() || session.LongShown.empty() ? "" : " ";
+  log.QueueReportLine("Command Line: \"" + session.CmdShown + between + session.LongShown + "\"");
   errors.SetRoutine(core::Routine::Banner);
   console::ShowBanner();
   if (settings.DryRun) {

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   }
   given.asWritten = {options.Config, options.Netmail, options.WriteTo};
   given.dryRun = options.DryRun;
+  given.given = options.Given;
   driver::Run run;
   run.TakeLongOptions(given);
   screen::TheScreen().SetCodePage(ScreenCodePage(options.CodePage));

@@ -210,14 +210,14 @@ TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
   // The message-read handler (its texts are the run's) went on after input
-  // past end at routine 20; the outcome continues the opening line.
+  // past end at routine 20; no verdict follows it on the opening line or in
+  // the log.
   EXPECT_EQ(Calls(), (std::vector<HandlerCall>{{core::Handler::MessageRead, 62, 20}}));
-  EXPECT_EQ(zephanor::testing::ScreenRow(1) + Row(2),
-            "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... {To:} No Kludges Matched, "
-            "(Skipped)");
+  EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (20 Lines to Check)...");
+  EXPECT_EQ(Row(2), "");
   EXPECT_EQ(msg().outcome, message::Outcome::kNothingMatched);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
-  EXPECT_TRUE(Logged("{5.msg}: {To:} No Kludges Matched, (Skipped)"));
+  EXPECT_FALSE(Logged("No Kludges Matched, (Skipped)"));
 }
 
 // A clock that, asked for the time (every log line, every message), looks

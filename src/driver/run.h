@@ -33,11 +33,13 @@ class Run final : public core::HandlerTable {
 
   // What the long options give the run before it starts: the DOS paths of
   // --config, --netmail and --writeto (empty when not given), the host paths
-  // as the sysop wrote them, and --dry-run.
+  // as the sysop wrote them, --dry-run, and the options as given (for the
+  // log's command line).
   struct LongOptions {
     std::string cfgPath, netmailPath, writeToPath;
     std::vector<std::string> asWritten;
     bool dryRun = false;
+    std::vector<std::string> given;
   };
   void TakeLongOptions(const LongOptions& options);
 

@@ -7,12 +7,12 @@
 
 #include "console/print.h"
 #include "console/session_window.h"
+#include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "core/dos_error.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {

@@ -253,6 +253,9 @@ void Run::TakeLongOptions(const LongOptions& options) {
   settings.NetmailOption = options.netmailPath;
   settings.WriteToOption = options.writeToPath;
   for (const std::string& path : options.asWritten) session.SysopText += path + "\n";
+  for (const std::string& word : options.given) {
+    session.LongShown += (session.LongShown.empty() ? "" : " ") + word;
+  }
   if (options.dryRun) {
     settings.DryRun = true;
     log.SetDryRun(true);

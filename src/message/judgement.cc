@@ -68,6 +68,14 @@ void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
     j.linesToCheck = kDefaultLinesToCheck;
     j.defaultLines = true;
   }
+  // A tosser's highwater mark is a header alone, or with NUL bytes behind
+  // it: nothing to format and nothing wrong, on every run it meets.
+  if (reader.NoText()) {
+    reader.Close();
+    j.scanned = true;
+    j.outcome = Outcome::kEmptyMessage;
+    return;
+  }
   JudgeScanWindow(in, reader, j);
 }
 
@@ -92,7 +100,7 @@ Judgement JudgeMessage(const MessageInput& in) {
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
     reader.Close();
-    j.failure = core::DosError(core::dos::kOutOfMemory);
+    j.failure = core::DosError(core::dos::kOutOfMemory, "", "not enough memory to read it");
   }
   // A tosser writes a message without a lock. One still growing is left
   // for a later run only where this run would rewrite it, or could not yet

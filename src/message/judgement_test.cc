@@ -248,6 +248,35 @@ TEST(JudgementTest, AMessageStillInWritingWaitsOnlyWhereTheRunWouldChangeIt) {
   }
 }
 
+// A header with no text behind it (a tosser's highwater mark) is left alone
+// without a failure; a text that has bytes but nothing after its first line
+// is still the read error.
+TEST(JudgementTest, AMessageWithNoTextAtAllIsEmptyNotAFailure) {
+  struct Case {
+    const char* name;
+    std::string text;  // behind the header
+    Outcome outcome;
+    int failure;  // its DOS code, 0 for none
+  } cases[] = {
+      {"the header alone", "", Outcome::kEmptyMessage, 0},
+      {"NUL bytes", std::string(3, '\0'), Outcome::kEmptyMessage, 0},
+      {"block padding", std::string("\0\x1A\x1A\0", 4), Outcome::kEmptyMessage, 0},
+      {"one empty line", "\r", Outcome::kNothingMatched, core::dos::kInputPastEnd},
+      {"a first line without its end", "Hello", Outcome::kNothingMatched, core::dos::kInputPastEnd},
+      {"a byte after the padding", std::string("\0\0x", 3), Outcome::kNothingMatched,
+       core::dos::kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    Judged judged;
+    const Judgement j = judged.Of(Header("Crashmail", "All") + c.text);
+    EXPECT_EQ(j.outcome, c.outcome) << c.name;
+    EXPECT_EQ(j.failure ? j.failure->code() : 0, c.failure) << c.name;
+    EXPECT_TRUE(j.headerRead) << c.name;
+    EXPECT_EQ(ToNameShown(j.msg.MsgTo), "All") << c.name;
+    EXPECT_EQ(j.scan.kludgeCount, 0) << c.name;
+  }
+}
+
 TEST(JudgementTest, ScanWindowAndOutputOfTheRun) {
   {
     Judged judged;  // a scan window below two lines becomes ten

@@ -176,12 +176,16 @@ void ShowMessage(const MessageShown& shown, console::Io& io) {
   const Judgement& j = shown.judgement;
   ShowBlock(shown.settings, j, shown.fileName, shown.linesToCheck, io.log);
   io.errors.MoveTo(j.place);
-  // The message-read handler lets the run go on: the message is skipped.
+  // The message-read handler lets the run go on: the message is skipped,
+  // and its lines are all there is to say of a message that was not read.
   if (j.failure) {
     io.errors.Trap(*j.failure);
-  } else if (shown.notStaged) {
+    return;
+  }
+  if (shown.notStaged) {
     io.errors.Install(shown.notStaged->handler);
     io.errors.Trap(shown.notStaged->error);
+    return;
   }
   ShowOutcome(shown.settings, j, shown.fileName, io.log);
 }
@@ -189,6 +193,7 @@ void ShowMessage(const MessageShown& shown, console::Io& io) {
 std::vector<std::string> LogLines(const config::Settings& settings, const Judgement& j,
                                   const std::string& fileName) {
   if (j.inWriting) return {InWritingLine(fileName)};
+  if (j.failure) return {};
   if (j.Formatted()) return {FormattedLine(settings, j, fileName)};
   if (j.outcome != Outcome::kPending && settings.LogLevel < 2) return {SkippedLine(j, fileName)};
   return {};

@@ -38,8 +38,9 @@ struct MessageShown {
 // to where its judgement ended (the opening line, the header, the scan
 // window's tagged, kludge and AREA lines, the InTransit bit, the totals);
 // the failure of its judgement or of its staging, trapped where the
-// judgement left the error model (the handler's lines); then its outcome on
-// the open result line, logged when it is formatted or LOGLEVEL is below 2.
+// judgement left the error model (the handler's lines, and nothing after
+// them); otherwise its outcome on the open result line, logged when it is
+// formatted or LOGLEVEL is below 2.
 // A message still in writing gets the note on its opening line, logged at
 // every log level.
 void ShowMessage(const MessageShown& shown, console::Io& io);

@@ -66,6 +66,7 @@ TEST(PresenterTest, SkipTexts) {
       {Outcome::kInvalidAddress, -14, "x", " \"x\", Invalid Address, (Skipped)"},
       {Outcome::kInvalidAddress, -14, "", " \"\", Invalid Address, (Skipped)"},
       {Outcome::kGatewayFormatted, -15, "", " Gateway Formatted by QORM, (Skipped)"},
+      {Outcome::kEmptyMessage, -16, "", " Empty Message, (Skipped)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Code(c.outcome), c.code) << c.reason;
@@ -145,9 +146,9 @@ class MarkingHandlers : public core::HandlerTable {
 };
 
 // A failure of the judgement or of the staging is trapped behind the
-// block's result line, where the judgement left the error model, and the
-// outcome follows it unless the handler halted the run.
-TEST(PresenterTest, AFailureIsTrappedBetweenTheBlockAndTheOutcome) {
+// block's result line, where the judgement left the error model, and no
+// verdict follows the handler's lines, whether or not it halted the run.
+TEST(PresenterTest, AFailureIsTrappedBehindTheBlockAndNoVerdictFollows) {
   const auto mark = [](core::Handler h) {
     return std::string("<").append(std::to_string(static_cast<int>(h))) + ">";
   };
@@ -177,12 +178,13 @@ TEST(PresenterTest, AFailureIsTrappedBetweenTheBlockAndTheOutcome) {
     f.msg.failure = c.judged;
     if (c.halts) {
       EXPECT_THROW(Show(f, c.notStaged), core::HaltRequest) << c.name;
-      EXPECT_EQ(Result(), mark(c.ran)) << c.name;
-      EXPECT_TRUE(f.io.log.Entries().empty()) << c.name;
     } else {
       Show(f, c.notStaged);
-      EXPECT_EQ(Result(), mark(c.ran) + " {To:Sysop} No Kludges Matched, (Skipped)") << c.name;
-      EXPECT_TRUE(f.Logged("{5.MSG}: {To:Sysop} No Kludges Matched, (Skipped)")) << c.name;
+    }
+    EXPECT_EQ(Result(), mark(c.ran)) << c.name;
+    EXPECT_TRUE(f.io.log.Entries().empty()) << c.name;
+    if (c.judged) {
+      EXPECT_TRUE(LogLines(f.settings, f.msg, "5.MSG").empty()) << c.name;
     }
     EXPECT_EQ(f.io.errors.State().ErrNum, c.errNum) << c.name;
     EXPECT_EQ(f.io.errors.State().ErrRoutine, core::RoutineNumber(core::Routine::WriteMessage))

@@ -65,6 +65,9 @@ class MessageReader {
   bool ReadWhole() const { return readWhole_; }
   // True when no byte of the file is left to read.
   bool AtEnd() const { return pos_ >= bytes_.size(); }
+  // True when the loaded file holds nothing behind its header but NUL and
+  // 0x1A bytes: no text at all.
+  bool NoText() const;
 
  private:
   MessageRecord& msg_;

@@ -276,7 +276,9 @@ TEST(HostileTest, FilesTooShortToHoldAMessageAreSkippedAndLeftAlone) {
   RunResult r = s.Run(Options());
   EXPECT_EQ(r.exitCode, 0) << r.transcript;
   EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: None of 5"));
-  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("Total NON-critical session ERRORS: 5"));
+  // The header alone is a message with no text, left alone without an error.
+  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("Total NON-critical session ERRORS: 4"));
+  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("{190.msg}: {To:Sysop} Empty Message, (Skipped)"));
   for (const auto& [name, bytes] : files) EXPECT_EQ(s.Read(name), bytes) << name;
 }
 

@@ -191,6 +191,10 @@ TEST(WindowsTest, AReadOnlyMessageIsLeftAsItIsOnWindowsAndFormattedOnLinux) {
       EXPECT_THAT(r.transcript, HasSubstr("(ERROR!)"));
       EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("Error reading netmail message {1.msg}!"));
       EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("ERROR #75 {Path File Access}"));
+      // Standard error names the message with the system's cause.
+      const std::string named = "zephanor: " + SysopPath(s.File("netmail/1.msg")) + ": ";
+      EXPECT_EQ(r.errors.substr(0, named.size()), named) << r.errors;
+      EXPECT_EQ(r.errors.find('\n'), r.errors.size() - 1) << r.errors;
       EXPECT_EQ(s.Read("netmail/1.msg"), incoming);
       EXPECT_EQ(s.List("out"), std::vector<std::string>{});
     } else {
