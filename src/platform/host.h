@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directory.h"
 #include "screen/code_page.h"
@@ -21,12 +22,13 @@ namespace zephanor::platform {
 // Windows, GetLastError()).
 int DosCodeForHostError(int hostError);
 
-// The C library's environment ("NAME=value" entries, a null pointer last),
-// so that changes made through it are seen.
-char** EnvironmentEntries();
-// A text of the C library (an argument, an environment value) as the
-// program's bytes: as it is on POSIX, from the ANSI code page on Windows.
-std::string ProgramText(std::string_view text);
+// The program's arguments as the program's bytes, the program name first:
+// main()'s on POSIX; on Windows the UTF-16 ones in UTF-8 (main()'s are in
+// the ANSI code page, which cannot hold every letter).
+std::vector<std::string> HostArguments(int argc, const char* const* argv);
+// The environment as it is now, "NAME=value" entries as the program's bytes
+// (on Windows from UTF-16, as the arguments).
+std::vector<std::string> EnvironmentEntries();
 
 // --- Directories (each half's directory.cc) ------------------------------
 // How a directory makes a batch durable unless told otherwise.
