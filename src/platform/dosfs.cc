@@ -19,11 +19,8 @@ namespace {
 // name, refused when it cannot name one file.
 std::pair<std::string, std::string> SplitFilePath(const std::string& dosPath) {
   // A device is never opened as a file.
-  if (NamesDevice(dosPath)) {
-    if (const std::optional<std::string> device = core::DeviceNameIn(dosPath)) {
-      throw core::DosError(dos::kPathFileAccess, dosPath, *device + " is a device");
-    }
-    throw core::DosError(dos::kPathFileAccess, dosPath, "a device or object path");
+  if (const std::optional<std::string> device = DeviceIn(dosPath)) {
+    throw core::DosError(dos::kPathFileAccess, dosPath, *device);
   }
   core::RefuseWildcard(dosPath);
   const std::size_t cut = dosPath.find_last_of("\\/:");

@@ -47,9 +47,11 @@ using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
 std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
                         const std::string& what);
 
-// True when a path or name leads to a device rather than a file (on
-// Windows: NUL, CON, COM1 and the like, and "\\.\" paths); never on POSIX.
-bool NamesDevice(std::string_view dosPath);
+// Why a path or name leads to a device rather than a file ("COM5 is a
+// device"): on Windows NUL, CON, COM1 and the like, and paths into the
+// system's objects ("\\.\", "\\?\", "\??\"); nothing when it does not,
+// and always on POSIX.
+std::optional<std::string> DeviceIn(std::string_view dosPath);
 
 // --- The console (console.cc) --------------------------------------------
 // Sounds the terminal's or console's bell now.

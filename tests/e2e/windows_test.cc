@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 const std::vector<std::string> kSettings = {"CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"};
 
@@ -73,6 +74,8 @@ class WatchedCom5 {
 // is refused before an open reaches the device, and standard error names it.
 TEST(WindowsTest, ADeviceNameInAnyPathIsRefusedBeforeAnyOpen) {
   if (!UnderWine()) GTEST_SKIP() << "device names are ordinary names on Linux";
+  const std::string kObjectPath =
+      "a \"\\\\.\\\", \"\\\\?\\\" or \"\\??\\\" path may lead to a device";
   Scratch s;
   s.Write("probe", "modem");
   WatchedCom5 com5(s.File("probe"));
@@ -121,6 +124,19 @@ TEST(WindowsTest, ADeviceNameInAnyPathIsRefusedBeforeAnyOpen) {
        2,
        "LOGS\\COM5\\ZEPHANOR.LOG: COM5 is a device"},
       {"semaphore", {"OUTBOUND NETMAIL"}, {}, "COM5", 2, "COM5\\ZEPHANOR.SEM: COM5 is a device"},
+      // Paths into the system's objects, where the devices are.
+      {"netmail, object path",
+       {"OUTBOUND \\\\?\\GLOBALROOT\\Device\\Null"},
+       {},
+       ".",
+       2,
+       "\\\\?\\GLOBALROOT\\DEVICE\\NULL: the netmail directory cannot be written: " + kObjectPath},
+      {"semaphore, object path",
+       {"OUTBOUND NETMAIL"},
+       {},
+       "//?/GLOBALROOT/Device/Null",
+       2,
+       "//?/GLOBALROOT/DEVICE/NULL\\ZEPHANOR.SEM: " + kObjectPath},
       {"configuration",
        {"OUTBOUND NETMAIL"},
        {"/C=COM5.CFG"},
@@ -340,6 +356,37 @@ TEST(WindowsTest, AWildcardInADirectoryPathIsRefused) {
       EXPECT_EQ(s.List(name), std::vector<std::string>{"1.msg"}) << name;
       EXPECT_EQ(s.Read(std::string(name) + "/1.msg"), incoming) << name;
     }
+  }
+}
+
+// A directory that is not there is named as the sysop wrote it, without the
+// long-path prefix ("\\?\") the Windows build works with.
+TEST(WindowsTest, AMissingDirectoryIsNamedAsWritten) {
+  const struct {
+    const char* what;
+    std::vector<std::string> cfg;
+    std::vector<std::string> args;
+    std::string mainDir;
+  } cases[] = {
+      {"main directory", {"OUTBOUND NETMAIL"}, {}, "nowhere"},
+      {"/N=", {"OUTBOUND NETMAIL"}, {"/N=nowhere\\deeper"}, "."},
+      {"log", {"OUTBOUND NETMAIL", "LOGFILEPATH nowhere"}, {}, "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scratch s;
+    std::vector<std::string> cfg = c.cfg;
+    cfg.insert(cfg.end(), kSettings.begin(), kSettings.end());
+    s.Write("QORM.CFG", CfgText(cfg));
+    s.Write("netmail/1.msg", Fixture("messages/reply_to_marker.msg"));
+    RunOptions o;
+    o.args = c.args;
+    o.env["ZEPHANOR"] = c.mainDir == "." ? "." : SysopPath(s.File(c.mainDir));
+    const RunResult r = s.Run(o);
+    EXPECT_EQ(r.exitCode, 2) << r.transcript;
+    EXPECT_THAT(r.errors, HasSubstr("nowhere"));
+    EXPECT_THAT(r.errors, Not(HasSubstr("\\\\?\\")));
+    EXPECT_EQ(s.Read("netmail/1.msg"), Fixture("messages/reply_to_marker.msg"));
   }
 }
 

@@ -30,7 +30,7 @@ namespace {
 constexpr DWORD kDiskQuotaExceeded = 1295;
 // Why a path into the system's objects is refused.
 constexpr const char* kObjectPath =
-    "a \"\\\\.\\\", \"\\\\?\\\" or \"\\??\\\" path, which may lead to a device, is refused";
+    "a \"\\\\.\\\", \"\\\\?\\\" or \"\\??\\\" path may lead to a device";
 }  // namespace
 
 int DosCodeForHostError(int hostError) {
@@ -128,11 +128,10 @@ Resolved Resolve(const std::string& dosPath) {
   if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
   if (dosPath.empty()) Fail(dos::kBadFileName, "empty path");
   // Before anything opens it: on a mail system a COM port is a modem.
-  if (const std::optional<std::string> device = DeviceNameIn(dosPath)) {
-    throw DosError(dos::kPathFileAccess, dosPath, *device + " is a device");
+  if (const std::optional<std::string> device = DeviceIn(dosPath)) {
+    throw DosError(dos::kPathFileAccess, dosPath, *device);
   }
   std::wstring wide = win32::WideFromName(dosPath);
-  if (win32::ObjectPath(wide)) throw DosError(dos::kPathFileAccess, dosPath, kObjectPath);
   // No name is found by a pattern: FindFirstFileExW would take "*" and "?",
   // and "<", ">" and '"' too, for wildcards.
   core::RefuseWildcard(dosPath);
@@ -162,12 +161,12 @@ Resolved Resolve(const std::string& dosPath) {
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      Fail(dos::kPathNotFound, Shown(r.parent) + ": no such directory");
+      throw DosError(dos::kPathNotFound, Shown(r.parent), "no such directory");
     }
     FailWith(error, r.parent);
   }
   if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    Fail(dos::kPathNotFound, Shown(r.parent) + ": not a directory");
+    throw DosError(dos::kPathNotFound, Shown(r.parent), "not a directory");
   }
   if (cut + 1 >= r.path.size()) {  // a drive's root
     r.exists = true;
@@ -243,8 +242,11 @@ std::string HostPath(const std::string& dosPath) {
   return WithoutVerbatimPrefix(*host);
 }
 
-bool NamesDevice(std::string_view dosPath) {
-  return win32::ObjectPath(win32::WideFromName(dosPath)) || DeviceNameIn(dosPath).has_value();
+std::optional<std::string> DeviceIn(std::string_view dosPath) {
+  if (const std::optional<std::string> device = DeviceNameIn(dosPath))
+    return *device + " is a device";
+  if (win32::ObjectPath(win32::WideFromName(dosPath))) return std::string(kObjectPath);
+  return std::nullopt;
 }
 
 }  // namespace zephanor::platform
