@@ -52,7 +52,8 @@ std::vector<std::string> HostArguments(int argc, const char* const* argv) {
   wchar_t** wide = nullptr;
   wchar_t** env = nullptr;
   // No wildcard is expanded: "*" and "?" reach the program as typed, as
-  // they do on POSIX when quoted.
+  // they do on POSIX when quoted. The new-handler mode the call sets is the
+  // C library's default, which the program never changes.
   CrtStartupInfo info{0};
   if (__wgetmainargs(&count, &wide, &env, 0, &info) < 0 || wide == nullptr || count != argc) {
     // Not expected; the C library's own then, in the ANSI code page.
