@@ -12,10 +12,10 @@
 
 namespace zephanor::config {
 
-// Chooses the file (/C= in the upper-cased command line, or the current
-// directory, then the main directory), loads and checks it. Returns only
-// when a file was loaded and accepted; otherwise the installed handlers end
-// the run.
+// Chooses the file (--config, else /C= in the upper-cased command line, or
+// the current directory; then the main directory, except after --config,
+// which names exactly one file), loads and checks it. Returns only when a
+// file was loaded and accepted; otherwise the installed handlers end the run.
 void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
                        platform::RunDirectories& directories, console::Io& io);
 

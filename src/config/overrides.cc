@@ -63,13 +63,38 @@ void ProbeDirectory(platform::Directory& dir, bool dryRun) {
   }
 }
 
+// True when something other than a directory (a file, a device, a link)
+// stands where the path names one.
+bool OtherThanDirectoryAt(std::string path) {
+  if (path.size() > 1 && path.back() == '\\') path.pop_back();
+  try {
+    const platform::FileInDirectory at = platform::OpenFileDirectory(path);
+    return at.directory->Identity(at.name).has_value();
+  } catch (const core::DosError&) {
+    return false;
+  }
+}
+
+// The WriteTo directory. A file in its place fails as a directory that
+// cannot be written, not as a missing one: the create prompt would offer
+// to make a directory where none can be made.
+std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path) {
+  try {
+    return platform::OpenDirectory(path);
+  } catch (const core::DosError& e) {
+    if (e.code() != core::dos::kPathNotFound || !OtherThanDirectoryAt(path)) throw;
+    throw core::DosError(core::dos::kPathFileAccess, e.Detail(), "not a directory");
+  }
+}
+
 // Opens the directory, takes it for the run and probes it, under the
 // installed handler. A directory another run holds is not probed.
-std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool dryRun,
-                                                  core::ErrorModel& errors, WorkDirs& dirs) {
+std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool writeTo,
+                                                  bool dryRun, core::ErrorModel& errors,
+                                                  WorkDirs& dirs) {
   std::unique_ptr<platform::Directory> dir;
   errors.Guard([&] {
-    dir = platform::OpenDirectory(path);
+    dir = writeTo ? OpenWriteTo(path) : platform::OpenDirectory(path);
     if (dirs.netmail && dir->SameAs(*dirs.netmail)) return;
     if (dir->LockForRun() == platform::RunLock::Held) {
       dirs.held = dir.get();
@@ -123,7 +148,7 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
   errors.SetRoutine(core::Routine::NetmailPath);
   EnsureBackslash(settings.NetmailPath);
   errors.Install(core::Handler::NetmailDir);
-  dirs.netmail = OpenAndProbe(settings.NetmailPath, settings.DryRun, errors, dirs);
+  dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun, errors, dirs);
   if (dirs.held) return;
 
   errors.SetRoutine(core::Routine::WriteToPath);
@@ -135,7 +160,7 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
     settings.WriteToDisplay = settings.WriteToPath.substr(0, settings.WriteToPath.size() - 1);
   }
   errors.Install(core::Handler::WriteToDir);
-  dirs.writeTo = OpenAndProbe(settings.WriteToPath, settings.DryRun, errors, dirs);
+  dirs.writeTo = OpenAndProbe(settings.WriteToPath, true, settings.DryRun, errors, dirs);
   // One handle for one directory: its lock is for the run, not the handle.
   if (dirs.writeTo && dirs.netmail && dirs.writeTo->SameAs(*dirs.netmail)) {
     dirs.writeTo.reset();

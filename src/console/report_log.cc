@@ -12,12 +12,40 @@ namespace zephanor::console {
 namespace {
 
 constexpr std::size_t kEntryLength = 79;
-constexpr std::size_t kPrefixLength = 10;
-// The kept text carries on from this position in the continuation entry.
-constexpr std::size_t kContinueFrom = 69;
 constexpr std::size_t kQueueFull = 500;
+// A continuation leaves the time column and its two blanks empty and is
+// indented past them: every entry starts with a time, the run's separator
+// with blanks and "=", so no text a sender chose can pass for either.
+constexpr std::string_view kContinuationStart = "            ";
+// Ends a continuation whose text did not fit.
+constexpr std::string_view kDropped = "...";
+
+// Appends the caret notation of text's bytes from `at`, as many whole bytes
+// as keep the entry within `width`, so that no cut splits a caret pair;
+// returns the first byte left out.
+std::size_t Fill(std::string& entry, std::string_view text, std::size_t at, std::size_t width) {
+  for (; at < text.size(); ++at) {
+    const std::string shown = core::CaretNotation(text.substr(at, 1));
+    if (entry.size() + shown.size() > width) break;
+    entry += shown;
+  }
+  return at;
+}
 
 }  // namespace
+
+std::vector<std::string> LogEntries(std::string_view prefix, std::string_view text,
+                                    bool mayContinue) {
+  std::vector<std::string> entries(1, std::string(prefix));
+  std::size_t at = Fill(entries[0], text, 0, kEntryLength);
+  if (at == text.size() || !mayContinue) return entries;
+  std::string& continuation = entries.emplace_back(kContinuationStart);
+  const bool fits =
+      continuation.size() + core::CaretNotation(text.substr(at)).size() <= kEntryLength;
+  at = Fill(continuation, text, at, kEntryLength - (fits ? 0 : kDropped.size()));
+  if (at < text.size()) continuation += kDropped;
+  return entries;
+}
 
 void ShowAndLog(LogQueue& log, int bulletColour, const std::string& text) {
   Bullet(bulletColour);
@@ -42,12 +70,11 @@ void LogQueue::QueueReportLine(const std::string& text) {
   // The run's first line is the separator, which stands without a time.
   const bool first = !dumped_ && queue_.empty();
   // A control byte of a message or a setting never reaches the file raw: a
-  // CR or LF would start a forged entry. The cut counts the caret pairs.
-  const std::string shown = core::CaretNotation(text);
-  const std::string line = (first ? std::string() : clock_.TimeText() + "  ") + shown;
-  const bool continued = Continued(line.size(), queue_.size());
-  queue_.push_back(line.substr(0, kEntryLength));
-  if (continued) queue_.push_back(line.substr(0, kPrefixLength) + shown.substr(kContinueFrom));
+  // CR or LF would start a forged entry.
+  const std::string prefix = first ? std::string() : clock_.TimeText() + "  ";
+  for (std::string& entry : LogEntries(prefix, text, queue_.size() + 1 > 2)) {
+    queue_.push_back(std::move(entry));
+  }
 
   if (queue_.size() >= kQueueFull) {
     dumped_ = true;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/error_model.h"
@@ -42,9 +43,9 @@ class LogQueue {
   void SetDryRun(bool dry) { dryRun_ = dry; }
 
   // Queues the text with its time prefix (none for the run's very first
-  // line), its control bytes in caret notation (core::CaretNotation), cut
-  // at 79 characters with one continuation entry; writes the
-  // queue when it holds 500 lines. Does nothing while logging is off.
+  // line) as LogEntries cuts it, continued from the queue's third entry on;
+  // writes the queue when it holds 500 lines. Does nothing while logging is
+  // off.
   void QueueReportLine(const std::string& text);
   // True when queuing these lines now, and `more` lines of any length after
   // them, could fill the queue and so write it to the log file: what they
@@ -80,6 +81,15 @@ class LogQueue {
   bool dryRun_ = false;
   bool appended_ = false;  // this run has written to the log file
 };
+
+// The entries one logged text takes: the prefix (the time column, or
+// nothing) and the text with its control bytes in caret notation
+// (core::CaretNotation), cut at 79 characters. With mayContinue, what the cut
+// left follows in one continuation entry of at most 79 characters: twelve
+// blanks, so that it cannot be taken for an entry, then the text, ending in
+// "..." where some did not fit. No cut splits a caret pair.
+std::vector<std::string> LogEntries(std::string_view prefix, std::string_view text,
+                                    bool mayContinue);
 
 // Shows the text as a line of its own behind a bullet of the given colour,
 // in light cyan, and queues the same text for the log.

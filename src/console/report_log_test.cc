@@ -96,16 +96,19 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
   const std::string t69(69, 'a');
   const std::string t70 = std::string(69, 'a') + "Z";
   const std::string t150 = std::string(69, 'b') + std::string(81, 'c');
+  const std::string blank(12, ' ');
   struct Case {
     int position;  // where the line lands, from 1
     bool dumped;
     std::string text;
-    std::vector<std::string> entries;  // expected, time prefixes left out
+    // Expected: the first entry without its time prefix, then the
+    // continuation whole.
+    std::vector<std::string> entries;
   };
   const std::vector<Case> cases = {
       {3, false, t69, {t69}},
-      {3, false, t70, {t70.substr(0, 69), "Z"}},
-      {3, false, t150, {t150.substr(0, 69), std::string(81, 'c')}},
+      {3, false, t70, {t70.substr(0, 69), blank + "Z"}},
+      {3, false, t150, {t150.substr(0, 69), blank + std::string(64, 'c') + "..."}},
       {2, false, t150, {t150.substr(0, 69)}},
       {1, true, t150, {t150.substr(0, 69)}},
   };
@@ -122,10 +125,11 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
     t.log.QueueReportLine(c.text);
     const std::vector<std::string>& queue = t.log.Entries();
     ASSERT_EQ(queue.size(), c.position - 1 + c.entries.size());
-    for (std::size_t i = 0; i < c.entries.size(); ++i) {
-      const std::string& entry = queue[c.position - 1 + i];
-      EXPECT_TRUE(HasTimePrefix(entry)) << entry;
-      EXPECT_EQ(entry.substr(10), c.entries[i]);
+    const std::string& entry = queue[c.position - 1];
+    EXPECT_TRUE(HasTimePrefix(entry)) << entry;
+    EXPECT_EQ(entry.substr(10), c.entries[0]);
+    if (c.entries.size() > 1) {
+      EXPECT_EQ(queue.back(), c.entries[1]);
     }
   }
   // The run's first line, long as it may be, is only cut.
@@ -133,6 +137,75 @@ TEST(ReportLogTest, LongLinesAreCutAndContinuedOnce) {
   t.log.QueueReportLine(t150);
   ASSERT_EQ(t.log.Entries().size(), 1u);
   EXPECT_EQ(t.log.Entries()[0], t150.substr(0, 79));
+}
+
+// A continuation has a blank time column and an indent, so a sender's text
+// cannot start what reads as an entry or the run's separator; like every
+// entry it keeps to 79 characters, and no cut splits a caret pair.
+TEST(ReportLogTest, ContinuationsCannotPassForEntriesAndKeepToTheWidth) {
+  const std::string time = "14:22:40  ";
+  const std::string blank(12, ' ');
+  const std::string esc = "\x1B";
+  std::string escapes;  // 40 ESC bytes: 80 characters in caret notation
+  for (int i = 0; i < 40; ++i) escapes += esc;
+  auto carets = [](int n) {  // n caret pairs "^["
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "^[";
+    return text;
+  };
+  const std::string forged =
+      "14:22:40  Formatted: {77.msg} {From:alice@example.org} (78.MSG) of a message never there";
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::string text;
+    bool mayContinue;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {"exactly the width", time, std::string(69, 'a'), true, {time + std::string(69, 'a')}},
+      {"exactly the width in caret pairs",
+       time,
+       std::string(1, 'a') + escapes.substr(0, 34),
+       true,
+       {time + "a" + carets(34)}},
+      {"a caret-heavy line", time, escapes, true, {time + carets(34), blank + carets(6)}},
+      {"a caret pair across the first cut",
+       time,
+       std::string(68, 'a') + esc + "tail",
+       true,
+       {time + std::string(68, 'a'), blank + "^[tail"}},
+      {"a caret pair across the continuation's end",
+       time,
+       std::string(69, 'a') + std::string(63, 'b') + esc + "more",
+       true,
+       {time + std::string(69, 'a'), blank + std::string(63, 'b') + "..."}},
+      {"a continuation of exactly the width",
+       time,
+       std::string(69, 'a') + std::string(67, 'b'),
+       true,
+       {time + std::string(69, 'a'), blank + std::string(67, 'b')}},
+      {"far longer than two entries",
+       time,
+       std::string(69, 'a') + std::string(500, 'b'),
+       true,
+       {time + std::string(69, 'a'), blank + std::string(64, 'b') + "..."}},
+      {"a forged entry where the continuation starts",
+       time,
+       std::string(69, 'a') + forged,
+       true,
+       {time + std::string(69, 'a'), blank + forged.substr(0, 64) + "..."}},
+      {"only cut among the first entries",
+       time,
+       std::string(68, 'a') + esc + std::string(100, 'b'),
+       false,
+       {time + std::string(68, 'a')}},
+      {"the separator, only cut", "", std::string(78, '=') + esc, false, {std::string(78, '=')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LogEntries(c.prefix, c.text, c.mayContinue), c.entries);
+  }
 }
 
 // What the queue says of the lines to come is what queuing them does: the
@@ -201,7 +274,7 @@ TEST(ReportLogTest, ControlBytesAreQueuedInCaretNotationBeforeTheCut) {
       "{To:a^M^J12:34:56  Formatted: {99.msg}^[[8m^?^@\x94" + std::string(40, 'x');
   ASSERT_EQ(t.log.Entries().size(), 4u);
   EXPECT_EQ(t.log.Entries()[2].substr(10), shown.substr(0, 69));
-  EXPECT_EQ(t.log.Entries()[3].substr(10), shown.substr(69));
+  EXPECT_EQ(t.log.Entries()[3], std::string(12, ' ') + shown.substr(69));
   t.log.WriteLogQueue();
   const std::vector<std::string> lines = Lines(dir.Read("zephanor.log"));
   ASSERT_EQ(lines.size(), 4u);
@@ -251,7 +324,7 @@ TEST(ReportLogTest, ContinuationsAtTheEndOfTheQueueAreWrittenInTheSameBatch) {
     const std::vector<std::string> lines = Lines(dir.Read("zephanor.log"));
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(position + 1));
     EXPECT_EQ(lines[position - 1].substr(10), longText.substr(0, 69));
-    EXPECT_EQ(lines[position].substr(10), "tail");
+    EXPECT_EQ(lines[position], std::string(12, ' ') + "tail");
   }
 }
 

@@ -101,6 +101,13 @@ void Run::Handle(core::Handler handler) {
       Print(console::kLightRed, "File Not Found!");
       EndLine();
       console::SetColour(console::kLightCyan);
+      // A long option names exactly that file: no other is read in its
+      // place, as another gateway's settings would then be put to work.
+      if (!settings.CfgOption.empty()) {
+        session.RunAborted = true;
+        Diagnose(cfgAskedFailure_);
+        throw core::HaltRequest{};
+      }
       return;
     case core::Handler::ConfigSecond:
       Print(console::kLightRed, "File Not Found!");

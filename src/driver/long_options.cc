@@ -76,6 +76,12 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
           options.Unknown = std::string(option.name);
           options.MissingArgument = true;
         }
+        // Each value is checked, not only the one that counts: a wrong one
+        // is a mistake whatever follows it.
+        if (option.value == &LongOptions::CodePage && !options.CodePage.empty() &&
+            options.BadCodePage.empty() && !screen::ScreenCodePageNumbered(options.CodePage)) {
+          options.BadCodePage = options.CodePage;
+        }
       }
       if (!known && options.Unknown.empty()) options.Unknown = std::string(word);
     }
@@ -86,22 +92,21 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
 std::string Refusal(const LongOptions& options) {
   if (options.MissingArgument) {
     return "zephanor: option '" + core::CaretNotation(options.Unknown) +
-           "' requires an argument\n" +
-           "Try 'zephanor --help' for more information.\n";
+           "' requires an argument\n" + "Try 'zephanor --help' for more information.\n";
   }
   if (!options.Unknown.empty()) {
     return "zephanor: unrecognized option '" + core::CaretNotation(options.Unknown) + "'\n" +
            "Try 'zephanor --help' for more information.\n";
   }
-  if (!options.CodePage.empty() && !screen::ScreenCodePageNumbered(options.CodePage)) {
-    return "zephanor: invalid argument '" + core::CaretNotation(options.CodePage) +
+  if (!options.BadCodePage.empty()) {
+    return "zephanor: invalid argument '" + core::CaretNotation(options.BadCodePage) +
            "' for '--codepage'\n" + "Valid arguments are: 437, 850, 852, 865, 866\n" +
            "Try 'zephanor --help' for more information.\n";
   }
   if (!options.CutSwitch.empty()) {
-    return "zephanor: " + core::CaretNotation(options.CutWord) + ": \"/\" ends a switch value, so " +
-           options.CutSwitch + " has none; write the path with backslashes or use " +
-           options.CutRemedy + "\n";
+    return "zephanor: " + core::CaretNotation(options.CutWord) +
+           ": \"/\" ends a switch value, so " + options.CutSwitch +
+           " has none; write the path with backslashes or use " + options.CutRemedy + "\n";
   }
   return "";
 }
@@ -115,7 +120,7 @@ std::string UsageText() {
          "Prepare inbound FidoNet netmail for the reply feature of the QORM gateway:\n"
          "one pass over the netmail directory, reported in a log file.\n"
          "\n"
-         "      --config=PATH    read this configuration file (a host path), like /C=\n"
+         "      --config=PATH    read this configuration file (a host path) and no other\n"
          "      --netmail=PATH   work on this netmail directory, like /N=\n"
          "      --writeto=PATH   write formatted messages to this directory, like /W=\n"
          "      --dry-run        make the whole pass but write nothing\n"

@@ -22,9 +22,9 @@ struct LongOptions {
   // A DOS value switch cut short by a "/" right after its "=", and the long
   // option that takes its path.
   std::string CutSwitch, CutWord, CutRemedy;
-  // --codepage=N (or N as the next word): the screen's code page, as given;
-  // empty when not given.
-  std::string CodePage;
+  // --codepage=N (or N as the next word): the screen's code page, as given
+  // last; empty when not given. The first value given that names none.
+  std::string CodePage, BadCodePage;
   // The arguments without the long options, the program name first.
   std::vector<const char*> DosArgs;
 };
