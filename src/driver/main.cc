@@ -55,7 +55,9 @@ int main(int argc, char** argv) {
   // What a line on standard error names (an argument, a path, a setting) has
   // its control bytes in caret notation: one line, no sequence to a terminal.
   using zephanor::core::CaretNotation;
-  const driver::LongOptions options = driver::TakeLongOptions(argc, argv);
+  const platform::ProgramArguments arguments(argc, argv);
+  const driver::LongOptions options =
+      driver::TakeLongOptions(arguments.Count(), arguments.Values());
   // A command line that would do nothing, or something else than asked, is
   // refused before anything is done.
   if (const std::string refusal = driver::Refusal(options); !refusal.empty()) {

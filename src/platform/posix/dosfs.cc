@@ -182,6 +182,6 @@ std::string RemoveCommand(const std::string& displayPath, FileKind kind) {
 
 std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
 
-bool NamesDevice(std::string_view) { return false; }
+std::optional<std::string> DeviceIn(std::string_view) { return std::nullopt; }
 
 }  // namespace zephanor::platform

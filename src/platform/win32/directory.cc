@@ -556,8 +556,9 @@ Opened OpenDirectoryHandle(const std::string& host) {
   Opened d;
   const std::optional<std::wstring> full = win32::FullPath(win32::WideFromName(host));
   if (!full) FailLast(host);
-  // A device path (what GetFullPathNameW makes of "C:\\X\\COM1") is refused.
-  if (full->rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, host + ": a device");
+  // A device path (what GetFullPathNameW makes of "C:\\X\\COM1"), or any other
+  // path into the system's objects ("\\?\GLOBALROOT\..."), is refused.
+  if (win32::ObjectPath(*full)) Fail(dos::kPathFileAccess, host + ": a device or object path");
   d.path = win32::Verbatim(*full);
   while (d.path.size() > 4 && d.path.back() == L'\\') d.path.pop_back();
   // The root of a drive is opened as "\\?\C:\".
