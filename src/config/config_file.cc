@@ -123,7 +123,79 @@ void ShowAttempt(screen::OutputPort& port, const Settings& settings) {
 // long enough to tell a data line from a longer one.
 LineTally CfgTally() { return LineTally(kMaxCfgLines + 1, kMaxDataLineLength + 1); }
 
+// How many of a file's first bytes tell how it was saved.
+constexpr std::size_t kFirstLook = 128;
+
+// True when the bytes, read as 16-bit units in the given order, begin with a
+// line of text whose every unit has a NUL high byte: UTF-16 without its mark.
+// Line ends before the first text are passed over.
+bool NulBetweenLetters(std::string_view head, bool bigEndian) {
+  std::size_t letters = 0;
+  for (std::size_t at = 0; at + 1 < head.size(); at += 2) {
+    const char high = head[bigEndian ? at : at + 1];
+    const char low = head[bigEndian ? at + 1 : at];
+    if (high != '\0' || low == '\0') return false;
+    if (low == '\r' || low == '\n') {
+      if (letters > 0) return true;
+    } else {
+      ++letters;
+    }
+  }
+  return letters > 0;
+}
+
+// A file saved as UTF-16 (what Notepad calls "Unicode") reads as no keyword
+// at all: the sysop is told what to do rather than that keywords are missing.
+[[noreturn]] void RefuseUtf16(const Settings& settings, console::Io& io) {
+  io.port.Print(screen::kLightRed, "Saved as UTF-16!");
+  io.port.EndLine();
+  io.port.EmptyLine();
+  io.port.Bullet(screen::kBlinkingLightRed);
+  io.port.Print(screen::kLightCyan,
+                " Save the configuration file as ANSI or UTF-8, not as Unicode...");
+  io.port.EndLine();
+  io.log.QueueReportLine(
+      "Config file {" + settings.CfgPath + "} saved as UTF-16: save it as ANSI or UTF-8!",
+      console::LogKind::SessionError);
+  std::string onDisk = settings.CfgPath;
+  try {
+    onDisk = platform::DisplayPath(settings.CfgPath);
+  } catch (const core::DosError&) {
+    // The DOS path names it well enough.
+  }
+  throw core::HaltRequest{onDisk +
+                          ": saved as UTF-16 (Notepad's \"Unicode\"); save it as ANSI or UTF-8"};
+}
+
+// Reads the lines of the file into the settings.
+void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
+               console::LogFile& logFile);
+
 }  // namespace
+
+bool CfgBytes::Feed(std::string_view piece) {
+  if (looked_) return lines_.Feed(piece);
+  head_.append(piece);
+  return head_.size() < kFirstLook || Look();
+}
+
+void CfgBytes::End() {
+  if (!looked_) Look();
+}
+
+bool CfgBytes::Look() {
+  looked_ = true;
+  std::string_view text = head_;
+  utf16_ = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           NulBetweenLetters(text, false) || NulBetweenLetters(text, true);
+  if (utf16_) return false;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const bool more = lines_.Feed(text);
+  head_.clear();
+  return more;
+}
+
+CfgBytes::CfgBytes() : lines_(CfgTally()) {}
 
 void ChooseConfiguration(Settings& settings, std::string_view cmdLine, screen::OutputPort& port) {
   core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
@@ -160,28 +232,39 @@ ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirector
       where == ConfigPlace::First
           ? core::ErrorPlace{core::Routine::ConfigSwitch, core::Handler::ConfigFirst}
           : core::ErrorPlace{core::Routine::ConfigSecondPlace, core::Handler::ConfigSecond};
-  ConfigFile file{CfgTally(), std::nullopt};
+  ConfigFile file;
   try {
     core::AtPlace(place, [&] {
       const platform::RunDirectories::File found = directories.Place(settings.CfgPath);
       found.directory.ReadPieces(found.name,
-                                 [&](std::string_view piece) { return file.lines.Feed(piece); });
+                                 [&](std::string_view piece) { return file.bytes.Feed(piece); });
     });
+    file.bytes.End();
   } catch (const core::Failure& failure) {
-    file = {CfgTally(), failure};
+    file = ConfigFile{};
+    file.failure = failure;
   }
   return file;
 }
 
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io,
                        console::LogFile& logFile) {
-  LineTally lines = CfgTally();
-  lines.Feed(bytes);
-  ReadConfiguration(settings, lines, io, logFile);
+  ConfigFile file;
+  file.bytes.Feed(bytes);
+  file.bytes.End();
+  ReadConfiguration(settings, file, io, logFile);
 }
 
-void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io,
+void ReadConfiguration(Settings& settings, const ConfigFile& file, console::Io& io,
                        console::LogFile& logFile) {
+  if (file.bytes.Utf16()) RefuseUtf16(settings, io);
+  ReadLines(settings, file.bytes.Lines(), io, logFile);
+}
+
+namespace {
+
+void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
+               console::LogFile& logFile) {
   io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
   settings.CfgLineCount = 0;
   settings.CfgText.clear();
@@ -219,6 +302,8 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
         core::DosError(0), {core::Routine::ConfigCheck, core::Handler::ConfigReading}, false};
   }
 }
+
+}  // namespace
 
 void TakeLogLevel(Settings& settings, console::LogQueue& log) {
   if (settings.LogLevelSeen) {

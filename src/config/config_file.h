@@ -27,12 +27,35 @@ void ChooseConfiguration(Settings& settings, std::string_view cmdLine, screen::O
 // directory's without one; shown as attempted.
 void ChooseSecondPlace(Settings& settings, std::string_view mainDir, screen::OutputPort& port);
 
+// The configuration file as it is read: its first bytes say whether it was
+// saved as UTF-16, which has a NUL beside every letter and is not read; a
+// UTF-8 mark before the first line is not part of that line. The lines that
+// count are kept, however big the file is.
+class CfgBytes {
+ public:
+  CfgBytes();
+  // Takes the next piece; false once nothing more is needed.
+  bool Feed(std::string_view piece);
+  // After the last piece.
+  void End();
+  bool Utf16() const { return utf16_; }
+  const LineTally& Lines() const { return lines_; }
+
+ private:
+  bool Look();
+
+  std::string head_;
+  bool looked_ = false;
+  bool utf16_ = false;
+  LineTally lines_;
+};
+
 enum class ConfigPlace { First, Second };
-// The lines of a configuration file that count, however big it is; or the
-// failure to read it, at the place of that attempt (the first place's
-// handler goes on to the second place, the second's halts).
+// A configuration file as read, or the failure to read it, at the place of
+// that attempt (the first place's handler goes on to the second place, the
+// second's halts).
 struct ConfigFile {
-  LineTally lines;
+  CfgBytes bytes;
   std::optional<core::Failure> failure;
 };
 ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirectories& directories,
@@ -41,11 +64,12 @@ ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirector
 // Everything after a successful read of settings.CfgPath: reads the lines
 // into the settings, shows "Loaded!", names the log file and accepts the
 // file or refuses it (throws core::Failure for the configuration-reading
-// handler, which halts the run).
+// handler, which halts the run). A file saved as UTF-16 is refused before it
+// is read, with a HaltRequest naming it.
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io,
                        console::LogFile& logFile);
-// The same from the lines kept of a file read in pieces.
-void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io,
+// The same from a file read in pieces.
+void ReadConfiguration(Settings& settings, const ConfigFile& file, console::Io& io,
                        console::LogFile& logFile);
 // LOGLEVEL, once the file is accepted: 1 and 2 log, any other level
 // switches logging off for the whole run; without the keyword the default

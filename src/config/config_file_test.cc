@@ -180,7 +180,7 @@ TEST(ReadConfigurationFileTest, AHugeFileIsRefusedWithItsCountOfLines) {
   platform::RunDirectories directories;
   const ConfigFile file = ReadConfigurationFile(settings, directories, ConfigPlace::First);
   ASSERT_FALSE(file.failure);
-  EXPECT_EQ(FailureOf([&] { ReadConfiguration(settings, file.lines, t.io, t.logFile); }),
+  EXPECT_EQ(FailureOf([&] { ReadConfiguration(settings, file, t.io, t.logFile); }),
             (Placed{Handler::ConfigReading, 0, core::Routine::ConfigCheck, false}));
   EXPECT_EQ(settings.CfgLineCount, kMaxCfgLines + 1);
   EXPECT_EQ(settings.CfgFileLines, static_cast<std::int64_t>(lines + 1));
@@ -205,7 +205,7 @@ TEST(ReadConfigurationFileTest, AFailureComesBackWithThePlaceOfTheAttempt) {
     EXPECT_EQ((Placed{file.failure->place.handler, file.failure->error.code(),
                       file.failure->place.routine}),
               placed);
-    EXPECT_EQ(file.lines.Count(), 0u);
+    EXPECT_EQ(file.bytes.Lines().Count(), 0u);
   }
 }
 
@@ -262,6 +262,78 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
                                    ? "Config file too long: 501 lines, at most 500 allowed!"
                                    : "Invalid or missing data lines in config file!")
         << c.name;
+  }
+}
+
+// A file saved as UTF-16 has a NUL beside every letter: it is refused as
+// such before anything of it is read, with its path for standard error.
+TEST(ReadConfigurationTest, AFileSavedAsUtf16IsRefusedAsSuchBeforeItIsRead) {
+  const auto utf16 = [](const std::string& text, bool bigEndian) {
+    std::string bytes;
+    for (char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+  };
+  const std::string text = Accepted("OUTBOUND NETMAIL");
+  const std::string kSaved = ": saved as UTF-16 (Notepad's \"Unicode\"); save it as ANSI or UTF-8";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"little-endian with its mark", "\xFF\xFE" + utf16(text, false)},
+      {"big-endian with its mark", "\xFE\xFF" + utf16(text, true)},
+      {"little-endian without a mark", utf16(text, false)},
+      {"big-endian without a mark", utf16(text, true)},
+      {"an empty first line, without a mark", utf16("\r\n" + text, false)},
+      {"the mark alone", "\xFF\xFE"},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.CfgPath = "QORM.CFG";
+    TestIo t;
+    t.log.Start();
+    try {
+      ReadConfiguration(settings, c.bytes, t.io, t.logFile);
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const core::HaltRequest& halt) {
+      // The host path of a file not on disk is spelled in lower case.
+      EXPECT_TRUE(core::UpperCase(halt.why).ends_with("QORM.CFG" + core::UpperCase(kSaved)))
+          << c.name << ": " << halt.why;
+      EXPECT_TRUE(halt.why.ends_with(kSaved)) << c.name << ": " << halt.why;
+    }
+    EXPECT_EQ(settings.CfgLineCount, 0) << c.name;
+    const std::string shown = testing::ScreenText(t.port.Model());
+    EXPECT_EQ(shown.find("Loaded!"), std::string::npos) << c.name;
+    EXPECT_NE(shown.find("Saved as UTF-16!"), std::string::npos) << c.name;
+    ASSERT_EQ(t.log.Entries().size(), 1u) << c.name;
+    EXPECT_EQ(t.log.Entries()[0].text,
+              "Config file {QORM.CFG} saved as UTF-16: save it as ANSI or UTF-8!");
+  }
+}
+
+// A UTF-8 mark is not part of the first line, which keeps what it is: a
+// comment, an indented line passed over, or a keyword line of the width
+// allowed. Letters outside ASCII are not taken for UTF-16.
+TEST(ReadConfigurationTest, AUtf8MarkBeforeTheFirstLineIsPassedOver) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string firstLine;
+    std::vector<std::string> checkFor;
+  } cases[] = {
+      {"a comment", mark + "; CHECKFOR NOT-THIS", {"BASE"}},
+      {"an indented line", mark + " CHECKFOR NOT-THIS", {"BASE"}},
+      {"80 bytes",
+       mark + "CHECKFOR FIRST" + std::string(66, ' '),
+       {"FIRST" + std::string(66, ' '), "BASE"}},
+      {"Latin-1 letters, no mark", "; \xD8rjan Str\xF6m", {"BASE"}},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    TestIo t;
+    ReadConfiguration(settings, Accepted(c.firstLine), t.io, t.logFile);
+    EXPECT_EQ(settings.CheckFor, c.checkFor) << c.name;
+    EXPECT_EQ(settings.CfgText.find(mark), std::string::npos) << c.name;
+    EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!") << c.name;
   }
 }
 

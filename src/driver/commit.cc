@@ -16,6 +16,7 @@
 #include "message/numbering.h"
 #include "message/presenter.h"
 #include "message/stored_message.h"
+#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 
@@ -136,6 +137,44 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLi
   return again;
 }
 
+void Run::JournalLines(const store::JournalReport& report, std::vector<LogLine>& lines) {
+  using console::LogKind;
+  for (const auto& f : report.finished) {
+    lines.push_back(
+        {LogKind::Message, "Journal: {" + f.incoming + "} finished, its copy is (" + f.copy + ")"});
+  }
+  const std::string journal = OnDisk(settings.NetmailPath + std::string(store::kJournalName));
+  for (const auto& r : report.refused) {
+    const std::string why(store::DistrustText(r.why));
+    const std::string where = r.where.empty() ? "" : ": " + r.where;
+    if (r.incoming.empty()) {
+      lines.push_back({LogKind::SessionError, "Journal: a line NOT trusted: " + why});
+      Warn(journal + ": journal line not trusted (" + why + ")");
+    } else {
+      lines.push_back({LogKind::SessionError, "Journal: {" + r.incoming + "} NOT trusted: " + why});
+      Warn(OnDisk(settings.NetmailPath + r.incoming) + ": journal line not trusted (" + why +
+           where + "); left as it is");
+    }
+  }
+  if (report.moreRefused > 0) {
+    const std::string more = core::Bare(static_cast<long long>(report.moreRefused));
+    lines.push_back({LogKind::SessionError, "Journal: " + more + " more lines NOT trusted"});
+    Warn(journal + ": " + more + " more journal lines not trusted; left as they are");
+  }
+  if (report.journal) {
+    const std::string why(store::DistrustText(*report.journal));
+    lines.push_back(
+        {LogKind::SessionError, "Journal NOT trusted: " + why + ", nothing in it done"});
+    Warn(journal + ": journal not trusted (" + why + "); nothing in it done");
+  }
+  if (!report.notRemoved.empty()) {
+    lines.push_back({LogKind::SessionError,
+                     "Journal NOT removed (" + report.notRemoved + "): remove it manually!"});
+    Warn(journal + ": the journal cannot be removed (" + report.notRemoved +
+         "); remove it: " + platform::RemoveCommand(journal));
+  }
+}
+
 void Run::CommitMessages(bool trap) {
   if (committing_ || batch.Pending() == 0) return;
   committing_ = true;
@@ -150,6 +189,7 @@ void Run::CommitMessages(bool trap) {
   // that fills the log queue writes it.
   std::vector<LogLine> lines;
   const auto logLines = [&] {
+    for (const store::JournalReport& r : batch.TakeJournalReports()) JournalLines(r, lines);
     for (const LogLine& line : lines) Log(line.text, line.kind);
   };
   for (;;) {

@@ -164,6 +164,13 @@ void Run::Handle(const core::Failure& failure) {
             console::LogKind::SessionError);
         Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " + errors.FailedCause() +
              "; skipped and left as it is");
+      } else if (errors.FailedDetail().empty()) {
+        // The program's own finding about the bytes names no file.
+        Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " +
+             (errors.FailedCause().empty() ? ErrNumText(e) : errors.FailedCause()));
+      } else {
+        // The system's failure names the file and says why in its words.
+        Warn(FailureText());
       }
       return;
     case core::Handler::KludgeCalc:

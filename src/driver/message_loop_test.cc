@@ -205,15 +205,15 @@ TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
   // The message-read handler went on after input past end at routine 20;
-  // the outcome follows its lines.
+  // no verdict follows its lines on the screen or in the log.
   EXPECT_EQ(Errors().ErrNum, 62);
   EXPECT_EQ(Errors().ErrRoutine, 20);
   EXPECT_EQ(Errors().ErrorCount, 1);
   EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... (ERROR!)");
-  EXPECT_EQ(Row(2), "\xFE {Input Past End} at routine #20... {To:} No Kludges Matched, (Skipped)");
+  EXPECT_EQ(Row(2), "\xFE {Input Past End} at routine #20...");
   EXPECT_EQ(msg().outcome, message::Outcome::kNothingMatched);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
-  EXPECT_TRUE(Logged("{5.msg}: {To:} No Kludges Matched, (Skipped)"));
+  EXPECT_FALSE(Logged("No Kludges Matched, (Skipped)"));
 }
 
 // A clock that, asked for the time (every log line, every message), looks

@@ -1,6 +1,6 @@
 // What the run shows and logs of one judged message, in order: its block,
-// a failure of its judgement or of its staging handled behind it, and its
-// outcome, or the halt.
+// then its outcome, or a failure of its judgement or of its staging handled
+// behind the block (the handler's lines are all that is told of it).
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,6 @@ const std::string kScanned = kOpening + "\n" + kRule + "\nFrom: John Doe" + std:
 enum class Ends { GoesOn, Halts };
 
 TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
-  const std::string notRead = " {To:} No Kludges Matched, (Skipped)";
   struct Case {
     const char* name;
     message::Outcome outcome;
@@ -77,9 +76,8 @@ TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
        core::DosError(core::dos::kInputPastEnd),
        reading,
        std::nullopt,
-       kOpening + " (ERROR!)\n" + kBullet + " {Input Past End} at routine #20..." + notRead,
-       {"Error reading netmail message {5.MSG}!", "ERROR #62 {Input Past End} IN ROUTINE #20",
-        "{5.MSG}:" + notRead},
+       kOpening + " (ERROR!)\n" + kBullet + " {Input Past End} at routine #20...",
+       {"Error reading netmail message {5.MSG}!", "ERROR #62 {Input Past End} IN ROUTINE #20"},
        Ends::GoesOn,
        1},
       {"a message over the read bound",
@@ -88,9 +86,9 @@ TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
        core::DosError(core::dos::kOutOfMemory, "", platform::TooLargeCause(platform::kReadLimit)),
        reading,
        std::nullopt,
-       kOpening + " (ERROR!)\n" + kBullet + " {Out Of Memory} at routine #20..." + notRead,
+       kOpening + " (ERROR!)\n" + kBullet + " {Out Of Memory} at routine #20...",
        {"Error reading netmail message {5.MSG}!", "ERROR #7 {Out Of Memory} IN ROUTINE #20",
-        "Message {5.MSG} larger than 64 MiB, the limit: left as it is!", "{5.MSG}:" + notRead},
+        "Message {5.MSG} larger than 64 MiB, the limit: left as it is!"},
        Ends::GoesOn,
        1},
       {"a message gone before it was staged",
@@ -99,10 +97,8 @@ TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
        std::nullopt,
        writing,
        core::Failure{core::DosError(core::dos::kFileNotFound), writing},
-       kScanned + " (ERROR!)\n" + kBullet + " {File Not Found} at routine #26..." +
-           " {To:Sysop} No Kludges Matched, (Skipped)",
-       {"Error reading netmail message {5.MSG}!", "ERROR #53 {File Not Found} IN ROUTINE #26",
-        "{5.MSG}: {To:Sysop} No Kludges Matched, (Skipped)"},
+       kScanned + " (ERROR!)\n" + kBullet + " {File Not Found} at routine #26...",
+       {"Error reading netmail message {5.MSG}!", "ERROR #53 {File Not Found} IN ROUTINE #26"},
        Ends::GoesOn,
        1},
       {"a full disk while staging",

@@ -39,11 +39,13 @@ class Run final {
 
   // What the long options give the run before it starts: the DOS paths of
   // --config, --netmail and --writeto (empty when not given), the host paths
-  // as the sysop wrote them, and --dry-run.
+  // as the sysop wrote them, --dry-run, and the options as given (for the
+  // log's command line).
   struct LongOptions {
     std::string cfgPath, netmailPath, writeToPath;
     std::vector<std::string> asWritten;
     bool dryRun = false;
+    std::vector<std::string> given;
   };
   void TakeLongOptions(const LongOptions& options);
 
@@ -77,9 +79,9 @@ class Run final {
   // then presented.
   void ScanMessage();
   // Shows and logs the judged message (opened with that scan window), the
-  // log written where it fills: its block; a failure of its judgement, or
-  // its staging's (notStaged), handled where the judgement left the error
-  // model; its outcome.
+  // log written where it fills: its block; then a failure of its judgement,
+  // or its staging's (notStaged), handled where the judgement left the error
+  // model, or else its outcome.
   void PresentMessage(const message::Judgement& judged, int linesToCheck,
                       const std::optional<core::Failure>& notStaged);
 
@@ -210,7 +212,12 @@ class Run final {
     std::string text;
   };
   bool Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLine>& lines);
+  // Adds the log lines that say what finishing a journal did, and tells the
+  // sysop on standard error of what it did not believe.
+  void JournalLines(const store::JournalReport& report, std::vector<LogLine>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+  // Logs and tells the sysop what keeps the pass queue from being read or kept.
+  void QueueInTheWay(const core::DosError& e);
 
   std::string untrapped_;
   std::string diagnostic_;

@@ -73,7 +73,7 @@ std::string Run::ElapsedText() const {
 
 void Run::DryRunMark(const char* text) {
   port.Bullet(screen::kYellow);
-  port.Print(screen::kYellow, " " + std::string(text) + "...");
+  port.Print(screen::kYellow, std::string(" ").append(text) + "...");
   port.EndLine();
 }
 

@@ -44,7 +44,7 @@ void Run::StartSession() {
   port.EndLine();
   port.Print(std::string(1, screen::kBullet) + " Executing session activity...");
   session.WindowTitle =
-      " " + std::string(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
+      std::string(" ").append(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
   if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
   port.OpenSessionWindow(session.WindowTitle);
 
@@ -69,10 +69,23 @@ void Run::StartSession() {
   if (!whole) Warn(FailureText());
   // Beyond the capacity, the messages the last pass left go first, so that
   // successive passes reach every message.
-  PassOrder order = OrderForPass(std::move(names), ReadQueue(*dirs.netmail), kMaxMsgFiles);
-  if (whole && !settings.DryRun) KeepQueue(*dirs.netmail, order.left);
-  session.MsgFiles = std::move(order.taken);
+  PassPlan plan = PlanPass(*dirs.netmail, std::move(names), kMaxMsgFiles, whole && !settings.DryRun,
+                           clock.WallTime());
+  if (plan.obstacle) QueueInTheWay(*plan.obstacle);
+  session.MsgFiles = std::move(plan.order.taken);
   session.MsgIndex = static_cast<int>(session.MsgFiles.size());
+}
+
+// Told on every run it stands in the way, in the log and on standard error:
+// the passes still reach every message, but no longer in the order of the
+// queue.
+void Run::QueueInTheWay(const core::DosError& e) {
+  const std::string cause = e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
+  Log("Pass queue {" + settings.NetmailPath + std::string(kQueueName) + "} NOT usable (" + cause +
+          ")",
+      console::LogKind::SessionError);
+  const std::string onDisk = e.Cause().empty() ? e.Detail() : e.Detail() + ": " + e.Cause();
+  Warn(onDisk + ": the pass queue cannot be used; each run starts at another message instead");
 }
 
 void Run::TakeMailDirectories() {
@@ -80,11 +93,15 @@ void Run::TakeMailDirectories() {
   // What a killed run left: WriteTo deletions to finish, temporaries to go.
   if (settings.DryRun) return;
   errors.Install(core::Handler::Generic);
+  store::JournalReport journal;
   Attempt([&] {
-    store::FinishJournal(*dirs.netmail, dirs.WriteTo());
+    journal = store::FinishJournal(*dirs.netmail, dirs.WriteTo());
     dirs.netmail->RemoveTemporaries();
     if (dirs.writeTo) dirs.writeTo->RemoveTemporaries();
   });
+  std::vector<LogLine> lines;
+  JournalLines(journal, lines);
+  for (const LogLine& line : lines) Log(line.text, line.kind);
 }
 
 void Run::DirectoryHeld(const platform::Directory& dir) {
@@ -185,12 +202,16 @@ void Run::PresentMessage(const message::Judgement& judged, int linesToCheck,
   message::ShowBlock(shown, io);
   LogPoint();
   // Behind the block, where the judgement left the error model; the
-  // message-read handler lets the run go on: the message is skipped.
+  // message-read handler lets the run go on: the message is skipped, and
+  // its lines are all there is to say of a message that was not read.
   errors.MoveTo(judged.place);
   if (judged.failure) {
     Handle(core::Failure{*judged.failure, judged.place});
-  } else if (notStaged) {
+    return;
+  }
+  if (notStaged) {
     Handle(*notStaged);
+    return;
   }
   message::ShowOutcome(shown, io);
   LogPoint();
@@ -261,7 +282,7 @@ void Run::LoadConfiguration() {
     if (file.failure) Handle(*file.failure);
   }
   errors.MoveTo({core::Routine::ConfigRead, core::Handler::ConfigReading});
-  config::ReadConfiguration(settings, file.lines, io, logFile);
+  config::ReadConfiguration(settings, file, io, logFile);
   errors.SetRoutine(core::Routine::ConfigCheck);
   config::TakeLogLevel(settings, log);
   LogPoint();
@@ -272,6 +293,9 @@ void Run::TakeLongOptions(const LongOptions& options) {
   settings.NetmailOption = options.netmailPath;
   settings.WriteToOption = options.writeToPath;
   for (const std::string& path : options.asWritten) session.SysopText += path + "\n";
+  for (const std::string& word : options.given) {
+    session.LongShown += (session.LongShown.empty() ? "" : " ") + word;
+  }
   if (options.dryRun) {
     settings.DryRun = true;
     logFile.SetDryRun(true);

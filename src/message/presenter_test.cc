@@ -67,6 +67,7 @@ TEST(PresenterTest, SkipTexts) {
       {Outcome::kInvalidAddress, -14, "x", " \"x\", Invalid Address, (Skipped)"},
       {Outcome::kInvalidAddress, -14, "", " \"\", Invalid Address, (Skipped)"},
       {Outcome::kGatewayFormatted, -15, "", " Gateway Formatted by QORM, (Skipped)"},
+      {Outcome::kEmptyMessage, -16, "", " Empty Message, (Skipped)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Code(c.outcome), c.code) << c.reason;
