@@ -117,9 +117,14 @@ class Run final {
   // commit, so that the log never names as formatted a message that is only
   // staged; without a log file it is only emptied. trap as for the commit.
   void LogPoint(bool trap = true);
-  // Writes the queue to the log file (and every other sink) and empties it,
-  // with the lines that say so; a failure goes to the log-file handler.
+  // Writes the queue to the log file, with the lines that say so, and to
+  // every other sink, and empties it; a failure of the file goes to the
+  // log-file handler.
   void WriteLogQueue();
+  // Another place that keeps the log (a system log): every write of the
+  // queue goes to it too, whether or not a log file is kept. It reports no
+  // failure; it must outlive the run.
+  void AddLogSink(console::LogSink& sink) { otherSinks_.push_back(&sink); }
 
   // --- The error handlers (error_handlers.cc) ------------------------------
   // Records the failure, puts its place in force and runs the handler of
@@ -216,6 +221,7 @@ class Run final {
   // sysop on standard error of what it did not believe.
   void JournalLines(const store::JournalReport& report, std::vector<LogLine>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+  void WriteToOtherSinks(const std::vector<console::LogEntry>& batch);
   // Logs and tells the sysop what keeps the pass queue from being read or kept.
   void QueueInTheWay(const core::DosError& e);
 
@@ -225,6 +231,7 @@ class Run final {
   std::string cfgAskedFailure_;
   std::vector<Staged> staged_;
   bool committing_ = false;
+  std::vector<console::LogSink*> otherSinks_;
 };
 
 // The seam through which unit tests and fuzz targets set up and read the

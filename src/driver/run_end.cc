@@ -32,9 +32,9 @@ void Run::Log(const std::string& text, console::LogKind kind) {
 void Run::LogPoint(bool trap) {
   if (!log.Full()) return;
   CommitMessages(trap);
-  // Without a log file the queue is only emptied, as at every write.
+  // Without a log file the queue is only emptied, without a word.
   if (!logFile.Kept()) {
-    log.Take();
+    WriteToOtherSinks(log.Take());
     return;
   }
   port.SetColour(screen::kLightBlue);
@@ -49,13 +49,14 @@ void Run::WriteLogQueue() {
   errors.SetRoutine(core::Routine::WriteLogQueue);
   if (!log.LoggingOn() || log.Empty()) return;
   if (!logFile.Kept()) {
-    log.Take();
+    WriteToOtherSinks(log.Take());
     return;
   }
   port.EndLine();
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Writing LOG QUE for this session...");
   const std::vector<console::LogEntry> batch = log.Take();
+  WriteToOtherSinks(batch);
   // The log-file handler covers only this write.
   try {
     logFile.Write(batch);
@@ -65,6 +66,10 @@ void Run::WriteLogQueue() {
   }
   port.Print(screen::kLightCyan, "Done!");
   port.EndLine();
+}
+
+void Run::WriteToOtherSinks(const std::vector<console::LogEntry>& batch) {
+  for (console::LogSink* sink : otherSinks_) sink->Write(batch);
 }
 
 std::string Run::ElapsedText() const {
