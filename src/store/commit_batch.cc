@@ -141,63 +141,77 @@ const std::vector<Outcome>& CommitBatch::Commit() {
       std::erase_if(entries, [](const auto& e) { return e->done; });
     }
   } tidy{entries_};
-  const auto failRest = [&](std::size_t from, int code) {
-    for (std::size_t j = from; j < work.size(); ++j) {
-      if (!work[j]->done && !work[j]->placed) Finish(*work[j], Placement::Failed, code);
-    }
-  };
+  const std::vector<Directory*> sources = WriteJournals(work);
+  if (!SyncTemporaries(work, sources)) return outcomes_;
+  PlaceNames(work);
+  for (Directory* from : sources) DeleteIncoming(*from, work);
+  return outcomes_;
+}
 
-  // 1. The journal of the copies, before any of them takes its name: a
-  // copy found in place names an incoming file that may go.
-  std::vector<Directory*> sources;  // of WriteTo copies
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    Entry& e = *work[i];
-    if (e.from == nullptr) continue;
+void CommitBatch::FailRest(std::vector<Entry*>& work, std::size_t from, int code) {
+  for (std::size_t j = from; j < work.size(); ++j) {
+    if (!work[j]->done && !work[j]->placed) Finish(*work[j], Placement::Failed, code);
+  }
+}
+
+// The journal of the copies goes before any of them takes its name: a copy
+// found in place names an incoming file that may go.
+std::vector<Directory*> CommitBatch::WriteJournals(std::vector<Entry*>& work) {
+  std::vector<Directory*> sources;
+  for (Entry* e : work) {
+    if (e->from == nullptr) continue;
     try {
-      const auto now = e.from->Identity(e.incoming);
-      if (!now || *now != e.identity) {
-        Finish(e, Placement::Changed);
+      const auto now = e->from->Identity(e->incoming);
+      if (!now || *now != e->identity) {
+        Finish(*e, Placement::Changed);
         continue;
       }
     } catch (const DosError& err) {
       if (AffectsAll(err.code())) {
-        failRest(0, err.code());
+        FailRest(work, 0, err.code());
         throw;
       }
-      Finish(e, Placement::Failed, err.code());
+      Finish(*e, Placement::Failed, err.code());
       continue;
     }
-    AddOnce(sources, e.from);
+    AddOnce(sources, e->from);
   }
   for (std::size_t s = 0; s < sources.size(); ++s) {
     try {
       WriteJournal(*sources[s], work);
     } catch (const DosError& err) {
       for (std::size_t t = 0; t < s; ++t) RemoveJournal(*sources[t]);
-      failRest(0, err.code());
+      FailRest(work, 0, err.code());
       throw;
     }
   }
   if (!sources.empty()) Step(CommitStep::JournalWritten);
+  return sources;
+}
 
-  // 2. Every temporary, and the journal, durable with one flush.
+// Every temporary, and the journal, durable with one flush.
+bool CommitBatch::SyncTemporaries(std::vector<Entry*>& work,
+                                  const std::vector<Directory*>& sources) {
   std::vector<Directory*> dirs;
   for (Entry* e : work) {
     if (!e->done) AddOnce(dirs, e->target);
   }
   for (Directory* d : sources) AddOnce(dirs, d);
-  if (dirs.empty()) return outcomes_;
+  if (dirs.empty()) return false;
   try {
     for (Directory* d : dirs) d->SyncFiles();
   } catch (const DosError& err) {
     for (Directory* d : sources) RemoveJournal(*d);
-    failRest(0, err.code());
+    FailRest(work, 0, err.code());
     throw;
   }
   Step(CommitStep::FilesSynced);
+  return true;
+}
 
-  // 3. The names. From here on a journal is left for the next start to
-  // finish if the disk fails.
+// From here on a journal is left for the next start to finish if the disk
+// fails.
+void CommitBatch::PlaceNames(std::vector<Entry*>& work) {
   std::vector<Directory*> renamedIn;
   for (std::size_t i = 0; i < work.size(); ++i) {
     Entry& e = *work[i];
@@ -227,22 +241,18 @@ const std::vector<Outcome>& CommitBatch::Commit() {
         Finish(e, Placement::Failed, err.code());
         continue;
       }
-      failRest(i, err.code());
+      FailRest(work, i, err.code());
       PlacedCopiesDone(work);
       throw;
     }
   }
   try {
     for (Directory* d : renamedIn) d->SyncNames();
-  } catch (const DosError& err) {
+  } catch (const DosError&) {
     PlacedCopiesDone(work);
     throw;
   }
   Step(CommitStep::NamesSynced);
-
-  // 4. The incoming files of the copies placed, then the journal.
-  for (Directory* from : sources) DeleteIncoming(*from, work);
-  return outcomes_;
 }
 
 void CommitBatch::PlacedCopiesDone(std::vector<Entry*>& work) {

@@ -96,6 +96,15 @@ class CommitBatch {
  private:
   struct Entry;
   void Step(CommitStep step) const;
+  // The phases of Commit(), in order: the copies' journals (returning the
+  // directories they were written in), the temporaries made durable (false
+  // when nothing is left to commit), the names, and the incoming files of
+  // the copies deleted. A failure that affects every message fails the rest
+  // of the work (FailRest) and is thrown.
+  std::vector<platform::Directory*> WriteJournals(std::vector<Entry*>& work);
+  bool SyncTemporaries(std::vector<Entry*>& work, const std::vector<platform::Directory*>& sources);
+  void PlaceNames(std::vector<Entry*>& work);
+  void FailRest(std::vector<Entry*>& work, std::size_t from, int code);
   void WriteJournal(platform::Directory& from, std::vector<Entry*>& work);
   static void RemoveJournal(platform::Directory& from) noexcept;
   void DeleteIncoming(platform::Directory& from, std::vector<Entry*>& work);
