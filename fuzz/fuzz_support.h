@@ -42,9 +42,6 @@ inline void FreshState() {
 // every input, terminated or not.
 class LongAgoClock final : public platform::Clock {
  public:
-  double SecondsSinceMidnight() const override {
-    return platform::SystemClock().SecondsSinceMidnight();
-  }
   double ElapsedSeconds() const override { return platform::SystemClock().ElapsedSeconds(); }
   std::string DateText() const override { return platform::SystemClock().DateText(); }
   std::string TimeText() const override { return platform::SystemClock().TimeText(); }

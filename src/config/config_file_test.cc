@@ -304,8 +304,8 @@ TEST(ReadConfigurationTest, AFileSavedAsUtf16IsRefusedAsSuchBeforeItIsRead) {
     const std::string shown = testing::ScreenText(t.port.Model());
     EXPECT_EQ(shown.find("Loaded!"), std::string::npos) << c.name;
     EXPECT_NE(shown.find("Saved as UTF-16!"), std::string::npos) << c.name;
-    ASSERT_EQ(t.log.Entries().size(), 1u) << c.name;
-    EXPECT_EQ(t.log.Entries()[0].text,
+    ASSERT_EQ(zephanor::testing::Queued(t.log).size(), 1u) << c.name;
+    EXPECT_EQ(zephanor::testing::Queued(t.log)[0].text,
               "Config file {QORM.CFG} saved as UTF-16: save it as ANSI or UTF-8!");
   }
 }
@@ -379,7 +379,7 @@ TEST(ReadConfigurationTest, LogLevel) {
     EXPECT_EQ(settings.LogLevelInvalid, !c.loggingOn) << c.line;
     EXPECT_EQ(t.log.LoggingOn(), c.loggingOn) << c.line;
     // The queue holds "Loaded configuration file:" unless logging went off.
-    EXPECT_EQ(t.log.Entries().size(), c.loggingOn ? 1u : 0u) << c.line;
+    EXPECT_EQ(zephanor::testing::Queued(t.log).size(), c.loggingOn ? 1u : 0u) << c.line;
   }
 
   Settings settings;
@@ -387,8 +387,8 @@ TEST(ReadConfigurationTest, LogLevel) {
   t.log.Start();
   ReadConfiguration(settings, Accepted("; no level"), t.io, t.logFile);
   TakeLogLevel(settings, t.log);
-  ASSERT_EQ(t.log.Entries().size(), 2u);
-  EXPECT_EQ(t.log.Entries()[1].text,
+  ASSERT_EQ(zephanor::testing::Queued(t.log).size(), 2u);
+  EXPECT_EQ(zephanor::testing::Queued(t.log)[1].text,
             "LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   EXPECT_EQ(settings.LogLevel, 1);
 }

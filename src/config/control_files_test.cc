@@ -36,8 +36,8 @@ class ControlFileTest : public ::testing::Test {
   // The one screen line and the one log line a found file gives.
   void ExpectReported(const std::string& text) {
     EXPECT_EQ(t_->Row(1), "\xFE " + text);
-    ASSERT_EQ(t_->log.Entries().size(), 1u);
-    EXPECT_EQ(t_->log.Entries()[0].text, text);
+    ASSERT_EQ(zephanor::testing::Queued(t_->log).size(), 1u);
+    EXPECT_EQ(zephanor::testing::Queued(t_->log)[0].text, text);
   }
   ScratchDir dir_;
   std::optional<testing::TestIo> t_;
@@ -100,7 +100,7 @@ TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
     LoadControlFile("NOFORMAT.CTL", main, list, directories, t_->port, t_->log);
     EXPECT_EQ(list, List{"KEPT"}) << main;
     EXPECT_EQ(t_->Row(1), "") << main;
-    EXPECT_TRUE(t_->log.Entries().empty()) << main;
+    EXPECT_TRUE(zephanor::testing::Queued(t_->log).empty()) << main;
   }
 }
 

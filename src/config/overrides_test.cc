@@ -38,10 +38,9 @@ std::vector<std::string> ScreenLines(const TestIo& t) {
 
 // The queued texts after the first (which the test queues itself).
 std::vector<std::string> LoggedTexts(const console::LogQueue& log) {
+  const std::vector<console::LogEntry> queued = zephanor::testing::Queued(log);
   std::vector<std::string> texts;
-  for (std::size_t i = 1; i < log.Entries().size(); ++i) {
-    texts.push_back(log.Entries()[i].text);
-  }
+  for (std::size_t i = 1; i < queued.size(); ++i) texts.push_back(queued[i].text);
   return texts;
 }
 

@@ -35,8 +35,6 @@ class LogQueue {
   // the queue then.
   bool Full() const { return fileLines_ >= kFull; }
   bool Empty() const { return queue_.empty(); }
-  // The entries queued, oldest first.
-  const std::vector<LogEntry>& Entries() const { return queue_; }
   // Hands over the entries queued and empties the queue. After a full queue
   // even the first entry carries the time.
   std::vector<LogEntry> Take();

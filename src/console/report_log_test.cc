@@ -15,7 +15,7 @@ struct Logging : testing::TestIo {
   Logging() { log.Start(); }
   // Queues lines until the next one lands at the file's line (from 1).
   void FillTo(std::size_t line) {
-    while (log.Entries().size() < line - 1) log.QueueReportLine("filler");
+    while (testing::Queued(log).size() < line - 1) log.QueueReportLine("filler");
   }
 };
 
@@ -24,13 +24,14 @@ TEST(ReportLogTest, EntriesAreQueuedWholeWithTheirKindAndTime) {
   const std::string longText = std::string(100, 'x') + "\r\n\x1B";
   t.log.QueueReportLine("separator");
   t.log.QueueReportLine(longText, LogKind::Message);
-  ASSERT_EQ(t.log.Entries().size(), 2u);
+  const std::vector<LogEntry> queued = testing::Queued(t.log);
+  ASSERT_EQ(queued.size(), 2u);
   // The run's first line stands without a time; the others carry it, whole.
-  EXPECT_EQ(t.log.Entries()[0].time, "");
-  EXPECT_EQ(t.log.Entries()[0].kind, LogKind::Session);
-  EXPECT_EQ(t.log.Entries()[1].text, longText);
-  EXPECT_EQ(t.log.Entries()[1].kind, LogKind::Message);
-  EXPECT_EQ(t.log.Entries()[1].time.size(), 8u);
+  EXPECT_EQ(queued[0].time, "");
+  EXPECT_EQ(queued[0].kind, LogKind::Session);
+  EXPECT_EQ(queued[1].text, longText);
+  EXPECT_EQ(queued[1].kind, LogKind::Message);
+  EXPECT_EQ(queued[1].time.size(), 8u);
   EXPECT_EQ(t.log.Offered(), 2u);
 
   // Once a full queue was taken, even the first entry carries the time.
@@ -40,8 +41,9 @@ TEST(ReportLogTest, EntriesAreQueuedWholeWithTheirKindAndTime) {
   EXPECT_TRUE(t.log.Empty());
   EXPECT_FALSE(t.log.Full());
   t.log.QueueReportLine("after the write");
-  EXPECT_EQ(t.log.Entries()[0].time.size(), 8u);
-  EXPECT_EQ(t.log.Entries()[0].position, 1u);
+  const std::vector<LogEntry> after = testing::Queued(t.log);
+  EXPECT_EQ(after[0].time.size(), 8u);
+  EXPECT_EQ(after[0].position, 1u);
 }
 
 // The queue is full when its entries fill 500 lines of the log file: a line
@@ -69,7 +71,7 @@ TEST(ReportLogTest, TheQueueIsFullAtFiveHundredLinesOfTheFile) {
     t.FillTo(c.line);
     EXPECT_FALSE(t.log.Full());
     t.log.QueueReportLine(c.text);
-    EXPECT_EQ(t.log.Entries().back().position, c.line);
+    EXPECT_EQ(testing::Queued(t.log).back().position, c.line);
     EXPECT_EQ(t.log.Full(), c.full);
   }
   // The queue's first two lines are only cut: they take one line each.
@@ -78,8 +80,9 @@ TEST(ReportLogTest, TheQueueIsFullAtFiveHundredLinesOfTheFile) {
   t.log.QueueReportLine(cut);
   t.log.QueueReportLine(cut);
   t.log.QueueReportLine(shortLine);
-  EXPECT_EQ(t.log.Entries()[2].position, 3u);
-  EXPECT_EQ(t.log.Entries()[3].position, 5u);
+  const std::vector<LogEntry> queued = testing::Queued(t.log);
+  EXPECT_EQ(queued[2].position, 3u);
+  EXPECT_EQ(queued[3].position, 5u);
 }
 
 TEST(ReportLogTest, WithLoggingOffNothingIsQueued) {

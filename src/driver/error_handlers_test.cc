@@ -17,6 +17,7 @@
 #include "screen/drawn_screen.h"
 #include "screen/screen.h"
 #include "test_host.h"
+#include "test_io.h"
 #include "test_support.h"
 
 namespace zephanor::driver {
@@ -26,7 +27,6 @@ using core::Handler;
 
 class FixedClock final : public platform::Clock {
  public:
-  double SecondsSinceMidnight() const override { return 50551; }
   double ElapsedSeconds() const override { return 7; }
   std::string DateText() const override { return "12-22-2026"; }
   std::string TimeText() const override { return "14:02:31"; }
@@ -40,9 +40,10 @@ const std::string kAt = "14:02:31  ";  // the time prefix of a log entry
 // once logging is off).
 std::vector<std::string> LoggedAfterFirst(Run& run) {
   const console::LogQueue& log = RunRecords(run).log;
+  const std::vector<console::LogEntry> queued = zephanor::testing::Queued(log);
   std::vector<std::string> texts;
-  for (std::size_t i = log.LoggingOn() ? 1 : 0; i < log.Entries().size(); ++i) {
-    texts.push_back(log.Entries()[i].text);
+  for (std::size_t i = log.LoggingOn() ? 1 : 0; i < queued.size(); ++i) {
+    texts.push_back(queued[i].text);
   }
   return texts;
 }

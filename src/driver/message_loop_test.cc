@@ -67,7 +67,7 @@ class ScanMessageTest : public ::testing::Test {
   std::string Row(int row) const { return zephanor::testing::TrimmedRow(port->Model(), row); }
   // True when an entry of the log queue is the text.
   bool Logged(const std::string& text) {
-    for (const console::LogEntry& entry : rec().log.Entries()) {
+    for (const console::LogEntry& entry : zephanor::testing::Queued(rec().log)) {
       if (entry.text == text) return true;
     }
     return false;

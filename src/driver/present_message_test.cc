@@ -153,10 +153,9 @@ TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
     }
     EXPECT_EQ(ends, c.ends);
     EXPECT_EQ(port.Text(), c.shown);
+    const std::vector<console::LogEntry> queued = zephanor::testing::Queued(rec.log);
     std::vector<std::string> logged;
-    for (std::size_t i = 1; i < rec.log.Entries().size(); ++i) {
-      logged.push_back(rec.log.Entries()[i].text);
-    }
+    for (std::size_t i = 1; i < queued.size(); ++i) logged.push_back(queued[i].text);
     EXPECT_EQ(logged, c.logged);
     EXPECT_EQ(rec.errors.State().ErrorCount, c.errors);
   }

@@ -8,42 +8,44 @@ namespace zephanor::message {
 // The program's name stands in one of the texts.
 static_assert(core::kProgName == "ZEPHANOR");
 
-OutcomeEntry Describe(Outcome outcome) {
-  // No default: a new outcome without its code and text does not compile
-  // clean.
+namespace {
+
+std::string_view Reason(Outcome outcome) {
+  // No default: a new outcome without its text does not compile clean.
   switch (outcome) {
     case Outcome::kPending:
-      return {0, ""};
     case Outcome::kFormatted:
-      return {1, ""};
+      return "";
     case Outcome::kAlreadyFormatted:
-      return {-1, " Already Formatted by ZEPHANOR, (Skipped)"};
+      return " Already Formatted by ZEPHANOR, (Skipped)";
     case Outcome::kOwnAddress:
-      return {-3, " Address Match, Outbound, (Skipped)"};
+      return " Address Match, Outbound, (Skipped)";
     case Outcome::kOwnAka:
-      return {-4, " AKA Match, Outbound, (Skipped)"};
+      return " AKA Match, Outbound, (Skipped)";
     case Outcome::kNothingMatched:
-      return {-5, " No Kludges Matched, (Skipped)"};
+      return " No Kludges Matched, (Skipped)";
     case Outcome::kNoFormat:
-      return {-10, " Refused by NOFORMAT.CTL, (Skipped)"};
+      return " Refused by NOFORMAT.CTL, (Skipped)";
     case Outcome::kInTransit:
-      return {-11, " InTransit Message, (Skipped)"};
+      return " InTransit Message, (Skipped)";
     case Outcome::kEchoMail:
-      return {-12, " Echo Mail Message, (Skipped)"};
+      return " Echo Mail Message, (Skipped)";
     case Outcome::kNoKludges:
-      return {-13, " No KLUDGES, Not FTSC compliant, (Skipped)"};
+      return " No KLUDGES, Not FTSC compliant, (Skipped)";
     case Outcome::kInvalidAddress:
-      return {-14, "\", Invalid Address, (Skipped)"};
+      return "\", Invalid Address, (Skipped)";
     case Outcome::kGatewayFormatted:
-      return {-15, " Gateway Formatted by QORM, (Skipped)"};
+      return " Gateway Formatted by QORM, (Skipped)";
     case Outcome::kEmptyMessage:
-      return {-16, " Empty Message, (Skipped)"};
+      return " Empty Message, (Skipped)";
   }
-  return {0, ""};
+  return "";
 }
 
+}  // namespace
+
 std::string ReasonText(Outcome outcome, std::string_view replyAddress) {
-  const std::string reason(Describe(outcome).reason);
+  const std::string reason(Reason(outcome));
   if (outcome == Outcome::kInvalidAddress) return " \"" + std::string(replyAddress) + reason;
   return reason;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// What became of a message: the outcomes with their codes and the texts a
-// skipped one shows.
+// What became of a message: the outcomes and the texts a skipped one shows.
 
 #include <string>
 #include <string_view>
@@ -25,17 +24,8 @@ enum class Outcome {
   kEmptyMessage,  // no text at all: a tosser's highwater mark
 };
 
-// The code of an outcome (0 pending, 1 formatted, negative skipped) and the
-// reason a skipped message shows, with its leading blank; for an invalid
-// address the reason follows the address in quotes.
-struct OutcomeEntry {
-  int code;
-  std::string_view reason;
-};
-OutcomeEntry Describe(Outcome outcome);
-inline int Code(Outcome outcome) { return Describe(outcome).code; }
-
-// The reason a skipped message shows ("" for one without).
+// The reason a skipped message shows, with its leading blank ("" for one
+// without); for an invalid address it follows the address in quotes.
 std::string ReasonText(Outcome outcome, std::string_view replyAddress);
 
 // The To name of a skip line: up to its first NUL, without trailing blanks,

@@ -32,7 +32,8 @@ void Show(MessageFixture& f) {
 // The texts of the log's entries.
 std::vector<std::string> LoggedTexts(const MessageFixture& f) {
   std::vector<std::string> texts;
-  for (const console::LogEntry& entry : f.io.log.Entries()) texts.push_back(entry.text);
+  for (const console::LogEntry& entry : zephanor::testing::Queued(f.io.log))
+    texts.push_back(entry.text);
   return texts;
 }
 
@@ -47,41 +48,37 @@ std::string Result(const MessageFixture& f) {
   return f.Row(ResultRow(f)).substr(std::string("\xFE Result:").size());
 }
 
-// The codes and texts of the outcomes, as the result line shows and the log
-// keeps them.
+// The texts of the outcomes, as the result line shows and the log keeps
+// them.
 TEST(PresenterTest, SkipTexts) {
   struct Case {
     Outcome outcome;
-    int code;
     const char* address;
     const char* reason;
   } cases[] = {
-      {Outcome::kAlreadyFormatted, -1, "", " Already Formatted by ZEPHANOR, (Skipped)"},
-      {Outcome::kOwnAddress, -3, "", " Address Match, Outbound, (Skipped)"},
-      {Outcome::kOwnAka, -4, "", " AKA Match, Outbound, (Skipped)"},
-      {Outcome::kNothingMatched, -5, "", " No Kludges Matched, (Skipped)"},
-      {Outcome::kNoFormat, -10, "", " Refused by NOFORMAT.CTL, (Skipped)"},
-      {Outcome::kInTransit, -11, "", " InTransit Message, (Skipped)"},
-      {Outcome::kEchoMail, -12, "", " Echo Mail Message, (Skipped)"},
-      {Outcome::kNoKludges, -13, "", " No KLUDGES, Not FTSC compliant, (Skipped)"},
-      {Outcome::kInvalidAddress, -14, "x", " \"x\", Invalid Address, (Skipped)"},
-      {Outcome::kInvalidAddress, -14, "", " \"\", Invalid Address, (Skipped)"},
-      {Outcome::kGatewayFormatted, -15, "", " Gateway Formatted by QORM, (Skipped)"},
-      {Outcome::kEmptyMessage, -16, "", " Empty Message, (Skipped)"},
+      {Outcome::kAlreadyFormatted, "", " Already Formatted by ZEPHANOR, (Skipped)"},
+      {Outcome::kOwnAddress, "", " Address Match, Outbound, (Skipped)"},
+      {Outcome::kOwnAka, "", " AKA Match, Outbound, (Skipped)"},
+      {Outcome::kNothingMatched, "", " No Kludges Matched, (Skipped)"},
+      {Outcome::kNoFormat, "", " Refused by NOFORMAT.CTL, (Skipped)"},
+      {Outcome::kInTransit, "", " InTransit Message, (Skipped)"},
+      {Outcome::kEchoMail, "", " Echo Mail Message, (Skipped)"},
+      {Outcome::kNoKludges, "", " No KLUDGES, Not FTSC compliant, (Skipped)"},
+      {Outcome::kInvalidAddress, "x", " \"x\", Invalid Address, (Skipped)"},
+      {Outcome::kInvalidAddress, "", " \"\", Invalid Address, (Skipped)"},
+      {Outcome::kGatewayFormatted, "", " Gateway Formatted by QORM, (Skipped)"},
+      {Outcome::kEmptyMessage, "", " Empty Message, (Skipped)"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Code(c.outcome), c.code) << c.reason;
     EXPECT_EQ(ReasonText(c.outcome, c.address), c.reason);
     MessageFixture f;
     SetUpOutcome(f, c.outcome);
     f.msg.replyAddress = c.address;
     Show(f);
     const std::string text = std::string(" {To:Sysop}") + c.reason;
-    EXPECT_EQ(Result(f), text) << c.code;
-    EXPECT_EQ(LoggedTexts(f), std::vector<std::string>{"{5.MSG}:" + text}) << c.code;
+    EXPECT_EQ(Result(f), text);
+    EXPECT_EQ(LoggedTexts(f), std::vector<std::string>{"{5.MSG}:" + text});
   }
-  EXPECT_EQ(Code(Outcome::kPending), 0);
-  EXPECT_EQ(Code(Outcome::kFormatted), 1);
 }
 
 TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
@@ -90,7 +87,7 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
     SetUpOutcome(f, Outcome::kNothingMatched);
     f.settings.LogLevel = 2;
     Show(f);
-    EXPECT_TRUE(f.io.log.Entries().empty());
+    EXPECT_TRUE(zephanor::testing::Queued(f.io.log).empty());
   }
   MessageFixture f;
   SetUpOutcome(f, Outcome::kFormatted);
@@ -113,7 +110,7 @@ TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
   EXPECT_EQ(Result(f), " (TRUNCATED) From {a@b}, (Saved) (43.MSG)");
   EXPECT_EQ(f.io.port.Model().CursorRow(), ResultRow(f) + 1) << "the result line is ended";
   EXPECT_TRUE(f.Logged("Formatted: {5.MSG} (TRUNCATED) {From:a@b} (43.MSG)"));
-  EXPECT_EQ(f.io.log.Entries().size(), 1u) << "reported once";
+  EXPECT_EQ(zephanor::testing::Queued(f.io.log).size(), 1u) << "reported once";
 }
 
 // A message still in writing: the note on its opening line, logged at every

@@ -60,9 +60,6 @@ class MessageReader {
 
   // True when the file Open() read looks still in writing.
   bool InWriting() const { return inWriting_; }
-  bool IsOpen() const { return open_; }
-  // True when the scan window reached the file's last line.
-  bool ReadWhole() const { return readWhole_; }
   // True when no byte of the file is left to read.
   bool AtEnd() const { return pos_ >= bytes_.size(); }
   // True when the loaded file holds nothing behind its header but NUL and
@@ -74,7 +71,7 @@ class MessageReader {
   std::string bytes_;
   std::size_t pos_ = 0;
   bool open_ = false;
-  bool readWhole_ = false;
+  bool readWhole_ = false;  // the scan window reached the file's last line
   bool inWriting_ = false;
 };
 

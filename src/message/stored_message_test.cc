@@ -86,20 +86,24 @@ TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
   reader.ReadScanWindow(20);
   EXPECT_EQ(msg.ScanCount, 20);
   EXPECT_EQ(msg.MsgLines[19], "line19");
-  EXPECT_FALSE(reader.ReadWhole());
-  EXPECT_TRUE(reader.IsOpen());
+  EXPECT_FALSE(reader.AtEnd());
   reader.ReadRest();
   EXPECT_EQ(msg.WriteLast, 30);
   EXPECT_EQ(msg.MsgLines[30], "line30");
-  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_TRUE(reader.AtEnd());
 
+  // A window that reaches the last line reads the message whole: the rest
+  // has nothing more to take.
   MessageRecord small;
   MessageReader smallReader(small);
   smallReader.Load(testing::Message("a\rb\r"));
   smallReader.ReadScanWindow(20);
-  EXPECT_TRUE(smallReader.ReadWhole());
-  EXPECT_FALSE(smallReader.IsOpen());
+  EXPECT_TRUE(smallReader.AtEnd());
   EXPECT_EQ(small.ScanCount, 3);
+  smallReader.ReadRest();
+  EXPECT_EQ(small.MsgLines, (std::vector<std::string>{small.MsgLines[0], "a", "b"}));
+  EXPECT_EQ(FormattedBytes(small.MsgLines, small.WriteLast, "x@y", "").substr(kHeaderSize),
+            std::string(kQormAddrKludge) + "x@y\r\r\na\r\nb\r\n");
 }
 
 // Looking ahead takes exactly the lines that reading then takes, and reads

@@ -37,7 +37,6 @@ inline std::string Message(std::string_view text, const std::string& header = He
 // A clock that always reads 05:06:07 on 03-04-2024.
 class FixedClock : public platform::Clock {
  public:
-  double SecondsSinceMidnight() const override { return 5 * 3600 + 6 * 60 + 7; }
   double ElapsedSeconds() const override { return 0; }
   std::string DateText() const override { return "03-04-2024"; }
   std::string TimeText() const override { return "05:06:07"; }
@@ -61,7 +60,7 @@ class MessageFixture {
 
   // True when an entry of the log queue is the text.
   bool Logged(const std::string& text) const {
-    for (const console::LogEntry& entry : io.log.Entries()) {
+    for (const console::LogEntry& entry : zephanor::testing::Queued(io.log)) {
       if (entry.text == text) return true;
     }
     return false;

@@ -16,10 +16,6 @@ std::string Padded(int value, std::size_t width) {
 
 class LocalClock final : public Clock {
  public:
-  double SecondsSinceMidnight() const override {
-    const LocalTime now = LocalNow();
-    return now.hour * 3600.0 + now.minute * 60.0 + now.second + now.fraction;
-  }
   double ElapsedSeconds() const override { return MonotonicSeconds(); }
   std::string DateText() const override {
     const LocalTime now = LocalNow();

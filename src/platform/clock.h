@@ -11,8 +11,6 @@ namespace zephanor::platform {
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Seconds since local midnight, with fractions.
-  virtual double SecondsSinceMidnight() const = 0;
   // Seconds on a clock that only goes forward (neither midnight nor a
   // change of the time of day moves it), for elapsed time.
   virtual double ElapsedSeconds() const = 0;

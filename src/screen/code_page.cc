@@ -232,12 +232,6 @@ std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
   return charset == Charset::Utf8 ? upper.glyphs[at] : upper.ascii.substr(at, 1);
 }
 
-std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset) {
-  std::string text;
-  AppendShown(text, bytes, page, charset);
-  return text;
-}
-
 void AppendShown(std::string& text, std::string_view bytes, CodePage page, Charset charset) {
   const std::size_t at = text.size();
   text.resize(at + bytes.size() * kLongestGlyph);

@@ -29,9 +29,7 @@ enum class Charset { Utf8, Ascii };
 // The glyph of a byte in a table (Screen draws as code page 437: callers
 // resolve it first, Screen::DrawnWith).
 std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset = Charset::Utf8);
-// A byte string shown as glyphs of a table.
-std::string ShowBytes(std::string_view bytes, CodePage page, Charset charset = Charset::Utf8);
-// The same, appended to text.
+// A byte string shown as glyphs of a table, appended to text.
 void AppendShown(std::string& text, std::string_view bytes, CodePage page,
                  Charset charset = Charset::Utf8);
 

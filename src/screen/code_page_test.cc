@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_support.h"
+
 namespace zephanor::screen {
 namespace {
 
@@ -63,7 +65,8 @@ TEST(CodePageTest, EachTableShowsItsCodePagesCharacters) {
       {CodePage::Latin1, "\xE0\xE5\xE9\xF0\xF1\xF7\xF8\xFD\xFE\xFF", "àåéðñ÷øýþÿ"},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(ShowBytes(r.bytes, r.page), r.text) << "code page " << static_cast<int>(r.page);
+    EXPECT_EQ(testing::ShowBytes(r.bytes, r.page), r.text)
+        << "code page " << static_cast<int>(r.page);
   }
 }
 
@@ -129,7 +132,7 @@ TEST(CodePageTest, AsciiStandInsKeepNamesReadable) {
       {CodePage::Latin1, "Ren\xE9 Fran\xE7ois \x80", "Rene Francois ?"},
   };
   for (const Row& r : rows) {
-    EXPECT_EQ(ShowBytes(r.bytes, r.page, Charset::Ascii), r.text)
+    EXPECT_EQ(testing::ShowBytes(r.bytes, r.page, Charset::Ascii), r.text)
         << "code page " << static_cast<int>(r.page);
   }
 }

@@ -5,6 +5,8 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.h"
+
 namespace zephanor::screen {
 namespace {
 
@@ -80,7 +82,7 @@ TEST_F(TerminalTest, MessageControlBytesNeverReachTheTerminalRaw) {
   bytes += '\x7F';
   screen.Print(bytes);
   term.Flush();
-  EXPECT_EQ(VisibleText(Take()), ShowBytes(bytes, CodePage::Cp437));
+  EXPECT_EQ(VisibleText(Take()), testing::ShowBytes(bytes, CodePage::Cp437));
 }
 
 TEST_F(TerminalTest, EachCellIsDrawnFromItsTable) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/log_file.h"
 #include "console/report_log.h"
@@ -33,6 +34,12 @@ inline std::optional<Placed> FailureOf(const std::function<void()>& step) {
     return Placed{f.place.handler, f.error.code(), f.place.routine, f.coded};
   }
   return std::nullopt;
+}
+
+// The entries the queue holds, oldest first; the queue is left as it is.
+inline std::vector<console::LogEntry> Queued(const console::LogQueue& log) {
+  console::LogQueue copy = log;
+  return copy.Take();
 }
 
 struct TestIo {

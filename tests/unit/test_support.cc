@@ -81,4 +81,10 @@ std::string ScreenText(const screen::Screen& screen) {
   return all;
 }
 
+std::string ShowBytes(std::string_view bytes, screen::CodePage page, screen::Charset charset) {
+  std::string text;
+  screen::AppendShown(text, bytes, page, charset);
+  return text;
+}
+
 }  // namespace zephanor::testing

@@ -1,11 +1,14 @@
 #pragma once
 // Shared helpers of the unit tests: a scratch directory that is the current
-// directory while the test runs, and the rows of a screen.
+// directory while the test runs, the rows of a screen and the glyphs of
+// bytes.
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "screen/code_page.h"
 #include "screen/screen.h"
 
 namespace zephanor::testing {
@@ -41,5 +44,9 @@ std::string ScreenRow(const screen::Screen& screen, int row);
 std::string TrimmedRow(const screen::Screen& screen, int row);
 // Every row of the screen, each followed by "\n".
 std::string ScreenText(const screen::Screen& screen);
+
+// A byte string shown as glyphs of a table.
+std::string ShowBytes(std::string_view bytes, screen::CodePage page,
+                      screen::Charset charset = screen::Charset::Utf8);
 
 }  // namespace zephanor::testing
