@@ -11,13 +11,13 @@ enum class Routine : int {
   SessionLog = 3,
   CommandLine = 4,
   MainDirectory = 5,
-  ConfigPath = 6,        // where the configuration file is looked for
-  ConfigSwitch = 7,      // the /C= switch
-  ConfigSecondPlace = 8, // the main directory, when the first place failed
+  ConfigPath = 6,         // where the configuration file is looked for
+  ConfigSwitch = 7,       // the /C= switch
+  ConfigSecondPlace = 8,  // the main directory, when the first place failed
   ConfigRead = 9,
   ConfigKeywords = 10,
-  ConfigCheck = 11,      // the check pass after reading
-  Overrides = 12,        // command-line switches over the configuration
+  ConfigCheck = 11,  // the check pass after reading
+  Overrides = 12,    // command-line switches over the configuration
   NetmailPath = 13,
   WriteToPath = 14,
   LogSize = 15,
@@ -30,7 +30,7 @@ enum class Routine : int {
   Totals = 22,
   OwnAddress = 24,
   FormatMessage = 25,
-  WriteMessage = 26,     // a formatted message written and placed
+  WriteMessage = 26,  // a formatted message written and placed
   Banner = 27,
   Help = 28,
   Version = 29,

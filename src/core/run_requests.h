@@ -7,9 +7,11 @@
 
 namespace zephanor::core {
 
-// Asks for the normal end of the run (log written, exit code 0, 1 or 3).
+// Asks for the normal end of the run (log written; exit code Clean,
+// Formatted or SemaphoreFound).
 struct EndRequest {};
-// Asks for the halt: the abnormal end with exit code 2 (3 after a semaphore).
+// Asks for the halt: the abnormal end, exit code Halted (SemaphoreFound after
+// a semaphore).
 // why says, for the sysop's line on standard error, what made the run stop
 // ("no file name after /C="); empty when the error model's failure says it.
 struct HaltRequest {
@@ -17,7 +19,7 @@ struct HaltRequest {
 };
 
 // A failure while error trapping is off: the entry point puts the terminal
-// back, names the code on standard error and exits with 2.
+// back, names the code on standard error and exits as halted.
 struct UntrappedError {
   int code;
 };

@@ -7,6 +7,7 @@
 #include "config/config_file.h"
 #include "core/dos_error.h"
 #include "core/error_text.h"
+#include "core/keys_and_tones.h"
 #include "core/number_text.h"
 #include "core/program.h"
 #include "core/routines.h"
@@ -266,7 +267,7 @@ void Run::WriteToCreatePrompt() {
       port.EndLine();
       break;
     }
-    if (key == 'N' || key == 27 || key == 13) {
+    if (key == 'N' || key == core::kKeyEscape || key == core::kKeyEnter) {
       port.Print("No!");
       port.EndLine();
       Log("User chose not to create path!", console::LogKind::SessionError);

@@ -317,21 +317,21 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
   struct Case {
     const char* name;
     bool netmailDir;
-    int exitCode;
+    core::ExitCode exitCode;
     std::vector<std::string> lastRows;  // above the empty one that ends the run
     std::string lastLogged;             // time prefix left out
   };
   const std::vector<Case> cases = {
       {"halt: no netmail directory",
        false,
-       2,
+       core::ExitCode::Halted,
        {"\xFE Program Halted!  Please note the error/explanation before re-running...",
         "\xFE Program reports ERROR #76, {Path Invalid / Can't Access} in routine #13...",
         "\xFE 0 sec. RUN completed at 14:02:31, dropping errorlevel 2..."},
        "---  0 Run HALTED with ERRORS Reported  ---"},
       {"normal end: no messages",
        true,
-       0,
+       core::ExitCode::Clean,
        {"\xFE 0 sec. RUN completed at 14:02:31, exiting with system errorlevel 0..."},
        "---  0 SEC. SESSION COMPLETED WITH CLEAN EXIT  ---"},
   };
@@ -378,7 +378,7 @@ TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
   t.port.Model().Locate(8, 1);
   t.port.OpenSessionWindow(" TITLE ");
   EXPECT_THROW(run.EndRun(), core::HaltRequest);
-  EXPECT_EQ(run.Halt(), 2);
+  EXPECT_EQ(run.Halt(), core::ExitCode::Halted);
   EXPECT_TRUE(ScreenShows(t.port, "Completed!"));
   EXPECT_TRUE(ScreenShows(t.port, "{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
   EXPECT_TRUE(ScreenShows(t.port, "\xFE Program Halted!"));

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "core/dos_error.h"
+#include "core/exit_code.h"
 #include "core/program.h"
 #include "core/text.h"
 #include "driver/long_options.h"
@@ -15,6 +16,8 @@ namespace {
 namespace driver = zephanor::driver;
 namespace platform = zephanor::platform;
 namespace screen = zephanor::screen;
+using zephanor::core::ExitCode;
+using zephanor::core::ExitStatus;
 
 constexpr const char* kCodePageVariable = "ZEPHANOR_CODEPAGE";
 
@@ -61,23 +64,23 @@ int main(int argc, char** argv) {
   // refused before anything is done.
   if (const std::string refusal = driver::Refusal(options); !refusal.empty()) {
     std::cerr << refusal;
-    return 2;
+    return ExitStatus(ExitCode::Halted);
   }
   if (options.Help) {
     std::cout << driver::UsageText();
-    return 0;
+    return ExitStatus(ExitCode::Clean);
   }
   if (options.Version) {
     std::cout << driver::VersionLine() << "\n"
               << "Copyright (c) the ZEPHANOR developers.\n"
               << "Free software under the MIT licence: you may use, change and pass it on.\n";
-    return 0;
+    return ExitStatus(ExitCode::Clean);
   }
   driver::Run::LongOptions given;
   if (!TakeHostPath(options.Config, given.cfgPath) ||
       !TakeHostPath(options.Netmail, given.netmailPath) ||
       !TakeHostPath(options.WriteTo, given.writeToPath)) {
-    return 2;
+    return ExitStatus(ExitCode::Halted);
   }
   given.asWritten = {options.Config, options.Netmail, options.WriteTo};
   given.dryRun = options.DryRun;
@@ -88,11 +91,11 @@ int main(int argc, char** argv) {
   if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
   const std::string tail =
       platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
-  int exitCode = run.Execute(tail);
+  ExitCode exitCode = run.Execute(tail);
   platform::EndConsole();
   if (!run.UntrappedText().empty()) {
     std::cerr << zephanor::core::kProgName << ": " << CaretNotation(run.UntrappedText()) << "\n";
-    exitCode = 2;
+    exitCode = ExitCode::Halted;
   } else if (!run.Diagnostic().empty()) {
     std::cerr << "zephanor: " << CaretNotation(run.Diagnostic()) << "\n";
   }
@@ -100,5 +103,5 @@ int main(int argc, char** argv) {
     std::cerr << "zephanor: " << CaretNotation(line) << "\n";
   }
   if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunEnd << "\n";
-  return exitCode;
+  return ExitStatus(exitCode);
 }

@@ -15,6 +15,7 @@
 #include "config/settings.h"
 #include "console/log_file.h"
 #include "console/report_log.h"
+#include "core/exit_code.h"
 #include "core/failure.h"
 #include "driver/error_model.h"
 #include "driver/semaphore.h"
@@ -49,10 +50,10 @@ class Run final {
   };
   void TakeLongOptions(const LongOptions& options);
 
-  // Runs one whole session for the command tail and returns the exit code
-  // (0, 1, 2 or 3). A failure with error trapping off is named in
-  // UntrappedText() and gives 2.
-  int Execute(const std::string& commandTail);
+  // Runs one whole session for the command tail and returns the exit code.
+  // A failure with error trapping off is named in UntrappedText() and ends
+  // it as halted.
+  core::ExitCode Execute(const std::string& commandTail);
   const std::string& UntrappedText() const { return untrapped_; }
   // For a run that halted, found a semaphore or ended without doing its job:
   // the one line for standard error, "<path as on disk>: <cause>" (without
@@ -87,8 +88,8 @@ class Run final {
 
   // --- The way out (run_end.cc) ----------------------------------------------
   // Both return the exit code; a failure on the way asks for the halt.
-  int EndRun();
-  int Halt();
+  core::ExitCode EndRun();
+  core::ExitCode Halt();
   // The lines that tell a dry run from a real one, on the screen at its
   // start and end (main says the same on standard error).
   static constexpr const char* kDryRunStart = "DRY RUN: nothing will be written";

@@ -7,6 +7,8 @@
 
 #include "core/dos_error.h"
 #include "core/error_text.h"
+#include "core/exit_code.h"
+#include "core/keys_and_tones.h"
 #include "core/number_text.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
@@ -16,6 +18,12 @@
 namespace zephanor::driver {
 
 namespace {
+
+// The halt's falling tones.
+constexpr core::Tone kHaltTones[] = {{350, 1}, {300, 0.5}, {250, 0.5}, {230, 0.5}};
+
+// The exit code as the screen and the log name it.
+std::string ExitCodeText(core::ExitCode code) { return core::Bare(core::ExitStatus(code)); }
 
 // The system's words for a failure, else the DOS error text.
 std::string CauseOf(const core::DosError& e) {
@@ -98,7 +106,7 @@ void Run::DeleteOwnSemaphore() {
   semaphore.held.reset();
 }
 
-int Run::Halt() {
+core::ExitCode Run::Halt() {
   errors.Install(core::Handler::Off);
   Diagnose("halted: " + FailureText());
   // What was done is made durable before the log says so; a failure here
@@ -109,7 +117,8 @@ int Run::Halt() {
   port.CloseSessionWindow(screen::AfterWindow::BelowActivityLine);
   session.ElapsedStr = ElapsedText();
   const bool found = semaphore.SemaphoreFound;
-  if (found) Log("Dropping system errorlevel: 3", console::LogKind::Halt);
+  const core::ExitCode code = found ? core::ExitCode::SemaphoreFound : core::ExitCode::Halted;
+  if (found) Log("Dropping system errorlevel: " + ExitCodeText(code), console::LogKind::Halt);
   Log("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---",
       console::LogKind::Halt);
   // Deleted before the log is written, so that a failure is logged.
@@ -119,10 +128,7 @@ int Run::Halt() {
   if (log.LoggingOn()) WriteLogQueue();
   errors.Install(core::Handler::Off);
 
-  platform::Tone(350, 1);
-  platform::Tone(300, 0.5);
-  platform::Tone(250, 0.5);
-  platform::Tone(230, 0.5);
+  for (const core::Tone& tone : kHaltTones) platform::Tone(tone.hertz, tone.ticks);
   port.Bullet(screen::kLightRed);
   port.Print(screen::kLightCyan,
              " Program Halted!  Please note the error/explanation before re-running...");
@@ -144,15 +150,15 @@ int Run::Halt() {
   port.Print(screen::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
                                      ", dropping errorlevel ");
   DeleteOwnSemaphore();
-  port.Print(found ? "3..." : "2...");
+  port.Print(ExitCodeText(code) + "...");
   port.EndLine();
   if (settings.DryRun) DryRunMark(kDryRunEnd);
   port.EmptyLine();
   port.RestoreColours();
-  return found ? 3 : 2;
+  return code;
 }
 
-int Run::EndRun() {
+core::ExitCode Run::EndRun() {
   CommitMessages();
   const bool found = semaphore.SemaphoreFound;
   if (!found) DeleteOwnSemaphore();
@@ -169,8 +175,10 @@ int Run::EndRun() {
     Log("Total NON-critical session ERRORS:" + core::Signed(errors.State().ErrorCount),
         console::LogKind::Totals);
   }
-  const int code = found ? 3 : session.FormattedCount >= 1 ? 1 : 0;
-  Log("Dropping system errorlevel: " + core::Bare(code), console::LogKind::Totals);
+  const core::ExitCode code = found                         ? core::ExitCode::SemaphoreFound
+                              : session.FormattedCount >= 1 ? core::ExitCode::Formatted
+                                                            : core::ExitCode::Clean;
+  Log("Dropping system errorlevel: " + ExitCodeText(code), console::LogKind::Totals);
   Log("--- " + session.ElapsedStr + " SEC. SESSION COMPLETED WITH CLEAN EXIT  ---",
       console::LogKind::Totals);
   WriteLogQueue();
@@ -178,7 +186,7 @@ int Run::EndRun() {
   port.Bullet(screen::kLightGreen);
   port.Print(screen::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
                                      ", exiting with system errorlevel ");
-  port.Print(core::Bare(code) + "...");
+  port.Print(ExitCodeText(code) + "...");
   port.EndLine();
   if (settings.DryRun) DryRunMark(kDryRunEnd);
   port.EmptyLine();

@@ -302,7 +302,7 @@ void Run::TakeLongOptions(const LongOptions& options) {
   }
 }
 
-int Run::Execute(const std::string& commandTail) {
+core::ExitCode Run::Execute(const std::string& commandTail) {
   // Each pass carries out the step the one before asked for: an end or a
   // halt request, or a failure that came up here (it belongs to the handler
   // of its place, which cannot let the run go on here).
@@ -312,7 +312,7 @@ int Run::Execute(const std::string& commandTail) {
     try {
       switch (step) {
         case Step::Sections:
-          if (!RunSections(commandTail)) return 0;
+          if (!RunSections(commandTail)) return core::ExitCode::Clean;
           return EndRun();
         case Step::End:
           return EndRun();
@@ -329,18 +329,18 @@ int Run::Execute(const std::string& commandTail) {
       step = Step::Halt;
     } catch (const core::UntrappedError& e) {
       untrapped_ = core::ErrorLine(e.code);
-      return 2;
+      return core::ExitCode::Halted;
     } catch (const core::Failure& f) {
       if (step != Step::Sections) {
         untrapped_ = core::ErrorLine(f.error.code());
-        return 2;
+        return core::ExitCode::Halted;
       }
       failed = f;
       step = Step::Failed;
     } catch (const core::DosError& e) {
       if (step != Step::Sections) {
         untrapped_ = core::ErrorLine(e.code());
-        return 2;
+        return core::ExitCode::Halted;
       }
       // Where the run stood, by its code alone.
       failed = core::Failure{core::DosError(e.code()), errors.Place()};
