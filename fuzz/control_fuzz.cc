@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   zephanor::driver::RunRecords rec(run);
   zephanor::config::Settings& settings = rec.settings;
   settings.NetmailPath = "NETMAIL\\";
-  settings.CheckFor = {"REPLY-TO:"};
+  settings.CheckFor.entries = {"REPLY-TO:"};
   fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
     const std::string& mainDir = rec.session.MainDir;

@@ -64,10 +64,10 @@ inline void WorkOn(driver::Run& run, const std::string& name) {
   s.MsgFiles = {name};
   s.MsgTotal = 1;
   s.MsgIndex = 1;
-  s.LinesToCheck = rec.settings.LinesToCheck;
+  s.LinesToCheck = static_cast<int>(rec.settings.LinesToCheck.Value());
   rec.dirs.netmail = platform::OpenDirectory(rec.settings.NetmailPath);
-  if (rec.settings.WriteToActive)
-    rec.dirs.writeTo = platform::OpenDirectory(rec.settings.WriteToPath);
+  if (rec.settings.WriteTo.Active())
+    rec.dirs.writeTo = platform::OpenDirectory(rec.settings.WriteTo.Path());
 }
 
 // Runs one step of the program; a failure handed up, a request for the halt

@@ -21,16 +21,13 @@ constexpr int kLinesToCheck[] = {20, 2, 0, 1, 100, 5, 3, 50};
 
 void Configure(zephanor::config::Settings& settings, unsigned char options) {
   settings.NetmailPath = "NETMAIL\\";
-  settings.CheckFor = {"REPLY-TO:", "FROM:"};
-  settings.Origin = "2:250/1";
-  settings.AkaNode = {"2:250/10"};
-  if (options & 0x01) {
-    settings.WriteToActive = true;
-    settings.WriteToPath = "OUT\\";
-  }
+  settings.CheckFor.entries = {"REPLY-TO:", "FROM:"};
+  settings.Origin.Give("2:250/1");
+  settings.AkaNode.entries = {"2:250/10"};
+  if (options & 0x01) settings.WriteTo.Give("OUT\\");
   settings.CheckInTransit = (options & 0x02) != 0;
-  settings.ReplaceWithSpaceSeen = (options & 0x04) != 0;
-  settings.LinesToCheck = kLinesToCheck[(options >> 3) & 0x07];
+  if (options & 0x04) settings.ReplaceWithSpace.Give("._");
+  settings.LinesToCheck.Set(kLinesToCheck[(options >> 3) & 0x07]);
   if (options & 0x40) settings.RemoveList = {"\x01VIA", "\x01TID:"};
   if (options & 0x80) settings.NoFormatList = {"\x01FLAGS NOREPLY"};
 }

@@ -22,18 +22,18 @@ constexpr std::size_t kMaxDataLineLength = 80;
 
 // Stores one more entry while the list is below its limit; the first entry
 // past the limit shows the warning, once.
-void AddLimited(screen::OutputPort& port, std::vector<std::string>& list, bool& warned,
-                std::size_t limit, const std::string& value, const char* warning) {
-  if (list.size() < limit) {
-    list.push_back(value);
+void AddLimited(screen::OutputPort& port, LimitedList& list, std::size_t limit,
+                const std::string& value, const char* warning) {
+  if (list.entries.size() < limit) {
+    list.entries.push_back(value);
     return;
   }
-  if (warned) return;
+  if (list.cut) return;
   port.Bullet(screen::kLightRed);
   port.Print(screen::kLightGrey, warning);
   port.EndLine();
   port.EmptyLine();
-  warned = true;
+  list.cut = true;
 }
 
 // What the configuration file names, beside the settings: the log file's
@@ -55,42 +55,26 @@ const Keyword kKeywords[] = {
     {"OUTBOUND", [](Reading& r, const std::string& v) { r.settings.NetmailPath = v; }},
     {"CHECKFOR",
      [](Reading& r, const std::string& v) {
-       AddLimited(r.port, r.settings.CheckFor, r.settings.CheckForWarned, kMaxCheckFor, v,
+       AddLimited(r.port, r.settings.CheckFor, kMaxCheckFor, v,
                   " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored...");
      }},
     {"REPLACEWITHSPACE",
-     [](Reading& r, const std::string& v) {
-       r.settings.ReplaceWithSpace = v;
-       r.settings.ReplaceWithSpaceSeen = true;
-     }},
-    {"LINESTOCHECK", [](Reading& r, const std::string& v) { r.settings.LinesToCheckStr = v; }},
-    {"ORIGIN",
-     [](Reading& r, const std::string& v) {
-       r.settings.Origin = v;
-       r.settings.OriginSeen = true;
-     }},
+     [](Reading& r, const std::string& v) { r.settings.ReplaceWithSpace.Give(v); }},
+    {"LINESTOCHECK", [](Reading& r, const std::string& v) { r.settings.LinesToCheck.Read(v); }},
+    {"ORIGIN", [](Reading& r, const std::string& v) { r.settings.Origin.Give(v); }},
     {"AKANODE",
      [](Reading& r, const std::string& v) {
-       AddLimited(r.port, r.settings.AkaNode, r.settings.AkaWarned, kMaxAka, v,
+       AddLimited(r.port, r.settings.AkaNode, kMaxAka, v,
                   " Exceeded 20 AKANODE addresses!  All data past the 20th, ignored...");
-       r.settings.OriginSeen = true;
      }},
     {"LOGFILEPATH",
      [](Reading& r, const std::string& v) {
        r.logFilePath = v;
        r.settings.LogFilePathSeen = true;
      }},
-    {"LOGLEVEL",
-     [](Reading& r, const std::string& v) {
-       r.settings.LogLevelStr = v;
-       r.settings.LogLevelSeen = true;
-     }},
-    {"LOGSIZE", [](Reading& r, const std::string& v) { r.settings.LogSizeStr = v; }},
-    {"WRITETO",
-     [](Reading& r, const std::string& v) {
-       r.settings.WriteToPath = v;
-       r.settings.WriteToActive = true;
-     }},
+    {"LOGLEVEL", [](Reading& r, const std::string& v) { r.settings.LogLevel.Read(v); }},
+    {"LOGSIZE", [](Reading& r, const std::string& v) { r.settings.LogSize.Read(v); }},
+    {"WRITETO", [](Reading& r, const std::string& v) { r.settings.WriteTo.Give(v); }},
     {"DOMAINNAME", [](Reading& r, const std::string&) { r.settings.DomainAware = true; }},
     {"CHECKINTRANSIT", [](Reading& r, const std::string&) { r.settings.CheckInTransit = true; }},
 };
@@ -201,7 +185,7 @@ void ChooseConfiguration(Settings& settings, std::string_view cmdLine, screen::O
   core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
   if (!settings.CfgOption.empty()) sw = {true, settings.CfgOption};
   core::AtPlace({core::Routine::ConfigPath, core::Handler::Generic}, [&] {
-    settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName;
+    settings.CfgPath = platform::CurrentDirectory() + "\\" + std::string(kCfgFileName);
   });
   if (sw.found) {
     settings.CfgPath = sw.value;
@@ -221,8 +205,8 @@ void ChooseConfiguration(Settings& settings, std::string_view cmdLine, screen::O
 
 void ChooseSecondPlace(Settings& settings, std::string_view mainDir, screen::OutputPort& port) {
   // The second place always takes the default name.
-  settings.CfgPath =
-      mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
+  const std::string name(kCfgFileName);
+  settings.CfgPath = mainDir.empty() ? name : std::string(mainDir) + "\\" + name;
   ShowAttempt(port, settings);
 }
 
@@ -268,10 +252,8 @@ void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
   io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
   settings.CfgLineCount = 0;
   settings.CfgText.clear();
-  settings.CheckFor.clear();
-  settings.CheckForWarned = false;
-  settings.AkaNode.clear();
-  settings.AkaWarned = false;
+  settings.CheckFor = {};
+  settings.AkaNode = {};
 
   Reading reading{settings, io.port, std::nullopt};
   // A file with nothing in it fails on its very first line.
@@ -296,7 +278,7 @@ void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
   }
 
   if (settings.CfgLineCount < 4 || settings.CfgLineCount > kMaxCfgLines ||
-      settings.CheckFor.empty()) {
+      settings.CheckFor.entries.empty()) {
     // Refused by the program itself: no code of its own.
     throw core::Failure{
         core::DosError(0), {core::Routine::ConfigCheck, core::Handler::ConfigReading}, false};
@@ -305,15 +287,10 @@ void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
 
 }  // namespace
 
-void TakeLogLevel(Settings& settings, console::LogQueue& log) {
-  if (settings.LogLevelSeen) {
-    settings.LogLevel =
-        static_cast<int>(std::min<long long>(core::ReadNumber(settings.LogLevelStr), 99));
-    if (settings.LogLevel < 1 || settings.LogLevel > 2) {
-      // The whole run goes unlogged, including what was queued so far.
-      settings.LogLevelInvalid = true;
-      log.SwitchOff();
-    }
+void TakeLogLevel(const Settings& settings, console::LogQueue& log) {
+  if (settings.LogLevel.Given()) {
+    // The whole run goes unlogged, including what was queued so far.
+    if (!settings.LogLevel.Logs()) log.SwitchOff();
   } else {
     log.QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   }

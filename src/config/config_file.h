@@ -74,7 +74,7 @@ void ReadConfiguration(Settings& settings, const ConfigFile& file, console::Io& 
 // LOGLEVEL, once the file is accepted: 1 and 2 log, any other level
 // switches logging off for the whole run; without the keyword the default
 // 1, said in the log.
-void TakeLogLevel(Settings& settings, console::LogQueue& log);
+void TakeLogLevel(const Settings& settings, console::LogQueue& log);
 
 // Why the file read into the settings was refused (or could not be read).
 struct Refusal {

@@ -42,9 +42,11 @@ TEST(ReadConfigurationTest, KeywordLines) {
   const std::string long80 = "ORIGIN 1:2/3" + std::string(68, ' ');
   const std::string long81 = long80 + " ";
   using Get = std::string (*)(const Settings&, const console::LogFile&);
-  const Get checkFor = [](const Settings& s, const console::LogFile&) { return s.CheckFor.at(0); };
+  const Get checkFor = [](const Settings& s, const console::LogFile&) {
+    return s.CheckFor.entries.at(0);
+  };
   const Get origin = [](const Settings& s, const console::LogFile&) {
-    return s.Origin + (s.OriginSeen ? "|seen" : "");
+    return s.Origin.Value() + (s.Origin.Given() ? "|seen" : "");
   };
   const Get logFile = [](const Settings&, const console::LogFile& log) { return log.FileName(); };
   const Get flags = [](const Settings& s, const console::LogFile&) {
@@ -67,23 +69,25 @@ TEST(ReadConfigurationTest, KeywordLines) {
       {" ORIGIN 1:1/1", origin, "Unknown"},
       {long80, origin, long80.substr(7) + "|seen"},
       {long81, origin, "Unknown"},
-      {"AKANODE 2:3/4", origin, "Unknown|seen"},
+      {"AKANODE 2:3/4", origin, "Unknown"},
       {"logfilepath c:\\logs", logFile, "C:\\LOGS\\ZEPHANOR.LOG"},
       {"LOGFILEPATH C:\\LOGS\\", logFile, "C:\\LOGS\\ZEPHANOR.LOG"},
       {"LOGFILEPATH", logFile, "\\ZEPHANOR.LOG"},
       {"; no LOGFILEPATH here", logFile, "(Deactivated)"},
       {"OUTBOUND C:\\NET WRITETO D:\\OUT",
        [](const Settings& s, const console::LogFile&) {
-         return s.NetmailPath + "|" + s.WriteToPath;
+         return s.NetmailPath + "|" + s.WriteTo.Path();
        },
        "C:\\NET WRITETO D:\\OUT|D:\\OUT"},
       {"REPLACEWITHSPACE ._-",
-       [](const Settings& s, const console::LogFile&) { return s.ReplaceWithSpace; }, "._-"},
+       [](const Settings& s, const console::LogFile&) { return s.ReplaceWithSpace.Value(); },
+       "._-"},
       {"LINESTOCHECK 30 LOGSIZE 0200",
        [](const Settings& s, const console::LogFile&) {
-         return s.LinesToCheckStr + "|" + s.LogSizeStr;
+         return s.LinesToCheck.Text() + "|" + std::to_string(s.LinesToCheck.Value()) + "|" +
+                s.LogSize.Text() + "|" + std::to_string(s.LogSize.Value());
        },
-       "30 LOGSIZE 0200|0200"},
+       "30 LOGSIZE 0200|30|0200|200"},
       {"DOMAINNAME CHECKINTRANSIT", flags, "11"},
       {"CHECKINTRANSIT", flags, "01"},
   };
@@ -103,8 +107,8 @@ TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
   ReadConfiguration(settings, "CHECKFOR A\rORIGIN 1\n2\r\nX\r\nCHECKFOR B\x1A\r\nCHECKFOR C\r\n",
                     t.io, t.logFile);
   EXPECT_EQ(settings.CfgLineCount, 5);
-  EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"A", "B"}));
-  EXPECT_EQ(settings.Origin, "1");
+  EXPECT_EQ(settings.CheckFor.entries, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(settings.Origin.Value(), "1");
 }
 
 TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
@@ -118,8 +122,8 @@ TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
                       t.io, t.logFile);
     EXPECT_EQ(settings.CfgLineCount, 4) << int(eol[0]);
     EXPECT_EQ(settings.NetmailPath, "/VAR/MAIL") << int(eol[0]);
-    EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"REPLY-TO:"})) << int(eol[0]);
-    EXPECT_EQ(settings.Origin, "2:250/1") << int(eol[0]);
+    EXPECT_EQ(settings.CheckFor.entries, (std::vector<std::string>{"REPLY-TO:"})) << int(eol[0]);
+    EXPECT_EQ(settings.Origin.Value(), "2:250/1") << int(eol[0]);
   }
 }
 
@@ -184,7 +188,7 @@ TEST(ReadConfigurationFileTest, AHugeFileIsRefusedWithItsCountOfLines) {
             (Placed{Handler::ConfigReading, 0, core::Routine::ConfigCheck, false}));
   EXPECT_EQ(settings.CfgLineCount, kMaxCfgLines + 1);
   EXPECT_EQ(settings.CfgFileLines, static_cast<std::int64_t>(lines + 1));
-  EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"X"}));
+  EXPECT_EQ(settings.CheckFor.entries, (std::vector<std::string>{"X"}));
 }
 
 // A file that cannot be read comes back with the place of the attempt: the
@@ -331,7 +335,7 @@ TEST(ReadConfigurationTest, AUtf8MarkBeforeTheFirstLineIsPassedOver) {
     Settings settings;
     TestIo t;
     ReadConfiguration(settings, Accepted(c.firstLine), t.io, t.logFile);
-    EXPECT_EQ(settings.CheckFor, c.checkFor) << c.name;
+    EXPECT_EQ(settings.CheckFor.entries, c.checkFor) << c.name;
     EXPECT_EQ(settings.CfgText.find(mark), std::string::npos) << c.name;
     EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!") << c.name;
   }
@@ -347,10 +351,10 @@ TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
   std::vector<std::string> markers, akas;
   for (int i = 1; i <= 10; ++i) markers.push_back("M" + std::to_string(i));
   for (int i = 1; i <= 20; ++i) akas.push_back("1:1/" + std::to_string(i));
-  EXPECT_EQ(settings.CheckFor, markers);
-  EXPECT_TRUE(settings.CheckForWarned);
-  EXPECT_EQ(settings.AkaNode, akas);
-  EXPECT_TRUE(settings.AkaWarned);
+  EXPECT_EQ(settings.CheckFor.entries, markers);
+  EXPECT_TRUE(settings.CheckFor.cut);
+  EXPECT_EQ(settings.AkaNode.entries, akas);
+  EXPECT_TRUE(settings.AkaNode.cut);
   const std::string screen = testing::ScreenText(t.port.Model());
   EXPECT_EQ(
       Occurrences(screen, " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored..."),
@@ -361,13 +365,17 @@ TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
 }
 
 TEST(ReadConfigurationTest, LogLevel) {
+  // Levels past 2 are named as the level that keeps no log; only the levels
+  // below 2 offer a skipped message's line.
   struct Case {
     const char* line;
-    int level;
+    const char* name;
     bool loggingOn;
+    bool logsSkipped;
   } cases[] = {
-      {"LOGLEVEL 2", 2, true},  {"LOGLEVEL -1", 1, true}, {"LOGLEVEL 0", 0, false},
-      {"LOGLEVEL X", 0, false}, {"LOGLEVEL 7", 7, false},
+      {"LOGLEVEL 2", "Reduced", true, false}, {"LOGLEVEL -1", "Normal", true, true},
+      {"LOGLEVEL 0", "None", false, true},    {"LOGLEVEL X", "None", false, true},
+      {"LOGLEVEL 7", "None", false, false},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -375,8 +383,9 @@ TEST(ReadConfigurationTest, LogLevel) {
     t.log.Start();
     ReadConfiguration(settings, Accepted(c.line), t.io, t.logFile);
     TakeLogLevel(settings, t.log);
-    EXPECT_EQ(settings.LogLevel, c.level) << c.line;
-    EXPECT_EQ(settings.LogLevelInvalid, !c.loggingOn) << c.line;
+    EXPECT_EQ(settings.LogLevel.Name(), c.name) << c.line;
+    EXPECT_EQ(settings.LogLevel.Logs(), c.loggingOn) << c.line;
+    EXPECT_EQ(settings.LogLevel.LogsSkipped(), c.logsSkipped) << c.line;
     EXPECT_EQ(t.log.LoggingOn(), c.loggingOn) << c.line;
     // The queue holds "Loaded configuration file:" unless logging went off.
     EXPECT_EQ(zephanor::testing::Queued(t.log).size(), c.loggingOn ? 1u : 0u) << c.line;
@@ -390,7 +399,8 @@ TEST(ReadConfigurationTest, LogLevel) {
   ASSERT_EQ(zephanor::testing::Queued(t.log).size(), 2u);
   EXPECT_EQ(zephanor::testing::Queued(t.log)[1].text,
             "LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
-  EXPECT_EQ(settings.LogLevel, 1);
+  EXPECT_EQ(settings.LogLevel.Name(), "Normal");
+  EXPECT_FALSE(settings.LogLevel.Given());
 }
 
 }  // namespace

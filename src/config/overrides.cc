@@ -22,20 +22,20 @@ constexpr long long kMaxLogSizeK = 195312;  // 200000000 bytes
 
 // The value of /N= or /W= (or of its long option, which goes first), or
 // nothing when neither is given. An empty value halts the run.
-bool TakePathSwitch(screen::OutputPort& port, std::string_view cmdLine, const char* sw,
-                    const std::string& option, const char* missingText, std::string& path) {
+std::optional<std::string> TakePathSwitch(screen::OutputPort& port, std::string_view cmdLine,
+                                          const char* sw, const std::string& option,
+                                          const char* missingText) {
   using namespace std::string_literals;
   const core::SwitchValue v =
       option.empty() ? core::FindSwitch(cmdLine, sw) : core::SwitchValue{true, option};
-  if (!v.found) return false;
-  path = v.value;
-  if (path.empty()) {
+  if (!v.found) return std::nullopt;
+  if (v.value.empty()) {
     port.Bullet(screen::kBlinkingLightRed);
     port.Print(screen::kLightCyan, missingText);
     port.EndLine();
     throw core::HaltRequest{"no path given after "s + sw};
   }
-  return true;
+  return v.value;
 }
 
 void EnsureBackslash(std::string& path) {
@@ -114,45 +114,31 @@ void SummaryLineLogged(console::Io& io, const std::string& text) {
   io.log.QueueReportLine(text);
 }
 
-// Levels above 2 switch logging off like 0 and are named as such.
-const char* LogLevelName(int level) {
-  return level >= 0 && level <= 2 ? kLogLevelNames[level] : kLogLevelNames[0];
-}
-
 }  // namespace
 
 void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::OutputPort& port) {
   if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
-  TakePathSwitch(port, cmdLine, "/N=", settings.NetmailOption,
-                 " Enter a filename, at least!  No [/N=] netmail path specified!",
-                 settings.NetmailPath);
-  if (TakePathSwitch(port, cmdLine, "/W=", settings.WriteToOption,
-                     " Enter a filename, at least!  No [/W=] WriteTo path specified!",
-                     settings.WriteToPath)) {
-    settings.WriteToActive = true;
+  if (const auto netmail =
+          TakePathSwitch(port, cmdLine, "/N=", settings.NetmailOption,
+                         " Enter a filename, at least!  No [/N=] netmail path specified!")) {
+    settings.NetmailPath = *netmail;
+  }
+  if (const auto writeTo =
+          TakePathSwitch(port, cmdLine, "/W=", settings.WriteToOption,
+                         " Enter a filename, at least!  No [/W=] WriteTo path specified!")) {
+    settings.WriteTo.Give(*writeTo);
   }
   // 0 passes here; the message scan replaces values below 2 later.
-  const long long lines = core::ReadNumber(settings.LinesToCheckStr);
-  if (lines > kMaxLinesToCheck) {
-    settings.LinesToCheck = 20;
-    settings.LinesToCheckStr = "20";
-  } else {
-    settings.LinesToCheck = static_cast<int>(lines);
-  }
+  if (settings.LinesToCheck.Value() > kMaxLinesToCheck) settings.LinesToCheck.Set(20);
 }
 
 void CheckWorkPaths(Settings& settings, WorkDirs& dirs) {
   EnsureBackslash(settings.NetmailPath);
   dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun,
                               {core::Routine::NetmailPath, core::Handler::NetmailDir}, dirs);
-  if (dirs.held || !settings.WriteToActive) return;
-  settings.WriteToDisplay = settings.WriteToPath;
-  EnsureBackslash(settings.WriteToPath);
-  // A drive's root such as "C:\" keeps its backslash in the display form.
-  if (settings.WriteToPath.size() > 3) {
-    settings.WriteToDisplay = settings.WriteToPath.substr(0, settings.WriteToPath.size() - 1);
-  }
-  dirs.writeTo = OpenAndProbe(settings.WriteToPath, true, settings.DryRun,
+  if (dirs.held || !settings.WriteTo.Active()) return;
+  settings.WriteTo.EndInBackslash();
+  dirs.writeTo = OpenAndProbe(settings.WriteTo.Path(), true, settings.DryRun,
                               {core::Routine::WriteToPath, core::Handler::WriteToDir}, dirs);
   // One handle for one directory: its lock is for the run, not the handle.
   if (dirs.writeTo && dirs.netmail && dirs.writeTo->SameAs(*dirs.netmail)) {
@@ -162,18 +148,11 @@ void CheckWorkPaths(Settings& settings, WorkDirs& dirs) {
 }
 
 void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFile) {
-  const long long kilobytes = core::ReadNumber(settings.LogSizeStr);
-  std::int64_t limit = 153600;
-  if (kilobytes < 1 || kilobytes > kMaxLogSizeK) {
-    settings.LogSizeStr = "150";
-  } else {
-    limit = 1024 * kilobytes;
-  }
-  if (!io.log.LoggingOn()) {
-    settings.PurgeNote = " (No Purge)";
-    return;
-  }
-  settings.PurgeNote = " (Purge @ " + settings.LogSizeStr + "k+)";
+  const long long kilobytes = settings.LogSize.Value();
+  if (kilobytes < 1 || kilobytes > kMaxLogSizeK) settings.LogSize.Set(150);
+  const std::int64_t limit = 1024 * settings.LogSize.Value();
+  settings.PurgesLog = io.log.LoggingOn();
+  if (!settings.PurgesLog) return;
   const std::optional<std::int64_t> purged =
       core::AtPlace({core::Routine::LogSize, core::Handler::Generic},
                     [&] { return logFile.PurgeLongerThan(limit); });
@@ -191,32 +170,36 @@ void ShowSettingsSummary(const Settings& settings, console::Io& io,
                          const console::LogFile& logFile) {
   console::LogQueue& log = io.log;
   SummaryLine(io.port, " Netmail Directory       : {" + settings.NetmailPath + "}");
-  if (settings.WriteToActive) {
-    SummaryLine(io.port, " WriteTo Directory       : {" + settings.WriteToPath + "}");
+  if (settings.WriteTo.Active()) {
+    SummaryLine(io.port, " WriteTo Directory       : {" + settings.WriteTo.Path() + "}");
   }
   if (settings.DomainAware) {
     SummaryLineLogged(io, "Domain Awareness Mode   : Engaged");
   }
   const std::string formats =
-      "Address Formats to Check:" + core::Signed(static_cast<long long>(settings.CheckFor.size())) +
-      " (First " + settings.LinesToCheckStr + " Lines)" +
-      (settings.CheckForWarned ? "(Trunc)" : "");
+      "Address Formats to Check:" +
+      core::Signed(static_cast<long long>(settings.CheckFor.entries.size())) + " (First " +
+      settings.LinesToCheck.Text() + " Lines)" + (settings.CheckFor.cut ? "(Trunc)" : "");
   SummaryLineLogged(io, formats);
 
   const std::string transit = std::string("InTransit Checking Mode : ") +
                               (settings.CheckInTransit ? "Engaged" : "Inactive");
   SummaryLineLogged(io, transit);
-  const std::size_t akas = settings.AkaNode.size();
+  const std::size_t akas = settings.AkaNode.entries.size();
+  // An AKANODE line, too, tells that the file names the system's addresses.
+  const bool originGiven = settings.Origin.Given() || akas > 0;
   const std::string primary =
-      "Primary Fidonet Address : " + settings.Origin + (settings.OriginSeen ? "" : " (Default)") +
+      "Primary Fidonet Address : " + settings.Origin.Value() + (originGiven ? "" : " (Default)") +
       "  (Aka's Used: " + (akas > 0 ? core::Bare(static_cast<long long>(akas)) : "None") + ")";
   SummaryLineLogged(io, primary);
+  const std::string purge =
+      settings.PurgesLog ? " (Purge @ " + settings.LogSize.Text() + "k+)" : " (No Purge)";
   SummaryLine(io.port, " Log Filename to Use     : " + logFile.FileName() +
-                           (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
-  const std::string levelName = LogLevelName(settings.LogLevel);
+                           (settings.LogFilePathSeen ? "" : " (Default)") + purge);
+  const std::string levelName(settings.LogLevel.Name());
   SummaryLine(io.port, " Log Output Level to Use : " + levelName +
-                           (settings.LogLevelSeen ? "" : " (Default)"));
-  if (!settings.LogLevelInvalid) log.QueueReportLine("Logging Output Level: " + levelName);
+                           (settings.LogLevel.Given() ? "" : " (Default)"));
+  if (settings.LogLevel.Logs()) log.QueueReportLine("Logging Output Level: " + levelName);
 }
 
 }  // namespace zephanor::config

@@ -62,8 +62,8 @@ TEST(ApplyOverridesTest, Switches) {
     settings.NetmailPath = "C:\\CFG";
     ApplyOverrides(settings, c.cmdLine, t.port);
     EXPECT_EQ(settings.NetmailPath, c.netmail) << c.cmdLine;
-    EXPECT_EQ(settings.WriteToPath, c.writeTo) << c.cmdLine;
-    EXPECT_EQ(settings.WriteToActive, c.writeToActive) << c.cmdLine;
+    EXPECT_EQ(settings.WriteTo.Path(), c.writeTo) << c.cmdLine;
+    EXPECT_EQ(settings.WriteTo.Active(), c.writeToActive) << c.cmdLine;
     EXPECT_EQ(settings.DebugMode, c.debug) << c.cmdLine;
   }
 }
@@ -93,10 +93,10 @@ TEST(ApplyOverridesTest, ValueChecks) {
   for (const Case& c : cases) {
     Settings settings;
     TestIo t;
-    settings.LinesToCheckStr = c.linesStr;
+    settings.LinesToCheck.Read(c.linesStr);
     ApplyOverrides(settings, "*", t.port);
-    EXPECT_EQ(settings.LinesToCheck, c.lines) << c.linesStr;
-    EXPECT_EQ(settings.LinesToCheckStr, c.shownAs) << c.linesStr;
+    EXPECT_EQ(settings.LinesToCheck.Value(), c.lines) << c.linesStr;
+    EXPECT_EQ(settings.LinesToCheck.Text(), c.shownAs) << c.linesStr;
   }
 }
 
@@ -108,15 +108,14 @@ TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
   dir.Write("out/keep.txt", "");
   dir.Write("TEMP.$$$", "someone else's");
   settings.NetmailPath = here;
-  settings.WriteToPath = here + "\\OUT";
-  settings.WriteToActive = true;
+  settings.WriteTo.Give(here + "\\OUT");
   WorkDirs dirs;
   CheckWorkPaths(settings, dirs);
   ASSERT_TRUE(dirs.netmail && dirs.WriteTo());
   EXPECT_EQ(dirs.held, nullptr);
   EXPECT_EQ(settings.NetmailPath, here + "\\");
-  EXPECT_EQ(settings.WriteToPath, here + "\\OUT\\");
-  EXPECT_EQ(settings.WriteToDisplay, here + "\\OUT");
+  EXPECT_EQ(settings.WriteTo.Path(), here + "\\OUT\\");
+  EXPECT_EQ(settings.WriteTo.Display(), here + "\\OUT");
   EXPECT_EQ(dir.Read("TEMP.$$$"), "someone else's");
   EXPECT_FALSE(dir.Exists("out/temp.$$$"));
   EXPECT_FALSE(dir.Exists("out/TEMP.$$$"));
@@ -131,13 +130,12 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
     Settings settings;
     TestIo t;
     settings.NetmailPath = "Q:\\NETMAIL\\";
-    settings.WriteToPath = path;
-    settings.WriteToActive = true;
+    settings.WriteTo.Give(path);
     WorkDirs dirs;
     CheckWorkPaths(settings, dirs);
     EXPECT_EQ(dirs.writeToIsNetmail, std::string(path) != "Q:\\") << path;
     const std::string want = std::string(path) == "Q:\\" ? "Q:\\" : "Q:\\NETMAIL";
-    EXPECT_EQ(settings.WriteToDisplay, want) << path;
+    EXPECT_EQ(settings.WriteTo.Display(), want) << path;
   }
   EXPECT_FALSE(dir.Exists("temp.$$$"));
 }
@@ -166,8 +164,7 @@ TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
     Settings settings;
     TestIo t;
     settings.NetmailPath = c.netmail;
-    settings.WriteToPath = c.writeTo;
-    settings.WriteToActive = !c.writeTo.empty();
+    if (!c.writeTo.empty()) settings.WriteTo.Give(c.writeTo);
     WorkDirs dirs;
     EXPECT_EQ(FailureOf([&] { CheckWorkPaths(settings, dirs); }), c.failure) << c.name;
   }
@@ -206,15 +203,15 @@ TEST(PrepareLogSizeTest, ThresholdAndNote) {
     const char* sizeStr;
     bool loggingOn;
     std::uintmax_t bytes;
-    const char* note;
+    const char* shownAs;  // in the summary's purge note
   } cases[] = {
-      {"0", true, 153600, " (Purge @ 150k+)"},
-      {"999999", true, 153600, " (Purge @ 150k+)"},
-      {"195312", true, 199999488, " (Purge @ 195312k+)"},
-      {"195313", true, 153600, " (Purge @ 150k+)"},
-      {"0200", true, 204800, " (Purge @ 0200k+)"},
-      {"1", true, 1024, " (Purge @ 1k+)"},
-      {"200", false, 0, " (No Purge)"},
+      {"0", true, 153600, "150"},
+      {"999999", true, 153600, "150"},
+      {"195312", true, 199999488, "195312"},
+      {"195313", true, 153600, "150"},
+      {"0200", true, 204800, "0200"},
+      {"1", true, 1024, "1"},
+      {"200", false, 0, "200"},
   };
   ScratchDir dir;
   for (const Case& c : cases) {
@@ -225,13 +222,14 @@ TEST(PrepareLogSizeTest, ThresholdAndNote) {
     // A log just over the limit: purged by the check while logging is on.
     dir.Write("zephanor.log", "");
     std::filesystem::resize_file(dir.File("zephanor.log"), c.bytes + 1);
-    settings.LogSizeStr = c.sizeStr;
+    settings.LogSize.Read(c.sizeStr);
     PrepareLogSize(settings, t.io, t.logFile);
-    EXPECT_EQ(settings.PurgeNote, c.note) << c.sizeStr;
+    EXPECT_EQ(settings.PurgesLog, c.loggingOn) << c.sizeStr;
+    EXPECT_EQ(settings.LogSize.Text(), c.shownAs) << c.sizeStr;
     EXPECT_EQ(dir.Exists("zephanor.log"), !c.loggingOn) << c.sizeStr;
     // The limit itself.
     if (c.loggingOn) {
-      settings.LogSizeStr = c.sizeStr;
+      settings.LogSize.Read(c.sizeStr);
       EXPECT_FALSE(PurgesAt(settings, t, dir, c.bytes)) << c.sizeStr;
       EXPECT_TRUE(PurgesAt(settings, t, dir, c.bytes + 1)) << c.sizeStr;
     }
@@ -249,8 +247,8 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
       {"defaults",
        [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "\\";
-         s.CheckFor = {"REPLY-TO:"};
-         s.PurgeNote = " (Purge @ 150k+)";
+         s.CheckFor.entries = {"REPLY-TO:"};
+         s.PurgesLog = true;
          log.SetFileName("(Deactivated)");
        },
        {"\xFE Netmail Directory       : {\\}", "\xFE Address Formats to Check: 1 (First 20 Lines)",
@@ -264,21 +262,18 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
       {"everything set",
        [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "C:\\MAIL\\NETMAIL\\";
-         s.WriteToPath = "C:\\";
-         s.WriteToActive = true;
+         s.WriteTo.Give("C:\\");
          s.DomainAware = true;
-         s.CheckFor = std::vector<std::string>(10, "REPLY-TO:");
-         s.CheckForWarned = true;
-         s.LinesToCheckStr = "0";
+         s.CheckFor = {std::vector<std::string>(10, "REPLY-TO:"), true};
+         s.LinesToCheck.Read("0");
          s.CheckInTransit = true;
-         s.Origin = "1:234/567";
-         s.OriginSeen = true;
-         s.AkaNode = {"2:3/4", "5:6/7"};
+         s.Origin.Give("1:234/567");
+         s.AkaNode.entries = {"2:3/4", "5:6/7"};
          s.LogFilePathSeen = true;
          log.SetFileName("C:\\LOGS\\ZEPHANOR.LOG");
-         s.PurgeNote = " (Purge @ 0200k+)";
-         s.LogLevel = 2;
-         s.LogLevelSeen = true;
+         s.LogSize.Read("0200");
+         s.PurgesLog = true;
+         s.LogLevel.Read("2");
        },
        {"\xFE Netmail Directory       : {C:\\MAIL\\NETMAIL\\}",
         "\xFE WriteTo Directory       : {C:\\}", "\xFE Domain Awareness Mode   : Engaged",
@@ -293,14 +288,10 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
       {"logging off by level 7",
        [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "C:\\NET\\";
-         s.CheckFor = {"REPLY-TO:"};
-         s.OriginSeen = true;  // AKANODE lines only
-         s.AkaNode = {"2:3/4"};
-         s.PurgeNote = " (No Purge)";
+         s.CheckFor.entries = {"REPLY-TO:"};
+         s.AkaNode.entries = {"2:3/4"};  // AKANODE lines only: the address is no default
          log.SetFileName("C:\\Z\\ZEPHANOR.LOG");
-         s.LogLevel = 7;
-         s.LogLevelSeen = true;
-         s.LogLevelInvalid = true;
+         s.LogLevel.Read("7");
        },
        {"\xFE Netmail Directory       : {C:\\NET\\}",
         "\xFE Address Formats to Check: 1 (First 20 Lines)",

@@ -36,7 +36,7 @@ bool Run::CheckHelpAndVersion(const std::string& commandTail) {
   session.CmdLine += "*";
   if (help || Contains(session.CmdShown, "/?") || Contains(session.CmdShown, "/HELP")) {
     errors.SetRoutine(core::Routine::Help);
-    console::ShowHelp(port, settings.CfgFileName);
+    console::ShowHelp(port, config::kCfgFileName);
     return EndScreen(port);
   }
   if (Contains(session.CmdShown, "/V")) {
@@ -94,7 +94,7 @@ void Run::CheckCommandLine() {
 
 void Run::FindMainDirectory() {
   port.SetColour(screen::kLightGrey);
-  settings.CfgPath = settings.CfgFileName;
+  settings.CfgPath = std::string(config::kCfgFileName);
   const std::string written = platform::EnvironmentValue(std::string(core::kProgName));
   session.SysopText += written + "\n";
   std::string dir = core::UpperCase(written);

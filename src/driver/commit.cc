@@ -52,8 +52,8 @@ std::optional<core::Failure> Run::StageMessage() {
     const std::string& name = session.CurrentMsgFile();
     try {
       const std::string bytes =
-          message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin, clock);
-      const std::size_t id = settings.WriteToActive
+          message::FormattedMessage(msg.msg, msg.replyAddress, settings.Origin.Value(), clock);
+      const std::size_t id = settings.WriteTo.Active()
                                  ? batch.WriteTo(*dirs.WriteTo(), msg.output.name, *dirs.netmail,
                                                  name, msg.identity, bytes)
                                  : batch.Replace(*dirs.netmail, name, msg.identity, bytes);

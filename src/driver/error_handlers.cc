@@ -120,8 +120,8 @@ void Run::Handle(const core::Failure& failure) {
       port.Print(screen::kLightCyan, " Attempted CONFIG search in current and default paths...");
       port.EndLine();
       port.Bullet(screen::kLightRed);
-      port.Print(screen::kLightCyan,
-                 " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
+      port.Print(screen::kLightCyan, " Consult QORM.DOC or run VERIZERA.EXE to create " +
+                                         std::string(config::kCfgFileName) + "!");
       port.EndLine();
       session.RunAborted = true;
       Diagnose(cfgAskedFailure_.empty() ? FailureText() : cfgAskedFailure_);
@@ -235,7 +235,7 @@ void Run::VerifyWriteToAndEnd() {
 
 // Offered when the WriteTo directory cannot be found; always ends the run.
 void Run::WriteToCreatePrompt() {
-  const std::string& display = settings.WriteToDisplay;
+  const std::string& display = settings.WriteTo.Display();
   ReportError();
   const std::string cause =
       errors.FailedCause().empty() ? ErrNumText(errors.State()) : errors.FailedCause();

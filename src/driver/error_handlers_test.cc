@@ -288,7 +288,8 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     if (c.made == kBlocked) dir.Write("out", "a file");
     RunUnderTest t;
     driver::Run& run = t.run;
-    RunRecords(run).settings.WriteToDisplay = "OUT";
+    RunRecords(run).settings.WriteTo.Give("OUT");
+    RunRecords(run).settings.WriteTo.EndInBackslash();
     KeysFromPipe input(c.keys);
     EXPECT_EQ(
         Handled(run, core::dos::kPathNotFound, {core::Routine::WriteToPath, Handler::WriteToDir}),

@@ -52,7 +52,7 @@ TEST(LoadConfigurationTest, ChoosesTheFile) {
     SCOPED_TRACE(c.cmdLine);
     RunAtConfiguration t(c.cmdLine, c.mainDir);
     t.run.LoadConfiguration();
-    EXPECT_EQ(RunRecords(t.run).settings.Origin, c.origin);
+    EXPECT_EQ(RunRecords(t.run).settings.Origin.Value(), c.origin);
     EXPECT_EQ(RunRecords(t.run).settings.CfgPath, c.cfgPath);
     std::string shown = "\n";
     if (!c.firstAttempt.empty()) {

@@ -37,10 +37,10 @@ class ScanMessageTest : public ::testing::Test {
     run.emplace(*port, RunClock());
     rec().log.Start();
     settings().NetmailPath = "NETMAIL\\";
-    settings().CheckFor = {"REPLY-TO:"};
+    settings().CheckFor.entries = {"REPLY-TO:"};
     rec().session.MsgFiles = {"5.msg"};
     rec().session.MsgIndex = 1;
-    rec().session.LinesToCheck = settings().LinesToCheck;
+    rec().session.LinesToCheck = static_cast<int>(settings().LinesToCheck.Value());
     rec().errors.SetRoutine(core::Routine::MessageLoop);
     port->Model().SetWindow(1, 1, 25, 70);
   }
@@ -48,8 +48,8 @@ class ScanMessageTest : public ::testing::Test {
   // settings opened as they are now, and puts what it staged in place.
   void Work() {
     rec().dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
-    if (settings().WriteToActive)
-      rec().dirs.writeTo = platform::OpenDirectory(settings().WriteToPath);
+    if (settings().WriteTo.Active())
+      rec().dirs.writeTo = platform::OpenDirectory(settings().WriteTo.Path());
     run->ScanMessage();
   }
   void Run(const std::string& bytes) {
@@ -108,7 +108,7 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
 
 TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
   settings().RemoveList = {"\x01TID"};
-  settings().ReplaceWithSpaceSeen = true;
+  settings().ReplaceWithSpace.Give("._");
   Run(Message("\x01TID: tosser 1\rReply-To: a@b\rBye\r", Header("Ann", "John.Doe_Jr")));
   EXPECT_EQ(Row(4), "To  : John Doe Jr" + std::string(32, ' ') + "Time: 12:34:56");
   EXPECT_EQ(Row(7), "TAGGED: \"\x01TID: tosser 1\"");
@@ -302,10 +302,10 @@ class FixtureTest : public ScanMessageTest {
   void SetUp() override {
     ScanMessageTest::SetUp();
     config::Settings& s = settings();
-    s.Origin = "2:250/1";
-    s.AkaNode = {"2:250/10"};
+    s.Origin.Give("2:250/1");
+    s.AkaNode.entries = {"2:250/10"};
     s.CheckInTransit = true;
-    s.ReplaceWithSpaceSeen = true;
+    s.ReplaceWithSpace.Give("._");
     s.NoFormatList = {
         "\x01"
         "FLAGS NOREPLY"};
@@ -392,8 +392,7 @@ class WriteToTest : public ScanMessageTest {
     ScanMessageTest::SetUp();
     std::filesystem::create_directory(dir.File("out"));
     dir.Write("netmail/5.msg", incoming);
-    settings().WriteToPath = "OUT\\";
-    settings().WriteToActive = true;
+    settings().WriteTo.Give("OUT\\");
   }
   const std::string incoming = Message("\x01REPLYADDR a@b\rHi\r");
 };

@@ -39,7 +39,7 @@ void Run::StartUp() {
 void Run::StartSession() {
   errors.SetRoutine(core::Routine::StartSession);
   session.DebugMode = settings.DebugMode;
-  session.LinesToCheck = settings.LinesToCheck;
+  session.LinesToCheck = static_cast<int>(settings.LinesToCheck.Value());
   port.EndLine();
   port.EndLine();
   port.Print(std::string(1, screen::kBullet) + " Executing session activity...");
@@ -57,8 +57,8 @@ void Run::StartSession() {
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
   port.Print(screen::kLightCyan, " " + opening);
   Log(opening);
-  if (settings.WriteToActive) {
-    Log("Routing Processed Mail to: {" + settings.WriteToPath + "}");
+  if (settings.WriteTo.Active()) {
+    Log("Routing Processed Mail to: {" + settings.WriteTo.Path() + "}");
   }
 
   errors.Install(core::Handler::DirScan);
@@ -160,7 +160,7 @@ void Run::CheckStop() {
 void Run::MessageLoop() {
   errors.SetRoutine(core::Routine::MessageLoop);
   errors.Install(core::Handler::Generic);
-  if (settings.WriteToActive) {
+  if (settings.WriteTo.Active()) {
     NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
     LogPoint();
   }

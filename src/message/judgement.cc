@@ -62,7 +62,7 @@ void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
   // is looked up ahead.
   const int scanLines = in.linesToCheck < 2 ? kDefaultLinesToCheck : in.linesToCheck;
   j.msg.MsgCharset = CharsetKludge(reader.ScanWindowAhead(scanLines));
-  if (in.settings.ReplaceWithSpaceSeen) ReplaceInToName(in.settings, j.msg);
+  if (in.settings.ReplaceWithSpace.Given()) ReplaceInToName(in.settings, j.msg);
   j.headerRead = true;
   if (in.linesToCheck < 2) {
     j.linesToCheck = kDefaultLinesToCheck;
@@ -117,7 +117,7 @@ Judgement JudgeMessage(const MessageInput& in) {
 
 void ReplaceInToName(const config::Settings& settings, MessageRecord& msg) {
   for (char& c : msg.MsgTo) {
-    if (settings.ReplaceWithSpace.find(c) != std::string::npos) c = ' ';
+    if (settings.ReplaceWithSpace.Value().find(c) != std::string::npos) c = ' ';
   }
   msg.MsgLines[0].replace(36, 36, msg.MsgTo);
 }

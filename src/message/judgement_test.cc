@@ -30,13 +30,13 @@ struct Judged {
   std::int64_t now = kLater;
 
   Judged() {
-    settings.CheckFor = {"REPLY-TO:"};
-    settings.Origin = "2:250/1";
+    settings.CheckFor.entries = {"REPLY-TO:"};
+    settings.Origin.Give("2:250/1");
   }
   Judgement Of(const std::string& bytes) {
     netmail.PutFile("5.MSG", bytes);
     const std::string name = "5.MSG";
-    return JudgeMessage({settings, netmail, settings.WriteToActive ? &writeTo : nullptr, name,
+    return JudgeMessage({settings, netmail, settings.WriteTo.Active() ? &writeTo : nullptr, name,
                          linesToCheck, lastNumber, now, kLoop});
   }
 };
@@ -167,11 +167,11 @@ TEST(JudgementTest, ATaggedLineLeavesTheFormattedMessage) {
 
 TEST(JudgementTest, TheToNameChangeIsPartOfTheJudgement) {
   Judged judged;
-  judged.settings.ReplaceWithSpaceSeen = true;
+  judged.settings.ReplaceWithSpace.Give("._");
   const Judgement j = judged.Of(Message("\x01REPLYADDR a@b\r", Header("Ann", "John.Doe_Jr")));
   EXPECT_EQ(FieldText(j.msg.MsgTo), "John Doe Jr");
   EXPECT_EQ(j.msg.MsgLines[0].substr(36, 12), std::string("John Doe Jr\0", 12));
-  judged.settings.ReplaceWithSpaceSeen = false;
+  judged.settings.ReplaceWithSpace = config::GivenText("._");
   EXPECT_EQ(
       FieldText(judged.Of(Message("\x01REPLYADDR a@b\r", Header("Ann", "John.Doe_Jr"))).msg.MsgTo),
       "John.Doe_Jr");
@@ -198,7 +198,7 @@ TEST(JudgementTest, HowFarAMessageThatFailsGets) {
   }
   {
     Judged judged;  // no WriteTo number left: the directory's fault
-    judged.settings.WriteToActive = true;
+    judged.settings.WriteTo.Give("");
     judged.lastNumber = std::numeric_limits<std::int64_t>::max();
     const Judgement j = judged.Of(Message("\x01REPLYADDR a@b\r"));
     ASSERT_TRUE(j.failure);
@@ -235,7 +235,7 @@ TEST(JudgementTest, AMessageStillInWritingWaitsOnlyWhereTheRunWouldChangeIt) {
   };
   for (const auto& c : cases) {
     Judged judged;
-    judged.settings.WriteToActive = true;
+    judged.settings.WriteTo.Give("");
     judged.lastNumber = 41;
     judged.now = 0;  // a moment after the directory in memory wrote the file
     const Judgement j = judged.Of(c.bytes);
@@ -286,8 +286,7 @@ TEST(JudgementTest, ScanWindowAndOutputOfTheRun) {
     EXPECT_EQ(j.linesToCheck, 10);
   }
   Judged judged;  // WriteTo mode: the next number after the last one
-  judged.settings.WriteToActive = true;
-  judged.settings.WriteToPath = "OUT\\";
+  judged.settings.WriteTo.Give("OUT\\");
   judged.lastNumber = 41;
   judged.writeTo.PutFile("42.MSG", "x");
   const Judgement j = judged.Of(Message("\x01REPLYADDR a@b\r"));

@@ -36,9 +36,9 @@ std::vector<std::string> StudyWriteTo(const platform::Directory& writeTo) {
 
 Output ChooseOutput(const config::Settings& settings, const platform::Directory* writeTo,
                     const std::string& fileName, std::int64_t last) {
-  if (!settings.WriteToActive) return {settings.NetmailPath, fileName, last};
+  if (!settings.WriteTo.Active()) return {settings.NetmailPath, fileName, last};
   const std::int64_t n = NextFreeNumber(*writeTo, last);
-  return {settings.WriteToPath, core::Bare(n) + ".MSG", n};
+  return {settings.WriteTo.Path(), core::Bare(n) + ".MSG", n};
 }
 
 std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after) {

@@ -68,8 +68,7 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
     std::filesystem::create_directory(dir.File("out"));
     for (const auto& name : c.files) dir.Write("out/" + name, "x");
     MessageFixture f;
-    f.settings.WriteToPath = "OUT\\";
-    f.settings.WriteToActive = true;
+    f.settings.WriteTo.Give("OUT\\");
     const std::int64_t highest = FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io);
     EXPECT_EQ(f.Row(1),
               std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
@@ -86,8 +85,7 @@ TEST(NumberingTest, MoreThan2002NamesHalt) {
   zephanor::testing::ScratchDir dir;
   for (int i = 1; i <= 2003; ++i) dir.Write("out/" + std::to_string(i) + ".msg", "");
   MessageFixture f;
-  f.settings.WriteToPath = "OUT\\";
-  f.settings.WriteToActive = true;
+  f.settings.WriteTo.Give("OUT\\");
   // Subscript out of range, for the generic handler, in the report routine
   // that logged the study.
   EXPECT_EQ(FailureOf([&] { FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io); }),

@@ -113,7 +113,7 @@ std::string FormattedLine(const config::Settings& settings, const Judgement& j,
                           const std::string& fileName) {
   std::string line =
       "Formatted: {" + fileName + "}" + j.TruncNote() + " {From:" + j.replyAddress + "}";
-  if (settings.WriteToActive) line += " (" + j.output.name + ")";
+  if (settings.WriteTo.Active()) line += " (" + j.output.name + ")";
   return line;
 }
 
@@ -173,13 +173,13 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
   io.port.Print(" {To:");
   io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);
   io.port.Print("}" + reason);
-  if (shown.settings.LogLevel < 2) {
+  if (shown.settings.LogLevel.LogsSkipped()) {
     io.log.QueueReportLine(SkippedLine(shown.fileName, toName, reason), console::LogKind::Message);
   }
 }
 
 void ShowOutputName(const MessageShown& shown, OutputPort& port) {
-  if (!shown.judgement.Formatted() || !shown.settings.WriteToActive) return;
+  if (!shown.judgement.Formatted() || !shown.settings.WriteTo.Active()) return;
   port.Print(" (" + shown.judgement.output.name + ")");
   port.EndLine();
 }

@@ -85,13 +85,13 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
   {
     MessageFixture f;
     SetUpOutcome(f, Outcome::kNothingMatched);
-    f.settings.LogLevel = 2;
+    f.settings.LogLevel.Read("2");
     Show(f);
     EXPECT_TRUE(zephanor::testing::Queued(f.io.log).empty());
   }
   MessageFixture f;
   SetUpOutcome(f, Outcome::kFormatted);
-  f.settings.LogLevel = 2;
+  f.settings.LogLevel.Read("2");
   f.msg.replyAddress = "a@b";
   Show(f);
   EXPECT_EQ(Result(f), " From {a@b}, (Saved)");
@@ -102,7 +102,7 @@ TEST(PresenterTest, ReducedLogLevelLogsOnlyFormatted) {
 TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
   MessageFixture f;
   SetUpOutcome(f, Outcome::kFormatted);
-  f.settings.WriteToActive = true;
+  f.settings.WriteTo.Give("");
   f.msg.replyAddress = "a@b";
   f.msg.scan.taggedCount = 2;
   f.msg.output.name = "43.MSG";
@@ -118,7 +118,7 @@ TEST(PresenterTest, FormattedInWriteToModeWithRemovedLines) {
 TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
   MessageFixture f;
   f.msg.inWriting = true;
-  f.settings.LogLevel = 2;
+  f.settings.LogLevel.Read("2");
   Show(f);
   EXPECT_EQ(zephanor::testing::ScreenRow(f.io.port.Model(), 1) + f.Row(2),
             "\xFE Opening Netmail: {5.MSG} (20 Lines to Check)... Still being written, left for "

@@ -82,7 +82,7 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, std::str
   }
   for (std::size_t m = 0; m < markers.size(); ++m) {
     if (Contains(upper, markers[m])) {
-      TakeAddress(v, line, settings.CheckFor[m]);
+      TakeAddress(v, line, settings.CheckFor.entries[m]);
       return true;
     }
   }
@@ -97,8 +97,9 @@ Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
   v.place = {core::Routine::JudgeKludges, place.handler};
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
   std::vector<std::string> markers;
-  markers.reserve(settings.CheckFor.size());
-  for (const std::string& marker : settings.CheckFor) markers.push_back(core::UpperCase(marker));
+  markers.reserve(settings.CheckFor.entries.size());
+  for (const std::string& marker : settings.CheckFor.entries)
+    markers.push_back(core::UpperCase(marker));
   // Each line is upper-cased once: the first REPLYADDR line is noted on the
   // way, for when no test settles the message.
   int replyAddr = 0;
@@ -123,8 +124,8 @@ bool IsNoFormat(const config::Settings& settings, std::string_view line) {
 
 Outcome CheckOwnAddress(const config::Settings& settings, std::string_view originId) {
   const std::string upper = core::UpperCase(originId);
-  if (ContainsFollowed(upper, settings.Origin)) return Outcome::kOwnAddress;
-  for (const std::string& aka : settings.AkaNode) {
+  if (ContainsFollowed(upper, settings.Origin.Value())) return Outcome::kOwnAddress;
+  for (const std::string& aka : settings.AkaNode.entries) {
     if (ContainsFollowed(upper, aka)) return Outcome::kOwnAka;
   }
   return Outcome::kPending;

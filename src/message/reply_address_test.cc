@@ -12,9 +12,9 @@ namespace {
 // The settings of these tests.
 config::Settings Settings() {
   config::Settings settings;
-  settings.CheckFor = {"REPLY-TO:", "FROM:"};
-  settings.Origin = "1:234/56";
-  settings.AkaNode = {"2:250/1"};
+  settings.CheckFor.entries = {"REPLY-TO:", "FROM:"};
+  settings.Origin.Give("1:234/56");
+  settings.AkaNode.entries = {"2:250/1"};
   settings.NoFormatList = {"\x01PID: BADTOSS"};
   return settings;
 }
@@ -113,7 +113,7 @@ TEST(CheckOwnAddressTest, AddressFollowedByBlankOrAt) {
   for (const auto& c : cases)
     EXPECT_EQ(CheckOwnAddress(Settings(), c.originId), c.result) << c.originId;
   config::Settings unknown = Settings();
-  unknown.Origin = "Unknown";
+  unknown.Origin.Give("Unknown");
   EXPECT_EQ(CheckOwnAddress(unknown, "unknown 1a2b"), Outcome::kPending);
   // The own-address test is routine 24, the first pass routine 21.
   EXPECT_EQ(JudgeKludges(Settings(), Message({"\x01MSGID: 1:234/567 1a"}), kScanned).place.routine,
