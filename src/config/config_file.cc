@@ -191,7 +191,8 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   core::ErrorModel& errors = io.errors;
   errors.SetRoutine(core::Routine::ConfigRead);
   errors.Install(core::Handler::ConfigReading);
-  io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
+  io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath,
+                         console::LogKind::Session, settings.CfgPath);
   settings.CfgLineCount = 0;
   settings.CfgText.clear();
   settings.CheckFor.clear();

@@ -29,6 +29,10 @@ struct LogEntry {
   // Where its first line stands among the lines of the log file the queue
   // holds, from 1: the file continues a long line only from the third on.
   std::size_t position = 1;
+  // The same text with the path it names in the host's form (/var/spool/...
+  // for C:\VAR\SPOOL\...), for a sink that names host paths; empty when the
+  // text names none or no such sink is written.
+  std::string hostText = {};
 };
 
 // Where written entries go: the log file, and what else keeps the log.
@@ -38,6 +42,9 @@ class LogSink {
   // Takes one write of the queue, oldest entry first; a failure throws
   // core::DosError.
   virtual void Write(const std::vector<LogEntry>& batch) = 0;
+  // True for a sink that names paths as the host does, so that the queue
+  // gives its entries their hostText.
+  virtual bool NamesHostPaths() const { return false; }
 };
 
 }  // namespace zephanor::console

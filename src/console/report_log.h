@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,17 @@ class LogQueue {
   bool LoggingOn() const { return loggingOn_; }
 
   // Queues the text as an entry of the kind, with the time (none for the
-  // run's very first line). Does nothing while logging is off.
-  void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session);
+  // run's very first line). Does nothing while logging is off. The DOS path
+  // the text names, if any, is given apart for the sinks that name host
+  // paths.
+  void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session,
+                       const std::string& namedPath = {});
+  // From now on an entry that names a DOS path gets its hostText, the path
+  // in it replaced by what hostPathOf gives for it. Without it, no path is
+  // looked up on disk.
+  void NameHostPaths(std::function<std::string(const std::string&)> hostPathOf) {
+    hostPathOf_ = std::move(hostPathOf);
+  }
   // True once the entries fill 500 lines of the log file: the run writes
   // the queue then.
   bool Full() const { return fileLines_ >= kFull; }
@@ -48,6 +58,7 @@ class LogQueue {
  private:
   core::ErrorModel& errors_;
   const platform::Clock& clock_;
+  std::function<std::string(const std::string&)> hostPathOf_;
   std::vector<LogEntry> queue_;
   std::size_t fileLines_ = 0;  // the log file's lines the entries take
   bool loggingOn_ = false;
@@ -55,8 +66,10 @@ class LogQueue {
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,
-// in light cyan, and queues the same text for the log.
-void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text);
+// in light cyan, and queues the same text for the log (naming the DOS path,
+// if any, as QueueReportLine does).
+void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text,
+                const std::string& namedPath = {});
 
 // What every part that reports needs: the port, the log queue and the error
 // model.

@@ -5,6 +5,7 @@
 // touches; what it tells goes to the port it is given. It is also the error model's handler table:
 // only the run decides to halt or end.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ class Run final : public core::HandlerTable {
     bool dryRun = false;
   };
   void TakeLongOptions(const LongOptions& options);
+  // One more place the log is written to beside the log file (the system
+  // log), from the run's start on.
+  void AddLogSink(std::unique_ptr<console::LogSink> sink);
 
   // Runs one whole session for the command tail and returns the exit code
   // (0, 1, 2 or 3). A failure with error trapping off is named in
@@ -103,7 +107,10 @@ class Run final : public core::HandlerTable {
 
   // --- The log (run_end.cc) -------------------------------------------------
   // Queues a line of the run's own and writes the queue where it fills.
-  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session);
+  // A text that names a DOS path gives it apart, for the sinks that name
+  // host paths.
+  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session,
+           const std::string& namedPath = {});
   // The 500-line point: a full queue is written (shown as dumped), after the
   // commit, so that the log never names as formatted a message that is only
   // staged; without a log file it is only emptied. trap as for the commit.
@@ -127,6 +134,7 @@ class Run final : public core::HandlerTable {
   core::ErrorModel errors;
   console::LogQueue log{errors, clock};
   console::LogFile logFile;
+  std::vector<std::unique_ptr<console::LogSink>> otherSinks_;
   console::Io io{port, log, errors};
   message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
@@ -145,11 +153,13 @@ class Run final : public core::HandlerTable {
   void CheckStop();
   void DebugPause();
   void DeleteOwnSemaphore();
+  // Writes a batch of the queue to the sinks other than the log file.
+  void WriteOtherSinks(const std::vector<console::LogEntry>& batch);
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
   // Shows the text as a line of its own behind a bullet of the given
   // colour, in light cyan, and logs it as a session error.
-  void ShowAndLog(int bulletColour, const std::string& text);
+  void ShowAndLog(int bulletColour, const std::string& text, const std::string& namedPath = {});
   [[noreturn]] void ConfigReadingFailed();
   [[noreturn]] void WriteToCreatePrompt();
   [[noreturn]] void VerifyWriteToAndEnd();

@@ -3,7 +3,9 @@
 // exit code.
 
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "core/dos_error.h"
 #include "core/error_text.h"
@@ -24,8 +26,8 @@ std::string CauseOf(const core::DosError& e) {
 
 }  // namespace
 
-void Run::Log(const std::string& text, console::LogKind kind) {
-  log.QueueReportLine(text, kind);
+void Run::Log(const std::string& text, console::LogKind kind, const std::string& namedPath) {
+  log.QueueReportLine(text, kind, namedPath);
   LogPoint();
 }
 
@@ -34,7 +36,7 @@ void Run::LogPoint(bool trap) {
   CommitMessages(trap);
   // Without a log file the queue is only emptied, as at every write.
   if (!logFile.Kept()) {
-    log.Take();
+    WriteOtherSinks(log.Take());
     return;
   }
   port.SetColour(screen::kLightBlue);
@@ -49,13 +51,16 @@ void Run::WriteLogQueue() {
   errors.SetRoutine(core::Routine::WriteLogQueue);
   if (!log.LoggingOn() || log.Empty()) return;
   if (!logFile.Kept()) {
-    log.Take();
+    WriteOtherSinks(log.Take());
     return;
   }
   port.EndLine();
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Writing LOG QUE for this session...");
   const std::vector<console::LogEntry> batch = log.Take();
+  // First, so that a log file that cannot be written loses its batch there
+  // only.
+  WriteOtherSinks(batch);
   // The log-file handler covers only this write; the one in force is put
   // back after it, so that a later failure (a message that cannot be read,
   // say) is not taken for a log-file failure.
@@ -70,6 +75,19 @@ void Run::WriteLogQueue() {
   errors.Install(previous);
   port.Print(screen::kLightCyan, "Done!");
   port.EndLine();
+}
+
+void Run::AddLogSink(std::unique_ptr<console::LogSink> sink) {
+  if (sink->NamesHostPaths()) {
+    log.NameHostPaths([this](const std::string& dosPath) { return OnDisk(dosPath); });
+  }
+  otherSinks_.push_back(std::move(sink));
+}
+
+void Run::WriteOtherSinks(const std::vector<console::LogEntry>& batch) {
+  // A dry run keeps no log anywhere.
+  if (settings.DryRun) return;
+  for (const auto& sink : otherSinks_) sink->Write(batch);
 }
 
 std::string Run::ElapsedText() const {

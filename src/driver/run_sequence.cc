@@ -56,9 +56,10 @@ void Run::StartSession() {
   port.Bullet(screen::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
   port.Print(screen::kLightCyan, " " + opening);
-  Log(opening);
+  Log(opening, console::LogKind::Session, settings.NetmailPath);
   if (settings.WriteToActive) {
-    Log("Routing Processed Mail to: {" + settings.WriteToPath + "}");
+    Log("Routing Processed Mail to: {" + settings.WriteToPath + "}", console::LogKind::Session,
+        settings.WriteToPath);
   }
 
   errors.Install(core::Handler::DirScan);

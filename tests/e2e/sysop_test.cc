@@ -197,7 +197,7 @@ TEST(LongOptionsTest, HelpNamesEveryOptionVariableAndExitCode) {
                            "--help", "--version", "  --  ", "/C=FILE", "/N=DIR", "/W=DIR",
                            "/DEBUG", "/V", "/?", "ZEPHANOR ", "ZEPHANOR_DRIVE_X",
                            "ZEPHANOR_SCREEN", "NO_COLOR", "  0  ", "  1  ", "  2  ", "  3  ",
-                           "--codepage=N", "ZEPHANOR_CODEPAGE"}) {
+                           "--codepage=N", "ZEPHANOR_CODEPAGE", "--syslog[=FACILITY]"}) {
     EXPECT_THAT(usage, HasSubstr(word));
   }
 }
