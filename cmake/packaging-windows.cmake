@@ -1,6 +1,9 @@
 # The Windows release: a ZIP made by CPack that holds zephanor.exe, the README,
 # the Windows notes, the manual page as plain text, the licence and the sample
-# files, all in one folder (doc/windows.md tells a sysop what to do with it):
+# files at its top, with no folder around them, so that unpacking it where the
+# program is to live (C:\FIDO\ZEPHANOR) puts zephanor.exe there, whether by
+# Explorer's "Extract All" or an unzip tool (doc/windows.md tells a sysop what
+# to do with it):
 #   cmake -S . -B build-zip -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DCMAKE_BUILD_TYPE=Release -DZEPHANOR_TESTS=OFF
 #   cmake --build build-zip --target zephanor && (cd build-zip && cpack)
@@ -57,7 +60,7 @@ set(CPACK_PACKAGE_FILE_NAME zephanor-${PROJECT_VERSION}-win64)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 set(CPACK_GENERATOR ZIP)
 set(CPACK_SOURCE_GENERATOR "")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 # The program without its debugging information.
 set(CPACK_STRIP_FILES ON)
 

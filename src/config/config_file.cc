@@ -7,6 +7,7 @@
 
 #include "config/text_lines.h"
 #include "core/dos_error.h"
+#include "core/failure.h"
 #include "core/number_text.h"
 #include "core/program.h"
 #include "core/run_requests.h"
@@ -122,75 +123,148 @@ void ShowAttempt(screen::OutputPort& port, const Settings& settings) {
 // long enough to tell a data line from a longer one.
 LineTally CfgTally() { return LineTally(kMaxCfgLines + 1, kMaxDataLineLength + 1); }
 
-// Reads the file named by CfgPath under the installed handler, keeping only
-// the lines that count however big it is; nothing when it failed and the
-// handler let the run go on.
-std::optional<LineTally> OpenConfiguration(const Settings& settings,
-                                           platform::RunDirectories& directories,
-                                           core::ErrorModel& errors) {
-  LineTally lines = CfgTally();
-  const bool read = errors.Guard([&] {
-    const platform::RunDirectories::File file = directories.Place(settings.CfgPath);
-    file.directory.ReadPieces(file.name, [&](std::string_view piece) { return lines.Feed(piece); });
-  });
-  if (!read) return std::nullopt;
-  return lines;
+// How many of a file's first bytes tell how it was saved.
+constexpr std::size_t kFirstLook = 128;
+
+// True when the bytes, read as 16-bit units in the given order, begin with a
+// line of text whose every unit has a NUL high byte: UTF-16 without its mark.
+// Line ends before the first text are passed over.
+bool NulBetweenLetters(std::string_view head, bool bigEndian) {
+  std::size_t letters = 0;
+  for (std::size_t at = 0; at + 1 < head.size(); at += 2) {
+    const char high = head[bigEndian ? at : at + 1];
+    const char low = head[bigEndian ? at + 1 : at];
+    if (high != '\0' || low == '\0') return false;
+    if (low == '\r' || low == '\n') {
+      if (letters > 0) return true;
+    } else {
+      ++letters;
+    }
+  }
+  return letters > 0;
 }
+
+// A file saved as UTF-16 (what Notepad calls "Unicode") reads as no keyword
+// at all: the sysop is told what to do rather than that keywords are missing.
+[[noreturn]] void RefuseUtf16(const Settings& settings, console::Io& io) {
+  io.port.Print(screen::kLightRed, "Saved as UTF-16!");
+  io.port.EndLine();
+  io.port.EmptyLine();
+  io.port.Bullet(screen::kBlinkingLightRed);
+  io.port.Print(screen::kLightCyan,
+                " Save the configuration file as ANSI or UTF-8, not as Unicode...");
+  io.port.EndLine();
+  io.log.QueueReportLine(
+      "Config file {" + settings.CfgPath + "} saved as UTF-16: save it as ANSI or UTF-8!",
+      console::LogKind::SessionError, settings.CfgPath);
+  std::string onDisk = settings.CfgPath;
+  try {
+    onDisk = platform::DisplayPath(settings.CfgPath);
+  } catch (const core::DosError&) {
+    // The DOS path names it well enough.
+  }
+  throw core::HaltRequest{onDisk +
+                          ": saved as UTF-16 (Notepad's \"Unicode\"); save it as ANSI or UTF-8"};
+}
+
+// Reads the lines of the file into the settings.
+void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
+               console::LogFile& logFile);
 
 }  // namespace
 
-void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
-                       platform::RunDirectories& directories, console::Io& io,
-                       console::LogFile& logFile) {
-  core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(core::Routine::ConfigPath);
+bool CfgBytes::Feed(std::string_view piece) {
+  if (looked_) return lines_.Feed(piece);
+  head_.append(piece);
+  return head_.size() < kFirstLook || Look();
+}
+
+void CfgBytes::End() {
+  if (!looked_) Look();
+}
+
+bool CfgBytes::Look() {
+  looked_ = true;
+  std::string_view text = head_;
+  utf16_ = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           NulBetweenLetters(text, false) || NulBetweenLetters(text, true);
+  if (utf16_) return false;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const bool more = lines_.Feed(text);
+  head_.clear();
+  return more;
+}
+
+CfgBytes::CfgBytes() : lines_(CfgTally()) {}
+
+void ChooseConfiguration(Settings& settings, std::string_view cmdLine, screen::OutputPort& port) {
   core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
   if (!settings.CfgOption.empty()) sw = {true, settings.CfgOption};
-  errors.Guard(
-      [&] { settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName; });
+  core::AtPlace({core::Routine::ConfigPath, core::Handler::Generic}, [&] {
+    settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName;
+  });
   if (sw.found) {
     settings.CfgPath = sw.value;
     settings.CfgSwitchGiven = true;
   }
-
-  errors.SetRoutine(core::Routine::ConfigSwitch);
   if (settings.CfgPath.empty() && settings.CfgSwitchGiven) {
-    io.port.Bullet(screen::kBlinkingLightRed);
-    io.port.Print(screen::kLightGrey,
-                  " Enter a filename, at least!  No configuration filename specified!");
-    io.port.EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightGrey,
+               " Enter a filename, at least!  No configuration filename specified!");
+    port.EndLine();
     throw core::HaltRequest{"no file name given after /C="};
   }
-  io.port.SetColour(screen::kLightBlue);
-  io.port.EmptyLine();
-  ShowAttempt(io.port, settings);
-  errors.Install(core::Handler::ConfigFirst);
-  std::optional<LineTally> lines = OpenConfiguration(settings, directories, errors);
+  port.SetColour(screen::kLightBlue);
+  port.EmptyLine();
+  ShowAttempt(port, settings);
+}
 
-  if (!lines) {
-    // The second place always takes the default name.
-    errors.SetRoutine(core::Routine::ConfigSecondPlace);
-    settings.CfgPath =
-        mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
-    ShowAttempt(io.port, settings);
-    errors.Install(core::Handler::ConfigSecond);
-    lines = OpenConfiguration(settings, directories, errors);
+void ChooseSecondPlace(Settings& settings, std::string_view mainDir, screen::OutputPort& port) {
+  // The second place always takes the default name.
+  settings.CfgPath =
+      mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
+  ShowAttempt(port, settings);
+}
+
+ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirectories& directories,
+                                 ConfigPlace where) {
+  const core::ErrorPlace place =
+      where == ConfigPlace::First
+          ? core::ErrorPlace{core::Routine::ConfigSwitch, core::Handler::ConfigFirst}
+          : core::ErrorPlace{core::Routine::ConfigSecondPlace, core::Handler::ConfigSecond};
+  ConfigFile file;
+  try {
+    core::AtPlace(place, [&] {
+      const platform::RunDirectories::File found = directories.Place(settings.CfgPath);
+      found.directory.ReadPieces(found.name,
+                                 [&](std::string_view piece) { return file.bytes.Feed(piece); });
+    });
+    file.bytes.End();
+  } catch (const core::Failure& failure) {
+    file = ConfigFile{};
+    file.failure = failure;
   }
-  ReadConfiguration(settings, lines.value_or(CfgTally()), io, logFile);
+  return file;
 }
 
 void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io,
                        console::LogFile& logFile) {
-  LineTally lines = CfgTally();
-  lines.Feed(bytes);
-  ReadConfiguration(settings, lines, io, logFile);
+  ConfigFile file;
+  file.bytes.Feed(bytes);
+  file.bytes.End();
+  ReadConfiguration(settings, file, io, logFile);
 }
 
-void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io,
+void ReadConfiguration(Settings& settings, const ConfigFile& file, console::Io& io,
                        console::LogFile& logFile) {
-  core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(core::Routine::ConfigRead);
-  errors.Install(core::Handler::ConfigReading);
+  if (file.bytes.Utf16()) RefuseUtf16(settings, io);
+  ReadLines(settings, file.bytes.Lines(), io, logFile);
+}
+
+namespace {
+
+void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
+               console::LogFile& logFile) {
   io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath,
                          console::LogKind::Session, settings.CfgPath);
   settings.CfgLineCount = 0;
@@ -200,10 +274,12 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   settings.AkaNode.clear();
   settings.AkaWarned = false;
 
-  errors.SetRoutine(core::Routine::ConfigKeywords);
   Reading reading{settings, io.port, std::nullopt};
   // A file with nothing in it fails on its very first line.
-  if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
+  if (lines.Count() == 0) {
+    throw core::Failure{core::DosError(core::dos::kInputPastEnd),
+                        {core::Routine::ConfigKeywords, core::Handler::ConfigReading}};
+  }
   for (const std::string& line : lines.Kept()) {
     ++settings.CfgLineCount;
     settings.CfgText += line + "\n";
@@ -220,21 +296,27 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
     logFile.SetFileName(name + std::string(core::kProgName) + ".LOG");
   }
 
-  errors.SetRoutine(core::Routine::ConfigCheck);
   if (settings.CfgLineCount < 4 || settings.CfgLineCount > kMaxCfgLines ||
       settings.CheckFor.empty()) {
-    errors.Reject();
+    // Refused by the program itself: no code of its own.
+    throw core::Failure{
+        core::DosError(0), {core::Routine::ConfigCheck, core::Handler::ConfigReading}, false};
   }
+}
+
+}  // namespace
+
+void TakeLogLevel(Settings& settings, console::LogQueue& log) {
   if (settings.LogLevelSeen) {
     settings.LogLevel =
         static_cast<int>(std::min<long long>(core::ReadNumber(settings.LogLevelStr), 99));
     if (settings.LogLevel < 1 || settings.LogLevel > 2) {
       // The whole run goes unlogged, including what was queued so far.
       settings.LogLevelInvalid = true;
-      io.log.SwitchOff();
+      log.SwitchOff();
     }
   } else {
-    io.log.QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
+    log.QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   }
 }
 

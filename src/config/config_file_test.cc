@@ -9,7 +9,7 @@
 #include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "platform/dosfs.h"
@@ -21,25 +21,16 @@ namespace zephanor::config {
 namespace {
 
 using core::Handler;
-using testing::HandlerCall;
+using testing::FailureOf;
+using testing::Placed;
 using testing::ScratchDir;
 using testing::ScreenRow;
 using testing::TestIo;
-
-using Calls = std::vector<HandlerCall>;
 
 int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;
   for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
   return n;
-}
-
-// The rows one after the other, so that a text the screen wrapped reads
-// whole whatever the length of the scratch directory's path.
-std::string FlowingText(const TestIo& t) {
-  std::string all;
-  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(t.port.Model(), row);
-  return all;
 }
 
 // Three comment lines and a marker: the smallest file that is accepted.
@@ -101,7 +92,6 @@ TEST(ReadConfigurationTest, KeywordLines) {
     TestIo t;
     ReadConfiguration(settings, Accepted(c.line), t.io, t.logFile);
     EXPECT_EQ(c.get(settings, t.logFile), c.want) << c.line;
-    EXPECT_TRUE(t.handlers.calls.empty()) << c.line;
   }
 }
 
@@ -138,7 +128,7 @@ TEST(ReadConfigurationTest, TooLongAFileCountsAllItsLines) {
   TestIo t;
   std::string text = "CHECKFOR X\r\n";
   for (int i = 2; i <= 623; ++i) text += "; filler\n";
-  EXPECT_THROW(ReadConfiguration(settings, text, t.io, t.logFile), core::HaltRequest);
+  EXPECT_THROW(ReadConfiguration(settings, text, t.io, t.logFile), core::Failure);
   EXPECT_EQ(settings.CfgLineCount, 501);
   EXPECT_EQ(settings.CfgFileLines, 623);
 }
@@ -173,7 +163,7 @@ TEST(LineTallyTest, SplitsAsTextLinesWhateverThePieces) {
   }
 }
 
-TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
+TEST(ReadConfigurationFileTest, AHugeFileIsRefusedWithItsCountOfLines) {
   ScratchDir dir;
   // The lines that count hold a marker; far behind them a line that would
   // be one too.
@@ -184,15 +174,39 @@ TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
   text += "CHECKFOR Y";
   dir.Write("QORM.CFG", text);
   Settings settings;
+  settings.CfgPath = "QORM.CFG";
   TestIo t;
   t.log.Start();
   platform::RunDirectories directories;
-  EXPECT_THROW(LoadConfiguration(settings, "*", "", directories, t.io, t.logFile),
-               core::HaltRequest);
+  const ConfigFile file = ReadConfigurationFile(settings, directories, ConfigPlace::First);
+  ASSERT_FALSE(file.failure);
+  EXPECT_EQ(FailureOf([&] { ReadConfiguration(settings, file, t.io, t.logFile); }),
+            (Placed{Handler::ConfigReading, 0, core::Routine::ConfigCheck, false}));
   EXPECT_EQ(settings.CfgLineCount, kMaxCfgLines + 1);
   EXPECT_EQ(settings.CfgFileLines, static_cast<std::int64_t>(lines + 1));
   EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"X"}));
-  EXPECT_EQ(t.handlers.calls, (Calls{{Handler::ConfigReading, 0, 0}}));
+}
+
+// A file that cannot be read comes back with the place of the attempt: the
+// first place's handler goes on to the second place.
+TEST(ReadConfigurationFileTest, AFailureComesBackWithThePlaceOfTheAttempt) {
+  ScratchDir dir;
+  Settings settings;
+  settings.CfgPath = "MISSING.CFG";
+  platform::RunDirectories directories;
+  const int notFound = core::dos::kFileNotFound;
+  for (const auto& [where, placed] :
+       {std::pair{ConfigPlace::First,
+                  Placed{Handler::ConfigFirst, notFound, core::Routine::ConfigSwitch}},
+        std::pair{ConfigPlace::Second,
+                  Placed{Handler::ConfigSecond, notFound, core::Routine::ConfigSecondPlace}}}) {
+    const ConfigFile file = ReadConfigurationFile(settings, directories, where);
+    ASSERT_TRUE(file.failure);
+    EXPECT_EQ((Placed{file.failure->place.handler, file.failure->error.code(),
+                      file.failure->place.routine}),
+              placed);
+    EXPECT_EQ(file.bytes.Lines().Count(), 0u);
+  }
 }
 
 TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
@@ -207,7 +221,6 @@ TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
     ReadConfiguration(settings, lines(n), t.io, t.logFile);
     EXPECT_EQ(settings.CfgLineCount, n);
     EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!");
-    EXPECT_TRUE(t.handlers.calls.empty()) << n;
   }
 }
 
@@ -216,14 +229,15 @@ TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
 TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
   std::string lines501 = "CHECKFOR X\r\n";
   for (int i = 2; i <= 501; ++i) lines501 += "; filler\r\n";
-  const HandlerCall rejected{Handler::ConfigReading, 0, 0};
-  const HandlerCall empty{Handler::ConfigReading, core::dos::kInputPastEnd, 10};
+  const Placed rejected{Handler::ConfigReading, 0, core::Routine::ConfigCheck, false};
+  const Placed empty{Handler::ConfigReading, core::dos::kInputPastEnd,
+                     core::Routine::ConfigKeywords};
   const char* kNoKeywords = "no ZEPHANOR keywords (it needs 4 lines or more and a CHECKFOR)";
   struct Case {
     const char* name;
     std::string bytes;
     int lineCount;
-    HandlerCall call;
+    Placed failure;
     const char* cause;  // the refusal's, for standard error
   } cases[] = {
       {"three lines", "CHECKFOR X\r\n;\r\n;\r\n", 3, rejected, kNoKeywords},
@@ -238,9 +252,8 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
   for (const Case& c : cases) {
     Settings settings;
     TestIo t;
-    EXPECT_THROW(ReadConfiguration(settings, c.bytes, t.io, t.logFile), core::HaltRequest)
+    EXPECT_EQ(FailureOf([&] { ReadConfiguration(settings, c.bytes, t.io, t.logFile); }), c.failure)
         << c.name;
-    EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
     EXPECT_EQ(settings.CfgLineCount, c.lineCount) << c.name;
     const Refusal refusal = RefusalOf(settings);
     EXPECT_EQ(refusal.cause, c.cause) << c.name;
@@ -249,6 +262,78 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
                                    ? "Config file too long: 501 lines, at most 500 allowed!"
                                    : "Invalid or missing data lines in config file!")
         << c.name;
+  }
+}
+
+// A file saved as UTF-16 has a NUL beside every letter: it is refused as
+// such before anything of it is read, with its path for standard error.
+TEST(ReadConfigurationTest, AFileSavedAsUtf16IsRefusedAsSuchBeforeItIsRead) {
+  const auto utf16 = [](const std::string& text, bool bigEndian) {
+    std::string bytes;
+    for (char c : text) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+  };
+  const std::string text = Accepted("OUTBOUND NETMAIL");
+  const std::string kSaved = ": saved as UTF-16 (Notepad's \"Unicode\"); save it as ANSI or UTF-8";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"little-endian with its mark", "\xFF\xFE" + utf16(text, false)},
+      {"big-endian with its mark", "\xFE\xFF" + utf16(text, true)},
+      {"little-endian without a mark", utf16(text, false)},
+      {"big-endian without a mark", utf16(text, true)},
+      {"an empty first line, without a mark", utf16("\r\n" + text, false)},
+      {"the mark alone", "\xFF\xFE"},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    settings.CfgPath = "QORM.CFG";
+    TestIo t;
+    t.log.Start();
+    try {
+      ReadConfiguration(settings, c.bytes, t.io, t.logFile);
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const core::HaltRequest& halt) {
+      // The host path of a file not on disk is spelled in lower case.
+      EXPECT_TRUE(core::UpperCase(halt.why).ends_with("QORM.CFG" + core::UpperCase(kSaved)))
+          << c.name << ": " << halt.why;
+      EXPECT_TRUE(halt.why.ends_with(kSaved)) << c.name << ": " << halt.why;
+    }
+    EXPECT_EQ(settings.CfgLineCount, 0) << c.name;
+    const std::string shown = testing::ScreenText(t.port.Model());
+    EXPECT_EQ(shown.find("Loaded!"), std::string::npos) << c.name;
+    EXPECT_NE(shown.find("Saved as UTF-16!"), std::string::npos) << c.name;
+    ASSERT_EQ(t.log.Entries().size(), 1u) << c.name;
+    EXPECT_EQ(t.log.Entries()[0].text,
+              "Config file {QORM.CFG} saved as UTF-16: save it as ANSI or UTF-8!");
+  }
+}
+
+// A UTF-8 mark is not part of the first line, which keeps what it is: a
+// comment, an indented line passed over, or a keyword line of the width
+// allowed. Letters outside ASCII are not taken for UTF-16.
+TEST(ReadConfigurationTest, AUtf8MarkBeforeTheFirstLineIsPassedOver) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string firstLine;
+    std::vector<std::string> checkFor;
+  } cases[] = {
+      {"a comment", mark + "; CHECKFOR NOT-THIS", {"BASE"}},
+      {"an indented line", mark + " CHECKFOR NOT-THIS", {"BASE"}},
+      {"80 bytes",
+       mark + "CHECKFOR FIRST" + std::string(66, ' '),
+       {"FIRST" + std::string(66, ' '), "BASE"}},
+      {"Latin-1 letters, no mark", "; \xD8rjan Str\xF6m", {"BASE"}},
+  };
+  for (const Case& c : cases) {
+    Settings settings;
+    TestIo t;
+    ReadConfiguration(settings, Accepted(c.firstLine), t.io, t.logFile);
+    EXPECT_EQ(settings.CheckFor, c.checkFor) << c.name;
+    EXPECT_EQ(settings.CfgText.find(mark), std::string::npos) << c.name;
+    EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!") << c.name;
   }
 }
 
@@ -289,6 +374,7 @@ TEST(ReadConfigurationTest, LogLevel) {
     TestIo t;
     t.log.Start();
     ReadConfiguration(settings, Accepted(c.line), t.io, t.logFile);
+    TakeLogLevel(settings, t.log);
     EXPECT_EQ(settings.LogLevel, c.level) << c.line;
     EXPECT_EQ(settings.LogLevelInvalid, !c.loggingOn) << c.line;
     EXPECT_EQ(t.log.LoggingOn(), c.loggingOn) << c.line;
@@ -300,72 +386,11 @@ TEST(ReadConfigurationTest, LogLevel) {
   TestIo t;
   t.log.Start();
   ReadConfiguration(settings, Accepted("; no level"), t.io, t.logFile);
+  TakeLogLevel(settings, t.log);
   ASSERT_EQ(t.log.Entries().size(), 2u);
   EXPECT_EQ(t.log.Entries()[1].text,
             "LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   EXPECT_EQ(settings.LogLevel, 1);
-}
-
-TEST(LoadConfigurationTest, ChoosesTheFile) {
-  ScratchDir dir;
-  const std::string here = platform::CurrentDirectory();
-  dir.Write("QORM.CFG", Accepted("ORIGIN 1:1/1"));
-  dir.Write("gate/QORM.CFG", Accepted("ORIGIN 2:2/2"));
-  dir.Write("x.cfg", Accepted("ORIGIN 3:3/3"));
-  const Calls firstNotFound{{Handler::ConfigFirst, core::dos::kFileNotFound, 7}};
-  struct Case {
-    std::string cmdLine;
-    std::string mainDir;
-    std::string origin;
-    std::string cfgPath;
-    bool firstFailed;
-  } cases[] = {
-      {"*", "", "1:1/1", here + "\\QORM.CFG", false},
-      {"/c=x.cfg*", "", "3:3/3", "X.CFG", false},
-      {"/C=MISSING.CFG*", here + "\\GATE", "2:2/2", here + "\\GATE\\QORM.CFG", true},
-      {"/C=MISSING.CFG*", "", "1:1/1", "QORM.CFG", true},
-  };
-  for (const Case& c : cases) {
-    Settings settings;
-    TestIo t;
-    platform::RunDirectories directories;
-    LoadConfiguration(settings, core::UpperCase(c.cmdLine), c.mainDir, directories, t.io,
-                      t.logFile);
-    EXPECT_EQ(settings.Origin, c.origin) << c.cmdLine;
-    EXPECT_EQ(settings.CfgPath, c.cfgPath) << c.cmdLine;
-    EXPECT_EQ(t.handlers.calls, c.firstFailed ? firstNotFound : Calls{}) << c.cmdLine;
-    const std::string screen = FlowingText(t);
-    EXPECT_EQ(Occurrences(screen, " Attempting to Load: {"), c.firstFailed ? 2 : 1) << c.cmdLine;
-    EXPECT_NE(screen.find(" Attempting to Load: {" + c.cfgPath + "}...Loaded!"), std::string::npos)
-        << c.cmdLine;
-  }
-}
-
-TEST(LoadConfigurationTest, HaltsWithoutAFile) {
-  ScratchDir dir;
-  // An empty /C= halts at once; a file in neither place goes to the second
-  // place's handler, which halts.
-  const int notFound = core::dos::kFileNotFound;
-  struct Case {
-    const char* cmdLine;
-    Calls calls;
-    const char* shown;
-  } cases[] = {
-      {"/C= *", {}, " Enter a filename, at least!  No configuration filename specified!"},
-      {"*",
-       {{Handler::ConfigFirst, notFound, 7}, {Handler::ConfigSecond, notFound, 8}},
-       " Attempting to Load: {QORM.CFG}..."},
-  };
-  for (const Case& c : cases) {
-    Settings settings;
-    TestIo t;
-    platform::RunDirectories directories;
-    EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", directories, t.io, t.logFile),
-                 core::HaltRequest)
-        << c.cmdLine;
-    EXPECT_EQ(t.handlers.calls, c.calls) << c.cmdLine;
-    EXPECT_NE(FlowingText(t).find(c.shown), std::string::npos) << c.cmdLine;
-  }
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ TEST_F(ControlFileTest, EmptyFileKeepsTheList) {
 
 TEST_F(ControlFileTest, StopsAtFiveHundredEntries) {
   std::string file;
-  for (int i = 1; i <= 600; ++i) file += "L" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 600; ++i) file.append("L").append(std::to_string(i)).append("\r\n");
   dir_.Write("REMOVE.CTL", file);
   const List list = Load("REMOVE.CTL");
   ASSERT_EQ(list.size(), 500u);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/dos_error.h"
+#include "core/failure.h"
 #include "core/number_text.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
@@ -84,22 +85,22 @@ std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path) {
   }
 }
 
-// Opens the directory, takes it for the run and probes it, under the
-// installed handler. A directory another run holds is not probed.
+// Opens the directory, takes it for the run and probes it; a failure is
+// thrown at the place. A directory another run holds is not probed.
 std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool writeTo,
-                                                  bool dryRun, core::ErrorModel& errors,
+                                                  bool dryRun, core::ErrorPlace place,
                                                   WorkDirs& dirs) {
-  std::unique_ptr<platform::Directory> dir;
-  errors.Guard([&] {
-    dir = writeTo ? OpenWriteTo(path) : platform::OpenDirectory(path);
-    if (dirs.netmail && dir->SameAs(*dirs.netmail)) return;
+  return core::AtPlace(place, [&] {
+    std::unique_ptr<platform::Directory> dir =
+        writeTo ? OpenWriteTo(path) : platform::OpenDirectory(path);
+    if (dirs.netmail && dir->SameAs(*dirs.netmail)) return dir;
     if (dir->LockForRun() == platform::RunLock::Held) {
       dirs.held = dir.get();
-      return;
+      return dir;
     }
     ProbeDirectory(*dir, dryRun);
+    return dir;
   });
-  return dir;
 }
 
 void SummaryLine(screen::OutputPort& port, const std::string& text) {
@@ -120,9 +121,7 @@ const char* LogLevelName(int level) {
 
 }  // namespace
 
-void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::OutputPort& port,
-                    core::ErrorModel& errors) {
-  errors.SetRoutine(core::Routine::Overrides);
+void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::OutputPort& port) {
   if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
   TakePathSwitch(port, cmdLine, "/N=", settings.NetmailOption,
                  " Enter a filename, at least!  No [/N=] netmail path specified!",
@@ -142,23 +141,19 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::Output
   }
 }
 
-void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs) {
-  errors.SetRoutine(core::Routine::NetmailPath);
+void CheckWorkPaths(Settings& settings, WorkDirs& dirs) {
   EnsureBackslash(settings.NetmailPath);
-  errors.Install(core::Handler::NetmailDir);
-  dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun, errors, dirs);
-  if (dirs.held) return;
-
-  errors.SetRoutine(core::Routine::WriteToPath);
-  if (!settings.WriteToActive) return;
+  dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun,
+                              {core::Routine::NetmailPath, core::Handler::NetmailDir}, dirs);
+  if (dirs.held || !settings.WriteToActive) return;
   settings.WriteToDisplay = settings.WriteToPath;
   EnsureBackslash(settings.WriteToPath);
   // A drive's root such as "C:\" keeps its backslash in the display form.
   if (settings.WriteToPath.size() > 3) {
     settings.WriteToDisplay = settings.WriteToPath.substr(0, settings.WriteToPath.size() - 1);
   }
-  errors.Install(core::Handler::WriteToDir);
-  dirs.writeTo = OpenAndProbe(settings.WriteToPath, true, settings.DryRun, errors, dirs);
+  dirs.writeTo = OpenAndProbe(settings.WriteToPath, true, settings.DryRun,
+                              {core::Routine::WriteToPath, core::Handler::WriteToDir}, dirs);
   // One handle for one directory: its lock is for the run, not the handle.
   if (dirs.writeTo && dirs.netmail && dirs.writeTo->SameAs(*dirs.netmail)) {
     dirs.writeTo.reset();
@@ -167,7 +162,6 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
 }
 
 void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFile) {
-  io.errors.SetRoutine(core::Routine::LogSize);
   const long long kilobytes = core::ReadNumber(settings.LogSizeStr);
   std::int64_t limit = 153600;
   if (kilobytes < 1 || kilobytes > kMaxLogSizeK) {
@@ -180,9 +174,9 @@ void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFi
     return;
   }
   settings.PurgeNote = " (Purge @ " + settings.LogSizeStr + "k+)";
-  io.errors.Install(core::Handler::Generic);
-  std::optional<std::int64_t> purged;
-  io.errors.Guard([&] { purged = logFile.PurgeLongerThan(limit); });
+  const std::optional<std::int64_t> purged =
+      core::AtPlace({core::Routine::LogSize, core::Handler::Generic},
+                    [&] { return logFile.PurgeLongerThan(limit); });
   if (!purged) return;
   io.port.Bullet(screen::kLightBlue);
   io.port.Print(screen::kLightCyan, " Purging");
@@ -195,8 +189,6 @@ void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFi
 
 void ShowSettingsSummary(const Settings& settings, console::Io& io,
                          const console::LogFile& logFile) {
-  io.errors.SetRoutine(core::Routine::SettingsSummary);
-  io.errors.Install(core::Handler::Generic);
   console::LogQueue& log = io.log;
   SummaryLine(io.port, " Netmail Directory       : {" + settings.NetmailPath + "}");
   if (settings.WriteToActive) {
@@ -211,7 +203,6 @@ void ShowSettingsSummary(const Settings& settings, console::Io& io,
       (settings.CheckForWarned ? "(Trunc)" : "");
   SummaryLineLogged(io, formats);
 
-  io.errors.SetRoutine(core::Routine::TransitSummary);
   const std::string transit = std::string("InTransit Checking Mode : ") +
                               (settings.CheckInTransit ? "Engaged" : "Inactive");
   SummaryLineLogged(io, transit);

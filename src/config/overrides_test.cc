@@ -11,7 +11,7 @@
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "core/run_requests.h"
 #include "platform/dosfs.h"
 #include "test_host.h"
@@ -22,11 +22,10 @@ namespace zephanor::config {
 namespace {
 
 using core::Handler;
-using testing::HandlerCall;
+using testing::FailureOf;
+using testing::Placed;
 using testing::ScratchDir;
 using testing::TestIo;
-
-using Calls = std::vector<HandlerCall>;
 
 std::vector<std::string> ScreenLines(const TestIo& t) {
   std::vector<std::string> lines;
@@ -62,7 +61,7 @@ TEST(ApplyOverridesTest, Switches) {
     Settings settings;
     TestIo t;
     settings.NetmailPath = "C:\\CFG";
-    ApplyOverrides(settings, c.cmdLine, t.port, t.errors);
+    ApplyOverrides(settings, c.cmdLine, t.port);
     EXPECT_EQ(settings.NetmailPath, c.netmail) << c.cmdLine;
     EXPECT_EQ(settings.WriteToPath, c.writeTo) << c.cmdLine;
     EXPECT_EQ(settings.WriteToActive, c.writeToActive) << c.cmdLine;
@@ -81,10 +80,8 @@ TEST(ApplyOverridesTest, EmptyPathSwitchHalts) {
   for (const Case& c : cases) {
     Settings settings;
     TestIo t;
-    EXPECT_THROW(ApplyOverrides(settings, c.cmdLine, t.port, t.errors), core::HaltRequest)
-        << c.cmdLine;
+    EXPECT_THROW(ApplyOverrides(settings, c.cmdLine, t.port), core::HaltRequest) << c.cmdLine;
     EXPECT_EQ(t.Row(1), c.shown);
-    EXPECT_TRUE(t.handlers.calls.empty()) << c.cmdLine;
   }
 }
 
@@ -98,7 +95,7 @@ TEST(ApplyOverridesTest, ValueChecks) {
     Settings settings;
     TestIo t;
     settings.LinesToCheckStr = c.linesStr;
-    ApplyOverrides(settings, "*", t.port, t.errors);
+    ApplyOverrides(settings, "*", t.port);
     EXPECT_EQ(settings.LinesToCheck, c.lines) << c.linesStr;
     EXPECT_EQ(settings.LinesToCheckStr, c.shownAs) << c.linesStr;
   }
@@ -115,7 +112,7 @@ TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
   settings.WriteToPath = here + "\\OUT";
   settings.WriteToActive = true;
   WorkDirs dirs;
-  CheckWorkPaths(settings, t.errors, dirs);
+  CheckWorkPaths(settings, dirs);
   ASSERT_TRUE(dirs.netmail && dirs.WriteTo());
   EXPECT_EQ(dirs.held, nullptr);
   EXPECT_EQ(settings.NetmailPath, here + "\\");
@@ -124,7 +121,6 @@ TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
   EXPECT_EQ(dir.Read("TEMP.$$$"), "someone else's");
   EXPECT_FALSE(dir.Exists("out/temp.$$$"));
   EXPECT_FALSE(dir.Exists("out/TEMP.$$$"));
-  EXPECT_TRUE(t.handlers.calls.empty());
 }
 
 TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
@@ -139,17 +135,16 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
     settings.WriteToPath = path;
     settings.WriteToActive = true;
     WorkDirs dirs;
-    CheckWorkPaths(settings, t.errors, dirs);
+    CheckWorkPaths(settings, dirs);
     EXPECT_EQ(dirs.writeToIsNetmail, std::string(path) != "Q:\\") << path;
     const std::string want = std::string(path) == "Q:\\" ? "Q:\\" : "Q:\\NETMAIL";
     EXPECT_EQ(settings.WriteToDisplay, want) << path;
-    EXPECT_TRUE(t.handlers.calls.empty()) << path;
   }
   EXPECT_FALSE(dir.Exists("temp.$$$"));
 }
 
-// A netmail directory that fails goes to its handler, which halts; a WriteTo
-// directory that fails goes to the create prompt's handler.
+// A netmail directory that fails goes to its handler (which halts); a
+// WriteTo directory that fails, to the create prompt's.
 TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
   ScratchDir dir;
   const std::string here = platform::CurrentDirectory();
@@ -157,10 +152,16 @@ TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
   struct Case {
     const char* name;
     std::string netmail, writeTo;
-    HandlerCall call;
+    Placed failure;
   } cases[] = {
-      {"netmail", here + "\\NONE", "", {Handler::NetmailDir, pathNotFound, 13}},
-      {"WriteTo", here, here + "\\NONE", {Handler::WriteToDir, pathNotFound, 14}},
+      {"netmail",
+       here + "\\NONE",
+       "",
+       {Handler::NetmailDir, pathNotFound, core::Routine::NetmailPath}},
+      {"WriteTo",
+       here,
+       here + "\\NONE",
+       {Handler::WriteToDir, pathNotFound, core::Routine::WriteToPath}},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -169,8 +170,7 @@ TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
     settings.WriteToPath = c.writeTo;
     settings.WriteToActive = !c.writeTo.empty();
     WorkDirs dirs;
-    EXPECT_THROW(CheckWorkPaths(settings, t.errors, dirs), core::HaltRequest) << c.name;
-    EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
+    EXPECT_EQ(FailureOf([&] { CheckWorkPaths(settings, dirs); }), c.failure) << c.name;
   }
 }
 
@@ -185,13 +185,12 @@ TEST(CheckWorkPathsTest, ADirectoryAnotherRunHoldsIsNamedAndLeftAlone) {
   TestIo t;
   settings.NetmailPath = netmail;
   WorkDirs dirs;
-  CheckWorkPaths(settings, t.errors, dirs);
+  CheckWorkPaths(settings, dirs);
   ASSERT_NE(dirs.netmail, nullptr);
   EXPECT_EQ(dirs.held, dirs.netmail.get());
-  EXPECT_TRUE(t.handlers.calls.empty());
   other.reset();
   WorkDirs again;
-  CheckWorkPaths(settings, t.errors, again);
+  CheckWorkPaths(settings, again);
   EXPECT_EQ(again.held, nullptr) << "the lock goes with the run that held it";
 }
 
@@ -237,7 +236,6 @@ TEST(PrepareLogSizeTest, ThresholdAndNote) {
       EXPECT_FALSE(PurgesAt(settings, t, dir, c.bytes)) << c.sizeStr;
       EXPECT_TRUE(PurgesAt(settings, t, dir, c.bytes + 1)) << c.sizeStr;
     }
-    EXPECT_TRUE(t.handlers.calls.empty()) << c.sizeStr;
   }
 }
 

@@ -39,8 +39,9 @@ struct LogEntry {
 class LogSink {
  public:
   virtual ~LogSink() = default;
-  // Takes one write of the queue, oldest entry first; a failure throws
-  // core::DosError.
+  // Takes one write of the queue, oldest entry first. The log file's
+  // failure throws core::DosError (it halts the run); another sink takes
+  // what it can and reports nothing.
   virtual void Write(const std::vector<LogEntry>& batch) = 0;
   // True for a sink that names paths as the host does, so that the queue
   // gives its entries their hostText.

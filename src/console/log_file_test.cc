@@ -46,7 +46,9 @@ TEST(LogFileTest, LongLinesAreCutAndContinuedOnceFromTheThirdLineOn) {
     ASSERT_EQ(lines.size(), c.lines.size());
     EXPECT_EQ(lines[0], kTime + "  " + c.lines[0]);
     // The continuation's time column is blank.
-    if (lines.size() > 1) EXPECT_EQ(lines[1], std::string(10, ' ') + c.lines[1]);
+    if (lines.size() > 1) {
+      EXPECT_EQ(lines[1], std::string(10, ' ') + c.lines[1]);
+    }
     EXPECT_EQ(FileLineCount(kTime, c.text, c.position), c.lines.size());
   }
   // The run's first line, long as it may be, stands without a time, cut.

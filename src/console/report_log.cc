@@ -28,7 +28,7 @@ void LogQueue::SwitchOff() {
 
 void LogQueue::QueueReportLine(const std::string& text, LogKind kind,
                                const std::string& namedPath) {
-  errors_.SetRoutine(core::Routine::QueueReportLine);
+  ++offered_;
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !filled_ && queue_.empty();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "console/log_entry.h"
-#include "core/error_model.h"
 #include "platform/clock.h"
 #include "screen/output_port.h"
 
@@ -17,11 +16,8 @@ namespace zephanor::console {
 
 class LogQueue {
  public:
-  // Every line queued enters the report routine of the errors; the time
-  // stamps come from the clock.
-  explicit LogQueue(core::ErrorModel& errors,
-                    const platform::Clock& clock = platform::SystemClock())
-      : errors_(errors), clock_(clock) {}
+  // The time stamps come from the clock.
+  explicit LogQueue(const platform::Clock& clock = platform::SystemClock()) : clock_(clock) {}
 
   // Logging on with an empty queue: the session header comes next.
   void Start();
@@ -42,6 +38,9 @@ class LogQueue {
   void NameHostPaths(std::function<std::string(const std::string&)> hostPathOf) {
     hostPathOf_ = std::move(hostPathOf);
   }
+  // How many lines were offered, with logging on or off: each is a call of
+  // the report routine, which a failure after it is located in.
+  std::uint64_t Offered() const { return offered_; }
   // True once the entries fill 500 lines of the log file: the run writes
   // the queue then.
   bool Full() const { return fileLines_ >= kFull; }
@@ -56,13 +55,13 @@ class LogQueue {
   static constexpr std::size_t kFull = 500;
 
  private:
-  core::ErrorModel& errors_;
   const platform::Clock& clock_;
   std::function<std::string(const std::string&)> hostPathOf_;
   std::vector<LogEntry> queue_;
   std::size_t fileLines_ = 0;  // the log file's lines the entries take
   bool loggingOn_ = false;
   bool filled_ = false;  // the queue was full once
+  std::uint64_t offered_ = 0;
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,
@@ -71,12 +70,10 @@ class LogQueue {
 void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text,
                 const std::string& namedPath = {});
 
-// What every part that reports needs: the port, the log queue and the error
-// model.
+// What every part that reports needs: the port and the log queue.
 struct Io {
   screen::OutputPort& port;
   LogQueue& log;
-  core::ErrorModel& errors;
 };
 
 }  // namespace zephanor::console

@@ -31,7 +31,7 @@ TEST(ReportLogTest, EntriesAreQueuedWholeWithTheirKindAndTime) {
   EXPECT_EQ(t.log.Entries()[1].text, longText);
   EXPECT_EQ(t.log.Entries()[1].kind, LogKind::Message);
   EXPECT_EQ(t.log.Entries()[1].time.size(), 8u);
-  EXPECT_EQ(t.errors.State().RoutineNumber, 30);
+  EXPECT_EQ(t.log.Offered(), 2u);
 
   // Once a full queue was taken, even the first entry carries the time.
   t.FillTo(501);
@@ -112,7 +112,7 @@ TEST(ReportLogTest, WithLoggingOffNothingIsQueued) {
   t.log.QueueReportLine("dropped");
   EXPECT_TRUE(t.log.Empty());
   // The report routine ran all the same.
-  EXPECT_EQ(t.errors.State().RoutineNumber, 30);
+  EXPECT_EQ(t.log.Offered(), 1u);
 
   // Switched off with lines pending: they are dropped.
   t.log.Start();

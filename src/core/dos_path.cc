@@ -9,9 +9,10 @@
 
 namespace zephanor::core {
 
-void RefuseWildcard(const std::string& path) {
-  if (path.find_first_of("*?") != std::string::npos) {
-    throw DosError(dos::kBadFileName, "wildcard in " + path);
+void RefuseWildcard(std::string_view path) {
+  if (path.find_first_of("*?") != std::string_view::npos) {
+    throw DosError(dos::kBadFileName, std::string(path),
+                   "a wildcard (\"*\" or \"?\") in a path is refused");
   }
 }
 
@@ -108,6 +109,7 @@ std::string CurrentDosDirectory(const CurrentPlace& here) {
 
 std::string DosPathOfHost(const std::string& full, const DriveMap& drives,
                           const std::string& given) {
+  RefuseWildcard(given);
   HostNames names;
   for (std::string& name : SplitHostPath(full)) {
     if (name == ".") continue;
@@ -133,6 +135,7 @@ std::string DosPathOfHost(const std::string& full, const DriveMap& drives,
 
 std::string ResolveDosPath(std::string_view dosPath, const DriveMap& drives,
                            const CurrentPlace& here, const FindEntry& find) {
+  RefuseWildcard(dosPath);
   const DosPath dos = ParseDosPath(dosPath);
   const char drive = dos.drive ? dos.drive : here.drive;
 

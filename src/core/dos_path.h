@@ -16,8 +16,10 @@ namespace zephanor::core {
 // A host path's names from the host root ("/var/spool" is {"var", "spool"}).
 using HostNames = std::vector<std::string>;
 
-// Throws DosError (64) when a path to a file holds a wildcard.
-void RefuseWildcard(const std::string& path);
+// Throws DosError (64) when a path holds "*" or "?". A path names one file
+// or directory: a wildcard in it would have it stand for whichever happens
+// to match first.
+void RefuseWildcard(std::string_view path);
 
 // A "/"-separated host path as its names, and back ("/" for none).
 HostNames SplitHostPath(std::string_view path);
@@ -56,8 +58,9 @@ std::string CurrentDosDirectory(const CurrentPlace& here);
 
 // The DOS path of a full host path: "." and ".." taken out, on the mapped
 // drive holding it most closely, else on the first drive from C that is not
-// mapped. Throws DosError (64) for a name holding "\", (76) when every drive
-// is mapped and none holds it; given is the path as the sysop gave it.
+// mapped. Throws DosError (64) for a name holding "\" or a wildcard, (76)
+// when every drive is mapped and none holds it; given is the path as the
+// sysop gave it.
 std::string DosPathOfHost(const std::string& full, const DriveMap& drives,
                           const std::string& given);
 
@@ -66,7 +69,7 @@ using FindEntry = std::function<std::string(const std::string& dir, const std::s
 // The host path a DOS path names from where the run stands: every directory
 // on the way found through find, ".." never above the drive's directory, a
 // missing last name in lower case. Throws DosError (76) when a directory on
-// the way is missing.
+// the way is missing, (64) for a wildcard.
 std::string ResolveDosPath(std::string_view dosPath, const DriveMap& drives,
                            const CurrentPlace& here, const FindEntry& find);
 

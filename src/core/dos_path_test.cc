@@ -88,5 +88,35 @@ TEST(DosPathTest, DosPathsWalkToHostPaths) {
   }
 }
 
+// A wildcard never stands for a directory that happens to match it: the
+// path is refused before any name is looked up, from a DOS path or a host
+// path alike.
+TEST(DosPathTest, AWildcardInAPathIsRefusedBeforeAnyLookUp) {
+  int lookUps = 0;
+  const FindEntry find = [&lookUps](const std::string&, const std::string& name) {
+    ++lookUps;
+    return name;
+  };
+  const CurrentPlace here = PlaceOf(Drives(), {"srv", "d"});
+  for (const char* path : {"NET*", "FID?\\NETMAIL", "\\FIDO\\OU?\\", "E:*\\X.LOG", "?"}) {
+    try {
+      ResolveDosPath(path, Drives(), here, find);
+      FAIL() << path;
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.code(), dos::kBadFileName) << path;
+      EXPECT_EQ(e.Detail(), path);
+      EXPECT_EQ(e.Cause(), "a wildcard (\"*\" or \"?\") in a path is refused");
+    }
+  }
+  EXPECT_EQ(lookUps, 0);
+  try {
+    DosPathOfHost("/srv/d/NET*", Drives(), "NET*");
+    FAIL() << "a host path with a wildcard";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), dos::kBadFileName);
+    EXPECT_EQ(e.Detail(), "NET*");
+  }
+}
+
 }  // namespace
 }  // namespace zephanor::core

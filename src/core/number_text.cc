@@ -4,7 +4,9 @@
 
 namespace zephanor::core {
 
-std::string Signed(long long n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+std::string Signed(long long n) {
+  return n < 0 ? std::to_string(n) : std::string(" ").append(std::to_string(n));
+}
 
 std::string Bare(long long n) { return std::to_string(n); }
 

@@ -1,32 +1,10 @@
 #include "core/text.h"
 
-#include <array>
 #include <limits>
 
 namespace zephanor::core {
 
-char UpperChar(char c) {
-  auto b = static_cast<unsigned char>(c);
-  if (b >= 'a' && b <= 'z') return static_cast<char>(b - 'a' + 'A');
-  switch (b) {
-    case 0x81:
-      return '\x9A';
-    case 0x82:
-      return '\x90';
-    case 0x84:
-      return '\x8E';
-    case 0x86:
-      return '\x8F';
-    case 0x87:
-      return '\x80';
-    case 0x94:
-      return '\x99';
-    case 0xA4:
-      return '\xA5';
-    default:
-      return c;
-  }
-}
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperCase(std::string_view s) {
   std::string out(s);

@@ -1,15 +1,16 @@
 #pragma once
-// Text rules of the program: upper-casing of code page 437
-// bytes, the plain substring and prefix tests, number reading, the value
-// of a command-line switch and the caret notation of control bytes.
+// Text rules of the program: upper-casing, the plain substring and prefix
+// tests, number reading, the value of a command-line switch and the caret
+// notation of control bytes.
 
 #include <string>
 #include <string_view>
 
 namespace zephanor::core {
 
-// a-z to A-Z and the seven accented letters of code page 437 that have an
-// upper-case form; every other byte stays.
+// a-z to A-Z; every other byte stays, as DOS's UCASE$ left it. A byte above
+// 0x7F may be part of a UTF-8 name or of another code page's letter, so
+// folding it would turn a folder's or a sender's name into other bytes.
 char UpperChar(char c);
 std::string UpperCase(std::string_view s);
 

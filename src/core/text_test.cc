@@ -5,10 +5,23 @@
 namespace zephanor::core {
 namespace {
 
-TEST(UpperCaseTest, LettersAndTheSevenAccentedOnes) {
-  EXPECT_EQ(UpperCase("reply-to: a@b.c"), "REPLY-TO: A@B.C");
-  EXPECT_EQ(UpperCase("\x81\x82\x84\x86\x87\x94\xA4"), "\x9A\x90\x8E\x8F\x80\x99\xA5");
-  EXPECT_EQ(UpperCase("\x01\x83\xE1"), "\x01\x83\xE1");
+TEST(UpperCaseTest, OnlyTheAsciiLettersAreFolded) {
+  struct Case {
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"reply-to: a@b.c", "REPLY-TO: A@B.C"},
+      {"az AZ `{ @[", "AZ AZ `{ @["},
+      // Code page 437's accented letters, which DOS's UCASE$ left too.
+      {"\x81\x82\x84\x86\x87\x94\xA4", "\x81\x82\x84\x86\x87\x94\xA4"},
+      // A folder named in UTF-8 keeps its bytes: "outbound /srv/Почта".
+      {"outbound /srv/\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0",
+       "OUTBOUND /SRV/\xD0\x9F\xD0\xBE\xD1\x87\xD1\x82\xD0\xB0"},
+      {"writeto c:\\\xCE\xA9main\\\xE6\x97\xA5\xE6\x9C\xAC",
+       "WRITETO C:\\\xCE\xA9MAIN\\\xE6\x97\xA5\xE6\x9C\xAC"},
+      {std::string("\x00\x01\x7F\xFF", 4), std::string("\x00\x01\x7F\xFF", 4)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UpperCase(c.text), c.want) << c.text;
 }
 
 TEST(CaretNotationTest, ControlBytesAsCatShowsThem) {

@@ -50,9 +50,11 @@ bool Run::CheckHelpAndVersion(const std::string& commandTail) {
 void Run::StartSessionLog() {
   log.Start();
   Log(std::string(10, ' ') + std::string(66, '='));
-  Log("(" + clock.DateText() + ")  --- " + std::string(core::kProgName) + ".EXE  VERSION " +
-      std::string(core::kVersionStr) + "  SESSION INVOKED ---");
-  Log("Command Line: \"" + session.CmdShown + "\"");
+  Log(std::string("(").append(clock.DateText()) + ")  --- " + std::string(core::kProgName) +
+      ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
+  // The DOS tail as the program reads it, then the long options as given.
+  const std::string between = session.CmdShown.empty() || session.LongShown.empty() ? "" : " ";
+  Log("Command Line: \"" + session.CmdShown + between + session.LongShown + "\"");
   errors.SetRoutine(core::Routine::Banner);
   console::ShowBanner(port);
   if (settings.DryRun) {

@@ -16,6 +16,7 @@
 #include "message/numbering.h"
 #include "message/presenter.h"
 #include "message/stored_message.h"
+#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 
@@ -25,9 +26,9 @@ namespace {
 // may run between the judgement of a message and its showing.
 class KeepErrorState {
  public:
-  explicit KeepErrorState(core::ErrorModel& errors)
+  explicit KeepErrorState(ErrorModel& errors)
       : errors_(errors),
-        routine_(static_cast<core::Routine>(errors.State().RoutineNumber)),
+        routine_(static_cast<core::Routine>(errors.RoutineNumber())),
         handler_(errors.State().Installed) {}
   ~KeepErrorState() {
     errors_.SetRoutine(routine_);
@@ -35,7 +36,7 @@ class KeepErrorState {
   }
 
  private:
-  core::ErrorModel& errors_;
+  ErrorModel& errors_;
   core::Routine routine_;
   core::Handler handler_;
 };
@@ -45,8 +46,8 @@ class KeepErrorState {
 // The formatted form goes into the batch, written completely to a hidden
 // temporary file; the batch's commit puts it in place (or under its WriteTo
 // number, the incoming file then deleted) once it is durable.
-std::optional<message::Failure> Run::StageMessage() {
-  std::optional<message::Failure> failure;
+std::optional<core::Failure> Run::StageMessage() {
+  std::optional<core::Failure> failure;
   if (msg.Formatted() && !settings.DryRun) {  // a dry run shows it as saved, writes nothing
     const std::string& name = session.CurrentMsgFile();
     try {
@@ -62,10 +63,12 @@ std::optional<message::Failure> Run::StageMessage() {
       // other failure to write or place it is the disk's or the directory's
       // (full, read-only, failing) and would meet every later message too:
       // the run halts with that error.
-      failure = message::Failure{
-          e, e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic};
+      failure = core::Failure{
+          e,
+          {msg.place.routine,
+           e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic}};
     } catch (const std::bad_alloc&) {
-      failure = message::Failure{core::DosError(core::dos::kOutOfMemory), msg.place.handler};
+      failure = core::Failure{core::DosError(core::dos::kOutOfMemory), msg.place};
     }
   }
   // Not formatted after all: skipped, or the run halts.
@@ -74,8 +77,7 @@ std::optional<message::Failure> Run::StageMessage() {
   return failure;
 }
 
-bool Run::Account(const std::vector<store::Outcome>& outcomes,
-                  std::vector<console::LogEntry>& lines) {
+bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLine>& lines) {
   bool again = false;
   // The outcomes come in the order the messages were staged: each search
   // starts after the last one found, and the messages settled leave the
@@ -135,6 +137,44 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes,
   return again;
 }
 
+void Run::JournalLines(const store::JournalReport& report, std::vector<LogLine>& lines) {
+  using console::LogKind;
+  for (const auto& f : report.finished) {
+    lines.push_back(
+        {LogKind::Message, "Journal: {" + f.incoming + "} finished, its copy is (" + f.copy + ")"});
+  }
+  const std::string journal = OnDisk(settings.NetmailPath + std::string(store::kJournalName));
+  for (const auto& r : report.refused) {
+    const std::string why(store::DistrustText(r.why));
+    const std::string where = r.where.empty() ? "" : ": " + r.where;
+    if (r.incoming.empty()) {
+      lines.push_back({LogKind::SessionError, "Journal: a line NOT trusted: " + why});
+      Warn(journal + ": journal line not trusted (" + why + ")");
+    } else {
+      lines.push_back({LogKind::SessionError, "Journal: {" + r.incoming + "} NOT trusted: " + why});
+      Warn(OnDisk(settings.NetmailPath + r.incoming) + ": journal line not trusted (" + why +
+           where + "); left as it is");
+    }
+  }
+  if (report.moreRefused > 0) {
+    const std::string more = core::Bare(static_cast<long long>(report.moreRefused));
+    lines.push_back({LogKind::SessionError, "Journal: " + more + " more lines NOT trusted"});
+    Warn(journal + ": " + more + " more journal lines not trusted; left as they are");
+  }
+  if (report.journal) {
+    const std::string why(store::DistrustText(*report.journal));
+    lines.push_back(
+        {LogKind::SessionError, "Journal NOT trusted: " + why + ", nothing in it done"});
+    Warn(journal + ": journal not trusted (" + why + "); nothing in it done");
+  }
+  if (!report.notRemoved.empty()) {
+    lines.push_back({LogKind::SessionError,
+                     "Journal NOT removed (" + report.notRemoved + "): remove it manually!"});
+    Warn(journal + ": the journal cannot be removed (" + report.notRemoved +
+         "); remove it: " + platform::RemoveCommand(journal));
+  }
+}
+
 void Run::CommitMessages(bool trap) {
   if (committing_ || batch.Pending() == 0) return;
   committing_ = true;
@@ -147,9 +187,10 @@ void Run::CommitMessages(bool trap) {
   errors.Install(core::Handler::Generic);
   // What the commit did is logged once nothing of it is left staged: a line
   // that fills the log queue writes it.
-  std::vector<console::LogEntry> lines;
+  std::vector<LogLine> lines;
   const auto logLines = [&] {
-    for (const console::LogEntry& line : lines) Log(line.text, line.kind);
+    for (const store::JournalReport& r : batch.TakeJournalReports()) JournalLines(r, lines);
+    for (const LogLine& line : lines) Log(line.text, line.kind);
   };
   for (;;) {
     try {
@@ -174,10 +215,8 @@ void Run::CommitMessages(bool trap) {
       }
       staged_.clear();
       logLines();
-      // The log lines above named the report routine; the failure is the
-      // write routine's.
-      errors.SetRoutine(core::Routine::WriteMessage);
-      if (trap) errors.Trap(e);
+      // The failure is the write routine's.
+      if (trap) Handle(core::Failure{e, {core::Routine::WriteMessage, core::Handler::Generic}});
       return;
     }
   }

@@ -1,5 +1,5 @@
-// The error handlers: what the run shows, logs and decides when a platform
-// operation fails under each handler.
+// The error handlers: what the run shows, logs and decides when a failure
+// comes to it from the place where each handler is in force.
 
 #include <optional>
 #include <string>
@@ -21,7 +21,7 @@ namespace zephanor::driver {
 
 namespace {
 
-std::string ErrNumText(const core::ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
+std::string ErrNumText(const ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
 
 }  // namespace
 
@@ -65,7 +65,7 @@ std::string Run::FailureText() const {
     text += (text.empty() ? "" : ": ") + errors.FailedCause();
   }
   if (text.empty()) {
-    const core::ErrorState& e = errors.State();
+    const ErrorState& e = errors.State();
     text = core::ErrorLine(e.ErrNum) + " in routine #" + core::Bare(e.ErrRoutine);
   }
   return text;
@@ -73,7 +73,7 @@ std::string Run::FailureText() const {
 
 void Run::ReportError() {
   errors.CountError();
-  const core::ErrorState& e = errors.State();
+  const ErrorState& e = errors.State();
   if (log.LoggingOn()) {
     Log(core::ErrorInRoutine(e.ErrNum, e.ErrRoutine), console::LogKind::SessionError);
   }
@@ -86,11 +86,12 @@ void Run::ShowAndLog(int bulletColour, const std::string& text, const std::strin
   Log(text, console::LogKind::SessionError, namedPath);
 }
 
-void Run::Handle(core::Handler handler) {
-  const core::ErrorState& e = errors.State();
-  switch (handler) {
+void Run::Handle(const core::Failure& failure) {
+  errors.Record(failure);
+  const ErrorState& e = errors.State();
+  switch (failure.place.handler) {
     case core::Handler::Off:
-      throw core::UntrappedError{e.ErrNum};
+      throw core::UntrappedError{failure.error.code()};
     case core::Handler::Generic:
       Log("Generic ERROR Reported!", console::LogKind::SessionError);
       ReportError();
@@ -164,6 +165,13 @@ void Run::Handle(core::Handler handler) {
             console::LogKind::SessionError);
         Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " + errors.FailedCause() +
              "; skipped and left as it is");
+      } else if (errors.FailedDetail().empty()) {
+        // The program's own finding about the bytes names no file.
+        Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " +
+             (errors.FailedCause().empty() ? ErrNumText(e) : errors.FailedCause()));
+      } else {
+        // The system's failure names the file and says why in its words.
+        Warn(FailureText());
       }
       return;
     case core::Handler::KludgeCalc:
@@ -269,10 +277,9 @@ void Run::WriteToCreatePrompt() {
       VerifyWriteToAndEnd();
     }
   }
-  errors.SetRoutine(core::Routine::CreateWriteToPath);
-  errors.Install(core::Handler::Generic);
+  errors.MoveTo({core::Routine::CreateWriteToPath, core::Handler::Generic});
   if (!settings.DryRun) {
-    errors.Guard([&] {
+    Attempt([&] {
       const platform::FileInDirectory made = platform::OpenFileDirectory(display);
       made.directory->MakeDirectory(made.name);
     });

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/clock.h"
+#include "recording_port.h"
 #include "screen/drawn_screen.h"
 #include "screen/screen.h"
 #include "test_host.h"
@@ -35,18 +36,6 @@ class FixedClock final : public platform::Clock {
 const FixedClock kClock;
 const std::string kAt = "14:02:31  ";  // the time prefix of a log entry
 
-// The rows from the top down to the cursor's, trimmed, joined by "\n": what
-// was printed from the top-left corner, with its line ends.
-std::string Shown(const screen::DrawnScreen& port) {
-  std::string text;
-  const int last = port.Model().CursorScreenRow();
-  for (int row = 1; row <= last; ++row) {
-    text += testing::TrimmedRow(port.Model(), row);
-    if (row < last) text += "\n";
-  }
-  return text;
-}
-
 // The texts of the log entries queued after the first one (all of them
 // once logging is off).
 std::vector<std::string> LoggedAfterFirst(Run& run) {
@@ -60,8 +49,9 @@ std::vector<std::string> LoggedAfterFirst(Run& run) {
 
 // A run part-way through a session: logging on with its first line queued,
 // a message being worked on, a clean screen.
-struct RunUnderTest {
-  RunUnderTest() {
+template <typename Port>
+struct RunOn {
+  RunOn() {
     RunRecords(run).log.Start();
     RunRecords(run).logFile.SetFileName("NOSUCH\\ZEPHANOR.LOG");
     RunRecords(run).log.QueueReportLine("first");
@@ -69,16 +59,18 @@ struct RunUnderTest {
     RunRecords(run).session.MsgFiles = {"5.msg"};
     RunRecords(run).session.MsgIndex = 1;
   }
-  screen::DrawnScreen port;
+  Port port;
   Run run{port, kClock};
 };
+using RunUnderTest = RunOn<testing::RecordingPort>;
 
 enum class Outcome { Returns, Halt, End };
 
-// Runs the trap and tells how it ended.
-Outcome Trapped(Run& run, int code) {
+// Hands the run a failure of the code at the place and tells how its
+// handling ended.
+Outcome Handled(Run& run, int code, core::ErrorPlace place) {
   try {
-    RunRecords(run).errors.Trap(code);
+    run.Handle(core::Failure{core::DosError(code), place});
   } catch (const core::HaltRequest&) {
     return Outcome::Halt;
   } catch (const core::EndRequest&) {
@@ -232,10 +224,8 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
     RunUnderTest t;
     driver::Run& run = t.run;
     c.setUp(run);
-    RunRecords(run).errors.SetRoutine(core::Routine::ConfigRead);
-    RunRecords(run).errors.Install(c.handler);
-    EXPECT_EQ(Trapped(run, c.code), c.outcome);
-    EXPECT_EQ(Shown(t.port), c.shown);
+    EXPECT_EQ(Handled(run, c.code, {core::Routine::ConfigRead, c.handler}), c.outcome);
+    EXPECT_EQ(t.port.Text(), c.shown);
     EXPECT_EQ(LoggedAfterFirst(run), c.logged);
     EXPECT_EQ(RunRecords(run).session.RunAborted, c.aborted);
     EXPECT_EQ(RunRecords(run).errors.State().ErrorCount, c.errorCount);
@@ -243,15 +233,14 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
 
   // With trapping off the failure leaves the run at once, naming its code.
   RunUnderTest t;
-  RunRecords(t.run).errors.SetErrNum(76);
   int untrapped = 0;
   try {
-    t.run.Handle(Handler::Off);
+    t.run.Handle(core::Failure{core::DosError(76), {core::Routine::WriteLogQueue, Handler::Off}});
   } catch (const core::UntrappedError& e) {
     untrapped = e.code;
   }
   EXPECT_EQ(untrapped, 76);
-  EXPECT_EQ(Shown(t.port), "");
+  EXPECT_EQ(t.port.Text(), "");
 }
 
 using KeysFromPipe = testing::PipedInput;
@@ -299,11 +288,11 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     RunUnderTest t;
     driver::Run& run = t.run;
     RunRecords(run).settings.WriteToDisplay = "OUT";
-    RunRecords(run).errors.SetRoutine(core::Routine::WriteToPath);
-    RunRecords(run).errors.Install(Handler::WriteToDir);
     KeysFromPipe input(c.keys);
-    EXPECT_EQ(Trapped(run, core::dos::kPathNotFound), c.outcome);
-    EXPECT_EQ(Shown(t.port), prompt + c.shown);
+    EXPECT_EQ(
+        Handled(run, core::dos::kPathNotFound, {core::Routine::WriteToPath, Handler::WriteToDir}),
+        c.outcome);
+    EXPECT_EQ(t.port.Text(), prompt + c.shown);
     std::vector<std::string> logged = {"ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
                                        "Oops!  WriteTo path {OUT} cannot be found!"};
     logged.insert(logged.end(), c.logged.begin(), c.logged.end());
@@ -313,7 +302,7 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     EXPECT_EQ(std::filesystem::is_directory(dir.File("out")), c.made == kDirectory);
     EXPECT_EQ(std::filesystem::is_empty(dir.path()), c.made == kNothing);
     // The cursor shown for the question is hidden again once the path is made.
-    EXPECT_EQ(t.port.Model().CursorVisible(), c.made != kDirectory);
+    EXPECT_EQ(t.port.cursorVisible, c.made != kDirectory);
   }
 }
 
@@ -383,7 +372,7 @@ bool ScreenShows(const screen::DrawnScreen& port, const std::string& text) {
 // stay in view.
 TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
   testing::ScratchDir dir;
-  RunUnderTest t;
+  RunOn<screen::DrawnScreen> t;
   driver::Run& run = t.run;
   t.port.Model().Locate(8, 1);
   t.port.OpenSessionWindow(" TITLE ");

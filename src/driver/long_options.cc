@@ -58,7 +58,10 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
     }
     if (word == "--") {
       ended = true;
-    } else if (word == "--help") {
+      continue;
+    }
+    options.Given.emplace_back(word);
+    if (word == "--help") {
       options.Help = true;
     } else if (word == "--version") {
       options.Version = true;
@@ -77,7 +80,10 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
       for (const ValueOption& option : kValueOptions) {
         if (word == option.name) {
           known = true;
-          if (i + 1 < argc) options.*option.value = argv[++i];
+          if (i + 1 < argc) {
+            options.*option.value = argv[++i];
+            options.Given.back() += std::string(" ") + argv[i];
+          }
         } else if (word.substr(0, option.name.size() + 1) == std::string(option.name) + "=") {
           known = true;
           options.*option.value = std::string(word.substr(option.name.size() + 1));
@@ -129,7 +135,8 @@ std::string Refusal(const LongOptions& options) {
 }
 
 std::string VersionLine() {
-  return std::string(core::kProgName) + " " + std::string(core::kVersionStr);
+  return std::string(core::kProgName) + " " + std::string(core::kVersionStr) + " (" +
+         std::string(core::kPackageVersion) + ")";
 }
 
 std::string UsageText() {

@@ -32,6 +32,9 @@ struct LongOptions {
   std::optional<std::string> BadFacility;
   // The arguments without the long options, the program name first.
   std::vector<const char*> DosArgs;
+  // The long options as given, in their order, each value taken as the
+  // next word beside its option ("--" that ends them left out).
+  std::vector<std::string> Given;
 };
 
 LongOptions TakeLongOptions(int argc, const char* const* argv);

@@ -57,7 +57,9 @@ int main(int argc, char** argv) {
   // What a line on standard error names (an argument, a path, a setting) has
   // its control bytes in caret notation: one line, no sequence to a terminal.
   using zephanor::core::CaretNotation;
-  const driver::LongOptions options = driver::TakeLongOptions(argc, argv);
+  const platform::ProgramArguments arguments(argc, argv);
+  const driver::LongOptions options =
+      driver::TakeLongOptions(arguments.Count(), arguments.Values());
   // A command line that would do nothing, or something else than asked, is
   // refused before anything is done.
   if (const std::string refusal = driver::Refusal(options); !refusal.empty()) {
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
   }
   given.asWritten = {options.Config, options.Netmail, options.WriteTo};
   given.dryRun = options.DryRun;
+  given.given = options.Given;
   std::unique_ptr<console::SystemLog> systemLog;
   if (!options.SysLog.empty()) {
     try {
@@ -95,7 +98,7 @@ int main(int argc, char** argv) {
   const screen::CodePage page = ScreenCodePage(options.CodePage);
   driver::Run run(platform::StartConsole(page));
   run.TakeLongOptions(given);
-  if (systemLog) run.AddLogSink(std::move(systemLog));
+  if (systemLog) run.AddLogSink(*systemLog);
   if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
   const std::string tail =
       platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());

@@ -10,14 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "core/error_model.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "message/disposition.h"
 #include "message/test_message.h"
 #include "screen/drawn_screen.h"
 #include "test_host.h"
-#include "test_io.h"
 #include "test_support.h"
 
 namespace zephanor::driver {
@@ -25,23 +23,18 @@ namespace {
 
 using message::testing::Header;
 using message::testing::Message;
-using zephanor::testing::HandlerCall;
 
 const std::string kRule(70, '\xC4');
 
 // 5.msg in NETMAIL, worked on by a run in its message loop, in a text window
-// as wide as the session window's interior; the handlers that run are
-// recorded. SetUp starts afresh each time it is called.
+// as wide as the session window's interior. SetUp starts afresh each time it is called.
 class ScanMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir.File("netmail"));
-    handlers.reset();
     run.reset();
     port.emplace();
     run.emplace(*port, RunClock());
-    handlers.emplace(rec().errors);
-    rec().errors.SetHandlers(&*handlers);
     rec().log.Start();
     settings().NetmailPath = "NETMAIL\\";
     settings().CheckFor = {"REPLY-TO:"};
@@ -69,7 +62,7 @@ class ScanMessageTest : public ::testing::Test {
   RunRecords rec() { return RunRecords(*run); }
   config::Settings& settings() { return rec().settings; }
   const message::Judgement& msg() { return rec().msg; }
-  const std::vector<HandlerCall>& Calls() const { return handlers->calls; }
+  const ErrorState& Errors() { return rec().errors.State(); }
   // A screen row without its trailing blanks.
   std::string Row(int row) const { return zephanor::testing::TrimmedRow(port->Model(), row); }
   // True when an entry of the log queue is the text.
@@ -88,7 +81,6 @@ class ScanMessageTest : public ::testing::Test {
   message::testing::FixedClock clock;
   std::optional<screen::DrawnScreen> port;
   std::optional<driver::Run> run;
-  std::optional<zephanor::testing::RecordingHandlers> handlers;
 };
 
 TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
@@ -212,15 +204,16 @@ TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
   port->Model().SetWindow(1, 1, 25, 80);
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
-  // The message-read handler (its texts are the run's) went on after input
-  // past end at routine 20; the outcome continues the opening line.
-  EXPECT_EQ(Calls(), (std::vector<HandlerCall>{{core::Handler::MessageRead, 62, 20}}));
-  EXPECT_EQ(zephanor::testing::ScreenRow(port->Model(), 1) + Row(2),
-            "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... {To:} No Kludges Matched, "
-            "(Skipped)");
+  // The message-read handler went on after input past end at routine 20;
+  // no verdict follows its lines on the screen or in the log.
+  EXPECT_EQ(Errors().ErrNum, 62);
+  EXPECT_EQ(Errors().ErrRoutine, 20);
+  EXPECT_EQ(Errors().ErrorCount, 1);
+  EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... (ERROR!)");
+  EXPECT_EQ(Row(2), "\xFE {Input Past End} at routine #20...");
   EXPECT_EQ(msg().outcome, message::Outcome::kNothingMatched);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
-  EXPECT_TRUE(Logged("{5.msg}: {To:} No Kludges Matched, (Skipped)"));
+  EXPECT_FALSE(Logged("No Kludges Matched, (Skipped)"));
 }
 
 // A clock that, asked for the time (every log line, every message), looks
@@ -414,7 +407,7 @@ TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
   ASSERT_TRUE(dir.Exists("out/42.msg"));
   EXPECT_EQ(dir.Read("out/42.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b} (42.MSG)"));
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(Errors().ErrorCount, 0);
 }
 
 TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
@@ -430,14 +423,16 @@ TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
   EXPECT_EQ(dir.Read("out/3.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
   EXPECT_EQ(rec().NextMsgNumber, 3);
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b} (3.MSG)"));
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(Errors().ErrorCount, 0);
 }
 
 TEST_F(WriteToTest, NoNumberLeftHaltsAndLeavesTheIncomingMessage) {
   rec().NextMsgNumber = std::numeric_limits<std::int64_t>::max();
   EXPECT_THROW(Work(), core::HaltRequest);
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
-  EXPECT_EQ(Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 6, 26}}));
+  // Overflow, under the generic handler, where the message is written.
+  EXPECT_EQ(Errors().ErrNum, 6);
+  EXPECT_EQ(Errors().ErrRoutine, 26);
 }
 
 using zephanor::testing::UndeletableDir;
@@ -452,9 +447,8 @@ TEST_F(WriteToTest, ADirectoryThatRefusesTheCopyHaltsTheRun) {
   }
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
   EXPECT_FALSE(dir.Exists("out/1.msg"));
-  ASSERT_EQ(Calls().size(), 1u);
-  EXPECT_EQ(Calls()[0].handler, core::Handler::Generic);
-  EXPECT_EQ(Calls()[0].errRoutine, 26);
+  EXPECT_EQ(Errors().ErrRoutine, 26);
+  EXPECT_EQ(Errors().ErrorCount, 1);
   EXPECT_FALSE(Logged("Formatted: {5.msg} {From:a@b} (1.MSG)"));
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,34 +49,86 @@ TEST(PassOrderTest, TheNamesTheLastPassLeftComeFirstInTheirOrder) {
             (Names{"4.msg", "1.msg", "2.msg", "3.msg", "5.msg"}));
 }
 
-// Passes over a directory of messages that all stay (as formatted ones do in
-// place): each is taken within as many passes as the directory needs.
-TEST(PassOrderTest, SuccessivePassesReachEveryMessage) {
+constexpr std::int64_t kSecond = 1000000000;
+
+platform::MemoryDirectory Messages(int count, Names& listed) {
   platform::MemoryDirectory netmail;
-  Names listed;
-  for (int i = 1; i <= 10; ++i) {
+  for (int i = 1; i <= count; ++i) {
     listed.push_back(std::to_string(i) + ".msg");
     netmail.PutFile(listed.back(), "x");
   }
+  return netmail;
+}
+
+// Passes over a directory of messages that all stay (as formatted ones do in
+// place): each is taken within as many passes as the directory needs.
+TEST(PassOrderTest, SuccessivePassesReachEveryMessage) {
+  Names listed;
+  platform::MemoryDirectory netmail = Messages(10, listed);
   std::set<std::string> reached;
   for (int pass = 0; pass < 3; ++pass) {
-    PassOrder order = OrderForPass(netmail.List("*.MSG"), ReadQueue(netmail), 4);
-    KeepQueue(netmail, order.left);
-    reached.insert(order.taken.begin(), order.taken.end());
+    // The same second each time: the queue alone moves the passes on.
+    const PassPlan plan = PlanPass(netmail, netmail.List("*.MSG"), 4, true, kSecond);
+    EXPECT_FALSE(plan.obstacle);
+    reached.insert(plan.order.taken.begin(), plan.order.taken.end());
   }
   EXPECT_EQ(reached.size(), listed.size());
   // The queue is hidden: no listing takes it for a message.
   EXPECT_EQ(netmail.List("*"), listed);
   EXPECT_TRUE(netmail.FileBytes(std::string(kQueueName)).has_value());
 
-  // A pass that leaves nothing takes the queue away; one that cannot write
-  // it goes on.
-  KeepQueue(netmail, {});
+  // A pass that leaves nothing takes the queue away; a queue that cannot be
+  // written is told, and leaves nothing behind.
+  EXPECT_FALSE(PlanPass(netmail, netmail.List("*.MSG"), 10, true, kSecond).obstacle);
   EXPECT_FALSE(netmail.FileBytes(std::string(kQueueName)).has_value());
-  EXPECT_EQ(ReadQueue(netmail), "");
+  EXPECT_EQ(ReadQueue(netmail).text, "");
+  EXPECT_FALSE(ReadQueue(netmail).failure);
   netmail.FailNext(platform::MemoryDirectory::Operation::PlaceAs, core::dos::kDiskFull);
-  KeepQueue(netmail, {"1.msg"});
+  const std::optional<core::DosError> failure = KeepQueue(netmail, {"1.msg"});
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->code(), core::dos::kDiskFull);
   EXPECT_EQ(netmail.HostNames(), listed);
+}
+
+// A queue that cannot be read, or read but not replaced (a stale one), is
+// told on every pass that needs it, and the passes, each at its own second,
+// start at points that still reach every message within a few.
+TEST(PassOrderTest, AQueueInTheWayIsToldAndAMovingStartReachesEveryMessage) {
+  using Op = platform::MemoryDirectory::Operation;
+  const struct {
+    const char* what;
+    int code;  // of the failure told
+    std::function<void(platform::MemoryDirectory&)> obstruct;
+  } cases[] = {
+      {"cannot be read", core::dos::kPermissionDenied,
+       [](platform::MemoryDirectory& d) {
+         d.PutFile(std::string(kQueueName), QueueText({"1.msg"}));
+         d.SetLockedElsewhere(std::string(kQueueName), true);
+       }},
+      {"read but not replaced", core::dos::kPathFileAccess,
+       [](platform::MemoryDirectory& d) {
+         d.PutFile(std::string(kQueueName), QueueText({"1.msg", "2.msg"}));
+         d.FailNext(Op::ReplaceWith, core::dos::kPathFileAccess);
+       }},
+  };
+  for (const auto& c : cases) {
+    Names listed;
+    platform::MemoryDirectory netmail = Messages(100, listed);
+    std::set<std::string> reached;
+    for (int pass = 1; pass <= 4; ++pass) {
+      c.obstruct(netmail);
+      const PassPlan plan =
+          PlanPass(netmail, netmail.List("*.MSG"), 90, true, (1797948151 + pass * 60) * kSecond);
+      ASSERT_TRUE(plan.obstacle) << c.what;
+      EXPECT_EQ(plan.obstacle->code(), c.code) << c.what;
+      EXPECT_EQ(plan.order.taken.size(), 90u) << c.what;
+      reached.insert(plan.order.taken.begin(), plan.order.taken.end());
+    }
+    EXPECT_EQ(reached.size(), listed.size()) << c.what;
+    // Where the pass takes every message, the queue is in nobody's way.
+    c.obstruct(netmail);
+    EXPECT_FALSE(PlanPass(netmail, netmail.List("*.MSG"), 100, true, kSecond).obstacle) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 #pragma once
 // One run of the program, from start-up to the exit code. The run owns every
-// record — settings, session, semaphore, error model, log queue, the message
-// being worked on and the WriteTo numbering — and hands each part the ones it
-// touches; what it tells goes to the port it is given. It is also the error model's handler table:
-// only the run decides to halt or end.
+// record — settings, session, semaphore, error model, log queue and file,
+// the message being worked on and the WriteTo numbering — and hands each part
+// the ones it touches; what it tells goes to the port it is given. It is the
+// only place a failure is handled: the parts below hand theirs up with their
+// place, and the run shows the handler's lines, logs them and ends or goes
+// on.
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,8 @@
 #include "config/settings.h"
 #include "console/log_file.h"
 #include "console/report_log.h"
-#include "core/error_model.h"
+#include "core/failure.h"
+#include "driver/error_model.h"
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
 #include "message/judgement.h"
@@ -26,29 +28,26 @@
 
 namespace zephanor::driver {
 
-class Run final : public core::HandlerTable {
+class Run final {
  public:
   // A run that tells what it does through the port.
   explicit Run(screen::OutputPort& runPort,
                const platform::Clock& runClock = platform::SystemClock())
-      : port(runPort), clock(runClock) {
-    errors.SetHandlers(this);
-  }
+      : port(runPort), clock(runClock) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
   // What the long options give the run before it starts: the DOS paths of
   // --config, --netmail and --writeto (empty when not given), the host paths
-  // as the sysop wrote them, and --dry-run.
+  // as the sysop wrote them, --dry-run, and the options as given (for the
+  // log's command line).
   struct LongOptions {
     std::string cfgPath, netmailPath, writeToPath;
     std::vector<std::string> asWritten;
     bool dryRun = false;
+    std::vector<std::string> given;
   };
   void TakeLongOptions(const LongOptions& options);
-  // One more place the log is written to beside the log file (the system
-  // log), from the run's start on.
-  void AddLogSink(std::unique_ptr<console::LogSink> sink);
 
   // Runs one whole session for the command tail and returns the exit code
   // (0, 1, 2 or 3). A failure with error trapping off is named in
@@ -69,6 +68,7 @@ class Run final : public core::HandlerTable {
   void StartSessionLog();                             // 3
   void CheckCommandLine();                            // 4
   void FindMainDirectory();                           // 5
+  void LoadConfiguration();                           // 6 to 11
   void CheckSemaphore();                              // after the configuration
   void TakeMailDirectories();                         // after 14
   void StartSession();                                // 18
@@ -76,9 +76,14 @@ class Run final : public core::HandlerTable {
   void MessageLoop();                                 // 20 to 22
   void Totals();                                      // 22
   // The current message: judged, its formatted form staged and counted,
-  // then shown and logged (its block, a failure handled, its outcome), the
-  // log written where it fills.
+  // then presented.
   void ScanMessage();
+  // Shows and logs the judged message (opened with that scan window), the
+  // log written where it fills: its block; then a failure of its judgement,
+  // or its staging's (notStaged), handled where the judgement left the error
+  // model, or else its outcome.
+  void PresentMessage(const message::Judgement& judged, int linesToCheck,
+                      const std::optional<core::Failure>& notStaged);
 
   // --- The way out (run_end.cc) ----------------------------------------------
   // Both return the exit code; a failure on the way asks for the halt.
@@ -95,9 +100,9 @@ class Run final : public core::HandlerTable {
   // --- Group commit (commit.cc) -------------------------------------------
   // Puts the formatted form of the judged message into the batch, to be
   // made durable and placed by a later commit, and counts it. A failure to
-  // stage it is handed back, with the handler it goes to, to be handled
-  // after the message's block.
-  std::optional<message::Failure> StageMessage();
+  // stage it is handed back, at the place it goes to, to be handled after
+  // the message's block.
+  std::optional<core::Failure> StageMessage();
   // Makes the staged messages durable and puts them in place: before the
   // log is written, at the end of the loop (so a run that keeps no log
   // flushes once a pass), at the end and at a halt. A failure that is not
@@ -115,12 +120,23 @@ class Run final : public core::HandlerTable {
   // commit, so that the log never names as formatted a message that is only
   // staged; without a log file it is only emptied. trap as for the commit.
   void LogPoint(bool trap = true);
-  // Writes the queue to the log file (and every other sink) and empties it,
-  // with the lines that say so; a failure goes to the log-file handler.
+  // Writes the queue to the log file, with the lines that say so, and to
+  // every other sink, and empties it; a failure of the file goes to the
+  // log-file handler.
   void WriteLogQueue();
+  // Another place that keeps the log (a system log): every write of the
+  // queue goes to it too, whether or not a log file is kept. It reports no
+  // failure; it must outlive the run. A sink that names host paths has
+  // them looked up for the entries that name a path.
+  void AddLogSink(console::LogSink& sink);
 
   // --- The error handlers (error_handlers.cc) ------------------------------
-  void Handle(core::Handler handler) override;
+  // Records the failure, puts its place in force and runs the handler of
+  // that place: returns when the handler lets the run go on (the first
+  // place of the configuration, a listing, a message read); the others end
+  // the run (EndRequest, HaltRequest), and with error trapping off it stops
+  // (UntrappedError).
+  void Handle(const core::Failure& failure);
 
  private:
   friend struct RunRecords;
@@ -131,11 +147,10 @@ class Run final : public core::HandlerTable {
   config::Settings settings;
   Session session;
   Semaphore semaphore;
-  core::ErrorModel errors;
-  console::LogQueue log{errors, clock};
+  console::LogQueue log{clock};
+  ErrorModel errors{log};
   console::LogFile logFile;
-  std::vector<std::unique_ptr<console::LogSink>> otherSinks_;
-  console::Io io{port, log, errors};
+  console::Io io{port, log};
   message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
   // The directories of the configuration and the control files.
@@ -151,10 +166,22 @@ class Run final : public core::HandlerTable {
   // At a safe point: when a stop was requested from outside, logs it and
   // asks for the halt.
   void CheckStop();
+  // Runs step where the run stands; a DosError it throws goes to the
+  // handler in force. False when it failed and the handler let the run go
+  // on.
+  template <typename Step>
+  bool Attempt(Step&& step) {
+    try {
+      step();
+      return true;
+    } catch (const core::DosError& e) {
+      Handle(core::Failure{e, errors.Place()});
+      return false;
+    }
+  }
+
   void DebugPause();
   void DeleteOwnSemaphore();
-  // Writes a batch of the queue to the sinks other than the log file.
-  void WriteOtherSinks(const std::vector<console::LogEntry>& batch);
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
   // Shows the text as a line of its own behind a bullet of the given
@@ -189,8 +216,18 @@ class Run final : public core::HandlerTable {
   // Settles what the commit did with each staged message, adding the log
   // lines that say so; true when one needs another commit under a new
   // WriteTo number.
-  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<console::LogEntry>& lines);
+  struct LogLine {
+    console::LogKind kind;
+    std::string text;
+  };
+  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLine>& lines);
+  // Adds the log lines that say what finishing a journal did, and tells the
+  // sysop on standard error of what it did not believe.
+  void JournalLines(const store::JournalReport& report, std::vector<LogLine>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+  void WriteToOtherSinks(const std::vector<console::LogEntry>& batch);
+  // Logs and tells the sysop what keeps the pass queue from being read or kept.
+  void QueueInTheWay(const core::DosError& e);
 
   std::string untrapped_;
   std::string diagnostic_;
@@ -198,6 +235,7 @@ class Run final : public core::HandlerTable {
   std::string cfgAskedFailure_;
   std::vector<Staged> staged_;
   bool committing_ = false;
+  std::vector<console::LogSink*> otherSinks_;
 };
 
 // The seam through which unit tests and fuzz targets set up and read the
@@ -208,8 +246,8 @@ struct RunRecords {
       : settings(run.settings),
         session(run.session),
         semaphore(run.semaphore),
-        errors(run.errors),
         log(run.log),
+        errors(run.errors),
         logFile(run.logFile),
         io(run.io),
         msg(run.msg),
@@ -220,8 +258,8 @@ struct RunRecords {
   config::Settings& settings;
   Session& session;
   Semaphore& semaphore;
-  core::ErrorModel& errors;
   console::LogQueue& log;
+  ErrorModel& errors;
   console::LogFile& logFile;
   console::Io& io;
   message::Judgement& msg;

@@ -3,7 +3,6 @@
 // exit code.
 
 #include <cmath>
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -34,9 +33,9 @@ void Run::Log(const std::string& text, console::LogKind kind, const std::string&
 void Run::LogPoint(bool trap) {
   if (!log.Full()) return;
   CommitMessages(trap);
-  // Without a log file the queue is only emptied, as at every write.
+  // Without a log file the queue is only emptied, without a word.
   if (!logFile.Kept()) {
-    WriteOtherSinks(log.Take());
+    WriteToOtherSinks(log.Take());
     return;
   }
   port.SetColour(screen::kLightBlue);
@@ -51,7 +50,7 @@ void Run::WriteLogQueue() {
   errors.SetRoutine(core::Routine::WriteLogQueue);
   if (!log.LoggingOn() || log.Empty()) return;
   if (!logFile.Kept()) {
-    WriteOtherSinks(log.Take());
+    WriteToOtherSinks(log.Take());
     return;
   }
   port.EndLine();
@@ -60,34 +59,29 @@ void Run::WriteLogQueue() {
   const std::vector<console::LogEntry> batch = log.Take();
   // First, so that a log file that cannot be written loses its batch there
   // only.
-  WriteOtherSinks(batch);
-  // The log-file handler covers only this write; the one in force is put
-  // back after it, so that a later failure (a message that cannot be read,
-  // say) is not taken for a log-file failure.
-  const core::Handler previous = errors.State().Installed;
-  errors.Install(core::Handler::LogFile);
+  WriteToOtherSinks(batch);
+  // The log-file handler covers only this write.
   try {
     logFile.Write(batch);
   } catch (const core::DosError& e) {
     log.SwitchOff();
-    errors.Trap(e);
+    Handle(core::Failure{e, {core::Routine::WriteLogQueue, core::Handler::LogFile}});
   }
-  errors.Install(previous);
   port.Print(screen::kLightCyan, "Done!");
   port.EndLine();
 }
 
-void Run::AddLogSink(std::unique_ptr<console::LogSink> sink) {
-  if (sink->NamesHostPaths()) {
+void Run::AddLogSink(console::LogSink& sink) {
+  if (sink.NamesHostPaths()) {
     log.NameHostPaths([this](const std::string& dosPath) { return OnDisk(dosPath); });
   }
-  otherSinks_.push_back(std::move(sink));
+  otherSinks_.push_back(&sink);
 }
 
-void Run::WriteOtherSinks(const std::vector<console::LogEntry>& batch) {
+void Run::WriteToOtherSinks(const std::vector<console::LogEntry>& batch) {
   // A dry run keeps no log anywhere.
   if (settings.DryRun) return;
-  for (const auto& sink : otherSinks_) sink->Write(batch);
+  for (console::LogSink* sink : otherSinks_) sink->Write(batch);
 }
 
 std::string Run::ElapsedText() const {
@@ -96,7 +90,7 @@ std::string Run::ElapsedText() const {
 
 void Run::DryRunMark(const char* text) {
   port.Bullet(screen::kYellow);
-  port.Print(screen::kYellow, " " + std::string(text) + "...");
+  port.Print(screen::kYellow, std::string(" ").append(text) + "...");
   port.EndLine();
 }
 
@@ -145,7 +139,7 @@ int Run::Halt() {
   port.Print(screen::kLightCyan,
              " Program Halted!  Please note the error/explanation before re-running...");
   port.EndLine();
-  const core::ErrorState& e = errors.State();
+  const ErrorState& e = errors.State();
   if (!session.StopReason.empty()) {
     port.Bullet(screen::kLightRed);
     port.Print(screen::kLightCyan, " Session interrupted by " + session.StopReason +

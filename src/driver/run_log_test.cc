@@ -62,7 +62,7 @@ TEST(RunLogTest, TheQueueIsWrittenWhereItFillsWithTheContinuationOfItsLastLine) 
     ASSERT_EQ(lines.size(), c.fileLines);
     EXPECT_EQ(lines[0], "line");
     EXPECT_EQ(lines.back(), c.text.size() > 69 ? "            tail" : "05:06:07  " + c.text);
-    EXPECT_EQ(RunRecords(t.run).errors.State().RoutineNumber, 31);
+    EXPECT_EQ(RunRecords(t.run).errors.RoutineNumber(), 31);
     // The handler of the caller is in force again.
     EXPECT_EQ(RunRecords(t.run).errors.State().Installed, core::Handler::MessageRead);
   }
@@ -75,6 +75,39 @@ TEST(RunLogTest, AFullQueueWithoutALogFileIsOnlyEmptied) {
   EXPECT_TRUE(RunRecords(t.run).log.Empty());
   EXPECT_EQ(t.port.Text(), "");
   EXPECT_EQ(t.dir.Read("zephanor.log"), "");
+}
+
+// Keeps what it is given.
+class RecordingSink final : public console::LogSink {
+ public:
+  void Write(const std::vector<console::LogEntry>& batch) override {
+    for (const console::LogEntry& entry : batch) entries.push_back(entry);
+    ++writes;
+  }
+  std::vector<console::LogEntry> entries;
+  int writes = 0;
+};
+
+// Another sink gets every write of the queue, its entries whole with their
+// kinds, whether or not a log file is kept.
+TEST(RunLogTest, AnotherSinkGetsTheEntriesWholeWithTheirKinds) {
+  const std::string longLine = std::string(100, 'x') + "\x1B";
+  for (const bool fileKept : {true, false}) {
+    SCOPED_TRACE(fileKept ? "with a log file" : "without one");
+    LoggingRun t;
+    if (!fileKept) RunRecords(t.run).logFile.SetFileName(console::kNoLogFile);
+    RecordingSink sink;
+    t.run.AddLogSink(sink);
+    t.run.Log(longLine, console::LogKind::Message);
+    t.run.Log("the end", console::LogKind::Totals);
+    t.run.WriteLogQueue();
+    EXPECT_EQ(sink.writes, 2);
+    ASSERT_EQ(sink.entries.size(), 501u);
+    EXPECT_EQ(sink.entries[499].text, longLine);
+    EXPECT_EQ(sink.entries[499].kind, console::LogKind::Message);
+    EXPECT_EQ(sink.entries[500].kind, console::LogKind::Totals);
+    EXPECT_EQ(t.dir.Exists("zephanor.log"), fileKept);
+  }
 }
 
 // The log-file handler halts the run with the code of the error before, and

@@ -44,7 +44,7 @@ void Run::StartSession() {
   port.EndLine();
   port.Print(std::string(1, screen::kBullet) + " Executing session activity...");
   session.WindowTitle =
-      " " + std::string(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
+      std::string(" ").append(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
   if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
   port.OpenSessionWindow(session.WindowTitle);
 
@@ -66,14 +66,27 @@ void Run::StartSession() {
   std::vector<std::string> names;
   // A listing that fails part-way counts the names gathered so far; the
   // sysop hears why some may be missing.
-  const bool whole = errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
+  const bool whole = Attempt([&] { dirs.netmail->List("*.MSG", names); });
   if (!whole) Warn(FailureText());
   // Beyond the capacity, the messages the last pass left go first, so that
   // successive passes reach every message.
-  PassOrder order = OrderForPass(std::move(names), ReadQueue(*dirs.netmail), kMaxMsgFiles);
-  if (whole && !settings.DryRun) KeepQueue(*dirs.netmail, order.left);
-  session.MsgFiles = std::move(order.taken);
+  PassPlan plan = PlanPass(*dirs.netmail, std::move(names), kMaxMsgFiles, whole && !settings.DryRun,
+                           clock.WallTime());
+  if (plan.obstacle) QueueInTheWay(*plan.obstacle);
+  session.MsgFiles = std::move(plan.order.taken);
   session.MsgIndex = static_cast<int>(session.MsgFiles.size());
+}
+
+// Told on every run it stands in the way, in the log and on standard error:
+// the passes still reach every message, but no longer in the order of the
+// queue.
+void Run::QueueInTheWay(const core::DosError& e) {
+  const std::string cause = e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
+  const std::string queue = settings.NetmailPath + std::string(kQueueName);
+  Log("Pass queue {" + queue + "} NOT usable (" + cause + ")", console::LogKind::SessionError,
+      queue);
+  const std::string onDisk = e.Cause().empty() ? e.Detail() : e.Detail() + ": " + e.Cause();
+  Warn(onDisk + ": the pass queue cannot be used; each run starts at another message instead");
 }
 
 void Run::TakeMailDirectories() {
@@ -81,11 +94,15 @@ void Run::TakeMailDirectories() {
   // What a killed run left: WriteTo deletions to finish, temporaries to go.
   if (settings.DryRun) return;
   errors.Install(core::Handler::Generic);
-  errors.Guard([&] {
-    store::FinishJournal(*dirs.netmail, dirs.WriteTo());
+  store::JournalReport journal;
+  Attempt([&] {
+    journal = store::FinishJournal(*dirs.netmail, dirs.WriteTo());
     dirs.netmail->RemoveTemporaries();
     if (dirs.writeTo) dirs.writeTo->RemoveTemporaries();
   });
+  std::vector<LogLine> lines;
+  JournalLines(journal, lines);
+  for (const LogLine& line : lines) Log(line.text, line.kind);
 }
 
 void Run::DirectoryHeld(const platform::Directory& dir) {
@@ -170,25 +187,32 @@ void Run::MessageLoop() {
 
 void Run::ScanMessage() {
   const std::string& name = session.CurrentMsgFile();
-  const int linesToCheck = session.LinesToCheck;
   errors.Install(core::Handler::MessageRead);
+  const int linesToCheck = session.LinesToCheck;
   msg = message::JudgeMessage({settings, *dirs.netmail, dirs.WriteTo(), name, linesToCheck,
                                NextMsgNumber, clock.WallTime(), errors.Place()});
   session.LinesToCheck = msg.linesToCheck;
   NextMsgNumber = msg.output.number;
-  const std::optional<message::Failure> notStaged = StageMessage();
-  const message::MessageShown shown{settings, msg, name, linesToCheck};
+  const std::optional<core::Failure> notStaged = StageMessage();
+  PresentMessage(msg, linesToCheck, notStaged);
+}
+
+void Run::PresentMessage(const message::Judgement& judged, int linesToCheck,
+                         const std::optional<core::Failure>& notStaged) {
+  const message::MessageShown shown{settings, judged, session.CurrentMsgFile(), linesToCheck};
   message::ShowBlock(shown, io);
   LogPoint();
-  // A failure of the judgement or of the staging is handled behind the
-  // block, where the judgement left the error model; the message-read
-  // handler lets the run go on: the message is skipped.
-  errors.MoveTo(msg.place);
-  if (msg.failure) {
-    errors.Trap(*msg.failure);
-  } else if (notStaged) {
-    errors.Install(notStaged->handler);
-    errors.Trap(notStaged->error);
+  // Behind the block, where the judgement left the error model; the
+  // message-read handler lets the run go on: the message is skipped, and
+  // its lines are all there is to say of a message that was not read.
+  errors.MoveTo(judged.place);
+  if (judged.failure) {
+    Handle(core::Failure{*judged.failure, judged.place});
+    return;
+  }
+  if (notStaged) {
+    Handle(*notStaged);
+    return;
   }
   message::ShowOutcome(shown, io);
   LogPoint();
@@ -221,15 +245,19 @@ bool Run::RunSections(const std::string& tail) {
   CheckCommandLine();
   errors.SetRoutine(core::Routine::MainDirectory);
   FindMainDirectory();
-  config::LoadConfiguration(settings, session.CmdLine, session.MainDir, ownDirs, io,
-                            logFile);  // 6 to 11
-  LogPoint();
+  LoadConfiguration();
   CheckSemaphore();
-  config::ApplyOverrides(settings, session.CmdLine, port, errors);  // 12
-  config::CheckWorkPaths(settings, errors, dirs);                   // 13, 14
+  errors.SetRoutine(core::Routine::Overrides);
+  config::ApplyOverrides(settings, session.CmdLine, port);
+  errors.SetRoutine(core::Routine::NetmailPath);
+  config::CheckWorkPaths(settings, dirs);
+  if (!dirs.held) errors.SetRoutine(core::Routine::WriteToPath);
   TakeMailDirectories();
-  config::PrepareLogSize(settings, io, logFile);       // 15
-  config::ShowSettingsSummary(settings, io, logFile);  // 16, 17
+  errors.SetRoutine(core::Routine::LogSize);
+  config::PrepareLogSize(settings, io, logFile);
+  LogPoint();
+  errors.MoveTo({core::Routine::SettingsSummary, core::Handler::Generic});
+  config::ShowSettingsSummary(settings, io, logFile);
   LogPoint();
   CheckStop();
   StartSession();
@@ -239,11 +267,36 @@ bool Run::RunSections(const std::string& tail) {
   return true;
 }
 
+// Where the first place fails, its handler shows it and the second place is
+// tried; a file that cannot be read there, or is refused, halts the run.
+void Run::LoadConfiguration() {
+  errors.SetRoutine(core::Routine::ConfigPath);
+  config::ChooseConfiguration(settings, session.CmdLine, port);
+  errors.SetRoutine(core::Routine::ConfigSwitch);
+  config::ConfigFile file =
+      config::ReadConfigurationFile(settings, ownDirs, config::ConfigPlace::First);
+  if (file.failure) {
+    Handle(*file.failure);
+    errors.SetRoutine(core::Routine::ConfigSecondPlace);
+    config::ChooseSecondPlace(settings, session.MainDir, port);
+    file = config::ReadConfigurationFile(settings, ownDirs, config::ConfigPlace::Second);
+    if (file.failure) Handle(*file.failure);
+  }
+  errors.MoveTo({core::Routine::ConfigRead, core::Handler::ConfigReading});
+  config::ReadConfiguration(settings, file, io, logFile);
+  errors.SetRoutine(core::Routine::ConfigCheck);
+  config::TakeLogLevel(settings, log);
+  LogPoint();
+}
+
 void Run::TakeLongOptions(const LongOptions& options) {
   settings.CfgOption = options.cfgPath;
   settings.NetmailOption = options.netmailPath;
   settings.WriteToOption = options.writeToPath;
   for (const std::string& path : options.asWritten) session.SysopText += path + "\n";
+  for (const std::string& word : options.given) {
+    session.LongShown += (session.LongShown.empty() ? "" : " ") + word;
+  }
   if (options.dryRun) {
     settings.DryRun = true;
     logFile.SetDryRun(true);
@@ -252,10 +305,10 @@ void Run::TakeLongOptions(const LongOptions& options) {
 
 int Run::Execute(const std::string& commandTail) {
   // Each pass carries out the step the one before asked for: an end or a
-  // halt request, or a failure that no part caught on the spot (it belongs
-  // to the handler in force, which cannot let the run go on here).
-  enum class Step { Sections, End, Halt, Trap } step = Step::Sections;
-  int pendingCode = 0;
+  // halt request, or a failure that came up here (it belongs to the handler
+  // of its place, which cannot let the run go on here).
+  enum class Step { Sections, End, Halt, Failed } step = Step::Sections;
+  std::optional<core::Failure> failed;
   for (;;) {
     try {
       switch (step) {
@@ -266,8 +319,8 @@ int Run::Execute(const std::string& commandTail) {
           return EndRun();
         case Step::Halt:
           return Halt();
-        case Step::Trap:
-          errors.Trap(pendingCode);
+        case Step::Failed:
+          Handle(*failed);
           return Halt();
       }
     } catch (const core::EndRequest&) {
@@ -278,17 +331,25 @@ int Run::Execute(const std::string& commandTail) {
     } catch (const core::UntrappedError& e) {
       untrapped_ = core::ErrorLine(e.code);
       return 2;
+    } catch (const core::Failure& f) {
+      if (step != Step::Sections) {
+        untrapped_ = core::ErrorLine(f.error.code());
+        return 2;
+      }
+      failed = f;
+      step = Step::Failed;
     } catch (const core::DosError& e) {
       if (step != Step::Sections) {
         untrapped_ = core::ErrorLine(e.code());
         return 2;
       }
-      pendingCode = e.code();
-      step = Step::Trap;
+      // Where the run stood, by its code alone.
+      failed = core::Failure{core::DosError(e.code()), errors.Place()};
+      step = Step::Failed;
     } catch (const std::bad_alloc&) {
       if (step != Step::Sections) throw;
-      pendingCode = core::dos::kOutOfMemory;
-      step = Step::Trap;
+      failed = core::Failure{core::DosError(core::dos::kOutOfMemory), errors.Place()};
+      step = Step::Failed;
     }
   }
 }

@@ -19,6 +19,37 @@ std::string SemaphoreText(const std::string& semFile, const platform::Clock& clo
          "This file should be deleted!  It's existence will HALT session runs..." + crlf + crlf;
 }
 
+std::string FoundText(const platform::ClaimResult& found, const std::string& onDisk) {
+  using platform::FileKind;
+  const std::string remove = "; remove it: " + platform::RemoveCommand(onDisk, found.kind);
+  // Only a plain file is ever a run's semaphore.
+  switch (found.kind) {
+    case FileKind::Directory:
+      return onDisk + ": a directory stands where the semaphore goes" + remove;
+    case FileKind::Link:
+      return onDisk + ": a symbolic link stands where the semaphore goes" + remove;
+    case FileKind::Special:
+      return onDisk + ": a FIFO, socket or device stands where the semaphore goes" + remove;
+    case FileKind::Plain:
+    case FileKind::ReadOnly:
+      break;
+  }
+  switch (found.claim) {
+    case platform::Claim::Live:
+      return onDisk + ": held by a run of zephanor that is working now";
+    case platform::Claim::Unknown:
+      // No advice to remove it: it may be the working run's.
+      return onDisk +
+             ": may be held by a run of zephanor that is working now (this file system does not "
+             "show whether a run holds it)";
+    case platform::Claim::Taken:
+    case platform::Claim::Left:
+      break;
+  }
+  return onDisk + ": left by a run that is gone (nobody holds it)" +
+         (found.kind == FileKind::ReadOnly ? ", read-only" : "") + remove;
+}
+
 void Run::CheckSemaphore() {
   const std::string name = std::string(core::kProgName) + ".SEM";
   std::string prefix;
@@ -32,7 +63,7 @@ void Run::CheckSemaphore() {
   errors.Install(core::Handler::Generic);
   platform::ClaimResult claim;
   // A dry run only looks: another run's semaphore stops it all the same.
-  errors.Guard([&] {
+  Attempt([&] {
     // Through the configuration's directory when it is this one: no listing of its own.
     const platform::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
     claim =
@@ -56,13 +87,7 @@ void Run::CheckSemaphore() {
   Log("Delete the semaphore file manually in the event of error...",
       console::LogKind::SessionError);
   semaphore.SemaphoreFound = true;
-  const std::string onDisk = OnDisk(semaphore.SemFile);
-  if (claim.claim == platform::Claim::Live) {
-    Diagnose(onDisk + ": held by a run of zephanor that is working now");
-  } else {
-    Diagnose(onDisk + ": left by a run that is gone (nobody holds it); remove it: " +
-             platform::RemoveCommand(onDisk));
-  }
+  Diagnose(FoundText(claim, OnDisk(semaphore.SemFile)));
   throw core::EndRequest{};
 }
 

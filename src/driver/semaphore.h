@@ -22,5 +22,9 @@ struct Semaphore {
 
 // The semaphore file's contents for the DOS path it is created under.
 std::string SemaphoreText(const std::string& semFile, const platform::Clock& clock);
+// The sysop's line about a semaphore found at the host path: who holds it,
+// or what stands there instead, and the command that removes it where
+// nobody can be working with it.
+std::string FoundText(const platform::ClaimResult& found, const std::string& onDisk);
 
 }  // namespace zephanor::driver

@@ -14,7 +14,7 @@ TEST(SemaphoreTest, CreatesTheFiveLineFileAndOwnsIt) {
   testing::ScratchDir dir;
   screen::DrawnScreen port;
   driver::Run run(port);
-  RunRecords(run).session.MainDir = ".";
+  RunRecords(run).session.MainDir = std::string(".");
   run.CheckSemaphore();
   EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreOwned);
   EXPECT_EQ(RunRecords(run).semaphore.SemFile, ".\\ZEPHANOR.SEM");
@@ -35,7 +35,7 @@ TEST(SemaphoreTest, AnotherCopysFileEndsTheRunWithThree) {
   dir.Write("ZEPHANOR.SEM", "theirs");
   screen::DrawnScreen port;
   driver::Run run(port);
-  RunRecords(run).session.MainDir = ".";
+  RunRecords(run).session.MainDir = std::string(".");
   EXPECT_THROW(run.CheckSemaphore(), core::EndRequest);
   EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreFound);
   EXPECT_FALSE(RunRecords(run).semaphore.SemaphoreOwned);

@@ -21,8 +21,9 @@ struct Session {
   int FormattedCount = 0;
   std::string WindowTitle;
   std::string ElapsedStr;
-  std::string CmdLine;   // upper-cased tail with "*" appended
-  std::string CmdShown;  // as shown in the log and on "You typed:"
+  std::string CmdLine;    // upper-cased tail with "*" appended
+  std::string CmdShown;   // as shown in the log and on "You typed:"
+  std::string LongShown;  // the long options as given, joined by blanks
   std::string MainDir;
   bool RunAborted = false;  // the run stops short of its work
   std::string StopReason;   // the stop request that ended the run ("SIGTERM")

@@ -37,7 +37,7 @@ TEST(CharsetKludgeTest, FidoNetNamesInAnyCase) {
 }
 
 // A kludge line: the kludge byte, then the text.
-std::string K(std::string_view text) { return "\x01" + std::string(text); }
+std::string K(std::string_view text) { return std::string("\x01").append(text); }
 
 TEST(CharsetKludgeTest, TheFirstKludgeThatNamesAKnownSet) {
   struct Case {

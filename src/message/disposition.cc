@@ -36,6 +36,8 @@ OutcomeEntry Describe(Outcome outcome) {
       return {-14, "\", Invalid Address, (Skipped)"};
     case Outcome::kGatewayFormatted:
       return {-15, " Gateway Formatted by QORM, (Skipped)"};
+    case Outcome::kEmptyMessage:
+      return {-16, " Empty Message, (Skipped)"};
   }
   return {0, ""};
 }

@@ -22,6 +22,7 @@ enum class Outcome {
   kNoKludges,
   kInvalidAddress,
   kGatewayFormatted,
+  kEmptyMessage,  // no text at all: a tosser's highwater mark
 };
 
 // The code of an outcome (0 pending, 1 formatted, negative skipped) and the

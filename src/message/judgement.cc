@@ -14,6 +14,7 @@ namespace {
 constexpr int kDefaultLinesToCheck = 10;
 
 // From the scan window on: the outcome of a message whose header is read.
+// One still in writing gets its verdict but no output: it is not read on.
 void JudgeScanWindow(const MessageInput& in, MessageReader& reader, Judgement& j) {
   const config::Settings& settings = in.settings;
   MessageRecord& msg = j.msg;
@@ -42,7 +43,7 @@ void JudgeScanWindow(const MessageInput& in, MessageReader& reader, Judgement& j
   j.place = v.place;
   j.outcome = v.outcome;
   j.replyAddress = std::move(v.replyAddress);
-  if (!j.Formatted()) return;
+  if (!j.Formatted() || reader.InWriting()) return;
   reader.ReadRest();
   try {
     j.output = ChooseOutput(settings, in.writeTo, in.fileName, in.lastNumber);
@@ -56,15 +57,7 @@ void JudgeScanWindow(const MessageInput& in, MessageReader& reader, Judgement& j
 }
 
 void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
-  // A tosser writes a message without a lock: one still growing is taken
-  // whole on a later run.
-  const std::optional<platform::FileIdentity> identity =
-      reader.Open(in.netmail, in.fileName, in.now);
-  if (!identity) {
-    j.inWriting = true;
-    return;
-  }
-  j.identity = *identity;
+  j.identity = reader.Open(in.netmail, in.fileName, in.now);
   // The header is shown before the scan window is read, so its character set
   // is looked up ahead.
   const int scanLines = in.linesToCheck < 2 ? kDefaultLinesToCheck : in.linesToCheck;
@@ -75,16 +68,30 @@ void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
     j.linesToCheck = kDefaultLinesToCheck;
     j.defaultLines = true;
   }
+  // A tosser's highwater mark is a header alone, or with NUL bytes behind
+  // it: nothing to format and nothing wrong, on every run it meets.
+  if (reader.NoText()) {
+    reader.Close();
+    j.scanned = true;
+    j.outcome = Outcome::kEmptyMessage;
+    return;
+  }
   JudgeScanWindow(in, reader, j);
+}
+
+// A judgement before anything of the message is known.
+Judgement Unread(const MessageInput& in) {
+  Judgement j;
+  j.linesToCheck = in.linesToCheck;
+  j.output.number = in.lastNumber;
+  j.place = {in.place.routine, core::Handler::MessageRead};
+  return j;
 }
 
 }  // namespace
 
 Judgement JudgeMessage(const MessageInput& in) {
-  Judgement j;
-  j.linesToCheck = in.linesToCheck;
-  j.output.number = in.lastNumber;
-  j.place = {in.place.routine, core::Handler::MessageRead};
+  Judgement j = Unread(in);
   MessageReader reader(j.msg);
   try {
     Judge(in, reader, j);
@@ -93,7 +100,16 @@ Judgement JudgeMessage(const MessageInput& in) {
   } catch (const std::bad_alloc&) {
     // A message too big for the memory left is one that cannot be read.
     reader.Close();
-    j.failure = core::DosError(core::dos::kOutOfMemory);
+    j.failure = core::DosError(core::dos::kOutOfMemory, "", "not enough memory to read it");
+  }
+  // A tosser writes a message without a lock. One still growing is left
+  // for a later run only where this run would rewrite it, or could not yet
+  // read it; one the run leaves alone anyway (already formatted, echomail,
+  // ...) is told as such, whole or not.
+  if (reader.InWriting() && (j.failure || j.Formatted())) {
+    j = Unread(in);
+    j.inWriting = true;
+    return j;
   }
   if (j.failure) j.outcome = Outcome::kNothingMatched;
   return j;

@@ -11,7 +11,7 @@
 
 #include "config/settings.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "message/disposition.h"
 #include "message/kludge_scan.h"
 #include "message/message_record.h"
@@ -38,7 +38,7 @@ struct Judgement {
   // The file as it was read: what it must still be when it is replaced or
   // removed.
   platform::FileIdentity identity;
-  bool inWriting = false;     // left for the next run, not read
+  bool inWriting = false;     // still being written, and not to be left alone: for the next run
   bool headerRead = false;    // its header is shown
   bool defaultLines = false;  // the scan window was below two lines: ten
   int linesToCheck = 0;       // the scan window from this message on

@@ -209,15 +209,75 @@ TEST(JudgementTest, HowFarAMessageThatFailsGets) {
   }
 }
 
-TEST(JudgementTest, ScanWindowAndOutputOfTheRun) {
-  {
-    Judged judged;  // still being written: not read
-    judged.now = 0;
-    const Judgement j = judged.Of(Header() + "\x01REPLYADDR a@b\r");
-    EXPECT_TRUE(j.inWriting);
-    EXPECT_FALSE(j.headerRead);
-    EXPECT_EQ(j.outcome, Outcome::kPending);
+// A message without its NUL that changed just now may still be growing: it
+// waits for a later run where this one would rewrite it or cannot read it
+// yet, and is told for what it is where the run leaves it alone anyway (the
+// message a run formatted a moment ago, say).
+TEST(JudgementTest, AMessageStillInWritingWaitsOnlyWhereTheRunWouldChangeIt) {
+  const std::string soh = "\x01";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool inWriting;
+    Outcome outcome;
+  } cases[] = {
+      {"to be formatted", Header() + soh + "REPLYADDR a@b\r", true, Outcome::kPending},
+      {"cut in the header", Header().substr(0, 100), true, Outcome::kPending},
+      {"nothing after the first line yet", Header() + soh + "REPLYADDR a@b", true,
+       Outcome::kPending},
+      {"formatted by this program",
+       Header() + "@QORMADDR a@b\r\r\n" + soh + "REPLYADDR a@b\r\n" + soh +
+           "NOTE: ZEPHANOR [V4.00] via 2:250/1, 03-04-2024 at 05:06:07 LOC\r\n",
+       false, Outcome::kAlreadyFormatted},
+      {"echomail", Header() + "AREA:FIDO\r" + soh + "PID: X\rReply-To: a@b\r", false,
+       Outcome::kEchoMail},
+      {"no kludges so far", Header() + "Hello\rReply-To: a@b\r", false, Outcome::kNoKludges},
+  };
+  for (const auto& c : cases) {
+    Judged judged;
+    judged.settings.WriteToActive = true;
+    judged.lastNumber = 41;
+    judged.now = 0;  // a moment after the directory in memory wrote the file
+    const Judgement j = judged.Of(c.bytes);
+    EXPECT_EQ(j.inWriting, c.inWriting) << c.name;
+    EXPECT_EQ(j.outcome, c.outcome) << c.name;
+    EXPECT_FALSE(j.failure) << c.name;
+    // Nothing of it shown but its opening line, and no number used.
+    EXPECT_EQ(j.headerRead, !c.inWriting) << c.name;
+    EXPECT_EQ(j.output.number, 41) << c.name;
   }
+}
+
+// A header with no text behind it (a tosser's highwater mark) is left alone
+// without a failure; a text that has bytes but nothing after its first line
+// is still the read error.
+TEST(JudgementTest, AMessageWithNoTextAtAllIsEmptyNotAFailure) {
+  struct Case {
+    const char* name;
+    std::string text;  // behind the header
+    Outcome outcome;
+    int failure;  // its DOS code, 0 for none
+  } cases[] = {
+      {"the header alone", "", Outcome::kEmptyMessage, 0},
+      {"NUL bytes", std::string(3, '\0'), Outcome::kEmptyMessage, 0},
+      {"block padding", std::string("\0\x1A\x1A\0", 4), Outcome::kEmptyMessage, 0},
+      {"one empty line", "\r", Outcome::kNothingMatched, core::dos::kInputPastEnd},
+      {"a first line without its end", "Hello", Outcome::kNothingMatched, core::dos::kInputPastEnd},
+      {"a byte after the padding", std::string("\0\0x", 3), Outcome::kNothingMatched,
+       core::dos::kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    Judged judged;
+    const Judgement j = judged.Of(Header("Crashmail", "All") + c.text);
+    EXPECT_EQ(j.outcome, c.outcome) << c.name;
+    EXPECT_EQ(j.failure ? j.failure->code() : 0, c.failure) << c.name;
+    EXPECT_TRUE(j.headerRead) << c.name;
+    EXPECT_EQ(ToNameShown(j.msg.MsgTo), "All") << c.name;
+    EXPECT_EQ(j.scan.kludgeCount, 0) << c.name;
+  }
+}
+
+TEST(JudgementTest, ScanWindowAndOutputOfTheRun) {
   {
     Judged judged;  // a scan window below two lines becomes ten
     judged.linesToCheck = 1;

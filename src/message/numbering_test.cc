@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "core/error_model.h"
-#include "core/run_requests.h"
+#include "core/failure.h"
 #include "message/disposition.h"
 #include "message/presenter.h"
 #include "message/test_message.h"
@@ -17,7 +16,8 @@ namespace {
 
 using testing::MessageFixture;
 
-using zephanor::testing::HandlerCall;
+using zephanor::testing::FailureOf;
+using zephanor::testing::Placed;
 
 TEST(NumberingTest, HighestNumberOfNames) {
   struct Case {
@@ -88,10 +88,10 @@ TEST(NumberingTest, MoreThan2002NamesHalt) {
   MessageFixture f;
   f.settings.WriteToPath = "OUT\\";
   f.settings.WriteToActive = true;
-  EXPECT_THROW(FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io), core::HaltRequest);
-  // Subscript out of range under the generic handler, in the report routine
+  // Subscript out of range, for the generic handler, in the report routine
   // that logged the study.
-  EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 9, 30}}));
+  EXPECT_EQ(FailureOf([&] { FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io); }),
+            (Placed{core::Handler::Generic, 9, core::Routine::QueueReportLine}));
 }
 
 TEST(NumberingTest, InPlaceKeepsTheName) {

@@ -109,9 +109,9 @@ std::string FormattedLine(const config::Settings& settings, const Judgement& j,
   return line;
 }
 
-std::string SkippedLine(const Judgement& j, const std::string& fileName) {
-  return "{" + fileName + "}: {To:" + ToNameShown(j.msg.MsgTo) + "}" +
-         ReasonText(j.outcome, j.replyAddress);
+std::string SkippedLine(const std::string& fileName, const std::string& toName,
+                        const std::string& reason) {
+  return "{" + fileName + "}: {To:" + toName + "}" + reason;
 }
 
 void ShowBlockOf(OutputPort& port, const config::Settings& settings, const Judgement& j,
@@ -151,20 +151,22 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
   const Judgement& j = shown.judgement;
   io.port.SetColour(screen::kLightCyan);
   if (j.Formatted()) {
+    const std::string logged = FormattedLine(shown.settings, j, shown.fileName);
     if (j.scan.taggedCount != 0) io.port.Print(j.TruncNote());
     io.port.Print(" From {");
     io.port.PrintMessageText(screen::kLightCyan, j.replyAddress, j.msg.MsgCharset);
     io.port.Print("}, (Saved)");
-    io.log.QueueReportLine(FormattedLine(shown.settings, j, shown.fileName),
-                           console::LogKind::Message);
+    io.log.QueueReportLine(logged, console::LogKind::Message);
     return;
   }
   if (j.outcome == Outcome::kPending) return;
+  const std::string toName = ToNameShown(j.msg.MsgTo);
+  const std::string reason = ReasonText(j.outcome, j.replyAddress);
   io.port.Print(" {To:");
-  io.port.PrintMessageText(screen::kLightCyan, ToNameShown(j.msg.MsgTo), j.msg.MsgCharset);
-  io.port.Print("}" + ReasonText(j.outcome, j.replyAddress));
+  io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);
+  io.port.Print("}" + reason);
   if (shown.settings.LogLevel < 2) {
-    io.log.QueueReportLine(SkippedLine(j, shown.fileName), console::LogKind::Message);
+    io.log.QueueReportLine(SkippedLine(shown.fileName, toName, reason), console::LogKind::Message);
   }
 }
 
@@ -175,12 +177,13 @@ void ShowOutputName(const MessageShown& shown, OutputPort& port) {
 }
 
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {
-  io.errors.Install(core::Handler::Generic);
   io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
   io.port.Bullet(screen::kLightBlue);
   io.port.Print(screen::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");
-  std::vector<std::string> names;
-  io.errors.Guard([&] { names = StudyWriteTo(writeTo); });
+  // The line just logged leaves the run in the report routine.
+  const std::vector<std::string> names =
+      core::AtPlace({core::Routine::QueueReportLine, core::Handler::Generic},
+                    [&] { return StudyWriteTo(writeTo); });
   const std::int64_t highest = HighestNumber(names);
   io.port.Print(names.empty() ? std::string("Using #1!") : "Found #" + core::Bare(highest) + "!");
   io.port.EndLine();

@@ -11,18 +11,11 @@
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "message/judgement.h"
 #include "platform/directory.h"
 
 namespace zephanor::message {
-
-// A failure to hand to the error model after a message's block: what
-// failed and the handler it goes to.
-struct Failure {
-  core::DosError error;
-  core::Handler handler;
-};
 
 // What is shown of one judged message.
 struct MessageShown {
@@ -47,8 +40,8 @@ void ShowOutcome(const MessageShown& shown, console::Io& io);
 void ShowOutputName(const MessageShown& shown, screen::OutputPort& port);
 
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
-// the highest number and returns it (where the numbering starts). Failures
-// halt the run.
+// the highest number and returns it (where the numbering starts). A failure
+// of the study is thrown at its place, for the generic handler.
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io);
 
 }  // namespace zephanor::message

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "core/run_requests.h"
 #include "message/test_message.h"
 #include "screen/screen.h"
 
@@ -22,18 +21,10 @@ void SetUpOutcome(MessageFixture& f, Outcome code) {
   f.msg.outcome = code;
 }
 
-// Shows the message in its three steps, a failure of its judgement or of
-// its staging handled between the block and the outcome, as the run does.
-void Show(MessageFixture& f, std::optional<Failure> notStaged = std::nullopt) {
+// Shows the message in its three steps, as the run does.
+void Show(MessageFixture& f) {
   const MessageShown shown{f.settings, f.msg, f.fileName, 20};
   ShowBlock(shown, f.io.io);
-  f.io.errors.MoveTo(f.msg.place);
-  if (f.msg.failure) {
-    f.io.errors.Trap(*f.msg.failure);
-  } else if (notStaged) {
-    f.io.errors.Install(notStaged->handler);
-    f.io.errors.Trap(notStaged->error);
-  }
   ShowOutcome(shown, f.io.io);
   ShowOutputName(shown, f.io.port);
 }
@@ -76,6 +67,7 @@ TEST(PresenterTest, SkipTexts) {
       {Outcome::kInvalidAddress, -14, "x", " \"x\", Invalid Address, (Skipped)"},
       {Outcome::kInvalidAddress, -14, "", " \"\", Invalid Address, (Skipped)"},
       {Outcome::kGatewayFormatted, -15, "", " Gateway Formatted by QORM, (Skipped)"},
+      {Outcome::kEmptyMessage, -16, "", " Empty Message, (Skipped)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Code(c.outcome), c.code) << c.reason;
@@ -137,64 +129,6 @@ TEST(PresenterTest, AMessageStillInWritingIsNotedOnItsOpeningLine) {
   EXPECT_EQ(f.Row(3), "");
   EXPECT_EQ(LoggedTexts(f),
             std::vector<std::string>{"{5.MSG} still being written, left for next run"});
-}
-
-// Handlers that mark on the screen where they ran; all but the message-read
-// handler halt, as the run's do.
-class MarkingHandlers : public core::HandlerTable {
- public:
-  explicit MarkingHandlers(screen::OutputPort& port) : port_(port) {}
-  void Handle(core::Handler h) override {
-    port_.Print("<" + std::to_string(static_cast<int>(h)) + ">");
-    if (h != core::Handler::MessageRead) throw core::HaltRequest{};
-  }
-
- private:
-  screen::OutputPort& port_;
-};
-
-// A failure of the judgement or of the staging is trapped behind the
-// block's result line, where the judgement left the error model, and the
-// outcome follows it unless the handler halted the run.
-TEST(PresenterTest, AFailureIsTrappedBetweenTheBlockAndTheOutcome) {
-  const auto mark = [](core::Handler h) { return "<" + std::to_string(static_cast<int>(h)) + ">"; };
-  const core::DosError vanished(core::dos::kFileNotFound);
-  const core::DosError full(core::dos::kDiskFull);
-  struct Case {
-    const char* name;
-    std::optional<core::DosError> judged;
-    std::optional<Failure> notStaged;
-    core::Handler ran;
-    int errNum;
-    bool halts;
-  } cases[] = {
-      {"read failure", core::DosError(core::dos::kInputPastEnd), std::nullopt,
-       core::Handler::MessageRead, 62, false},
-      {"message vanished before staging", std::nullopt,
-       Failure{vanished, core::Handler::MessageRead}, core::Handler::MessageRead, 53, false},
-      {"disk full while staging", std::nullopt, Failure{full, core::Handler::Generic},
-       core::Handler::Generic, 61, true},
-  };
-  for (const Case& c : cases) {
-    MessageFixture f;
-    MarkingHandlers handlers(f.io.port);
-    f.io.errors.SetHandlers(&handlers);
-    SetUpOutcome(f, Outcome::kNothingMatched);
-    f.msg.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
-    f.msg.failure = c.judged;
-    if (c.halts) {
-      EXPECT_THROW(Show(f, c.notStaged), core::HaltRequest) << c.name;
-      EXPECT_EQ(Result(f), mark(c.ran)) << c.name;
-      EXPECT_TRUE(f.io.log.Entries().empty()) << c.name;
-    } else {
-      Show(f, c.notStaged);
-      EXPECT_EQ(Result(f), mark(c.ran) + " {To:Sysop} No Kludges Matched, (Skipped)") << c.name;
-      EXPECT_TRUE(f.Logged("{5.MSG}: {To:Sysop} No Kludges Matched, (Skipped)")) << c.name;
-    }
-    EXPECT_EQ(f.io.errors.State().ErrNum, c.errNum) << c.name;
-    EXPECT_EQ(f.io.errors.State().ErrRoutine, core::RoutineNumber(core::Routine::WriteMessage))
-        << c.name;
-  }
 }
 
 }  // namespace

@@ -85,18 +85,17 @@ bool StillInWriting(const platform::MessageFile& file, std::int64_t now) {
   return since < kWritingWindow && since > -kWritingWindow;
 }
 
-std::optional<platform::FileIdentity> MessageReader::Open(platform::Directory& dir,
-                                                          const std::string& name,
-                                                          std::int64_t now) {
+platform::FileIdentity MessageReader::Open(platform::Directory& dir, const std::string& name,
+                                           std::int64_t now) {
   platform::MessageFile file = dir.ReadMessage(name);
-  if (StillInWriting(file, now)) return std::nullopt;
+  inWriting_ = StillInWriting(file, now);
   Load(std::move(file.bytes));
   return file.identity;
 }
 
 void MessageReader::Load(std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
-    throw core::DosError(core::dos::kInputPastEnd, "shorter than a message header");
+    throw core::DosError(core::dos::kInputPastEnd, "", "shorter than a message header");
   }
   bytes.resize(TextEnd(bytes));
   bytes_ = std::move(bytes);
@@ -114,7 +113,7 @@ void MessageReader::Load(std::string bytes) {
 }
 
 void MessageReader::ReadScanWindow(int linesToCheck) {
-  if (AtEnd()) throw core::DosError(core::dos::kInputPastEnd, "nothing after the first line");
+  if (AtEnd()) throw core::DosError(core::dos::kInputPastEnd, "", "nothing after the first line");
   const bool last =
       WalkScanWindow(bytes_, pos_, msg_.MsgLines.size(), linesToCheck,
                      [&](std::string_view line) { msg_.MsgLines.emplace_back(line); });
@@ -123,6 +122,10 @@ void MessageReader::ReadScanWindow(int linesToCheck) {
     Close();
   }
   msg_.ScanCount = static_cast<int>(msg_.MsgLines.size());
+}
+
+bool MessageReader::NoText() const {
+  return open_ && bytes_.find_first_not_of(kTrailing, kHeaderSize) == std::string::npos;
 }
 
 std::vector<std::string_view> MessageReader::ScanWindowAhead(int linesToCheck) const {

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,11 +37,10 @@ class MessageReader {
 
   // Reads the message file of the directory (never through a link, not
   // while another process holds a lock on it, at most platform::kReadLimit
-  // bytes) and loads it (Load). Returns the file's identity as read, or
-  // nothing, loading nothing, when the file looks still in writing at the
-  // time now (StillInWriting).
-  std::optional<platform::FileIdentity> Open(platform::Directory& dir, const std::string& name,
-                                             std::int64_t now);
+  // bytes) and loads it (Load). Returns the file's identity as read. Whether
+  // the file looks still in writing at the time now (StillInWriting) is
+  // known from InWriting() once it is read, even when Load then throws.
+  platform::FileIdentity Open(platform::Directory& dir, const std::string& name, std::int64_t now);
   // From the bytes of a file already read: puts the header into entry 0 and
   // the first text line into entry 1, and fills MsgFrom, MsgTo, MsgSubject
   // and MsgDate. A file shorter than the header throws DosError 62 and
@@ -60,11 +58,16 @@ class MessageReader {
   // Lets go of the file's bytes.
   void Close();
 
+  // True when the file Open() read looks still in writing.
+  bool InWriting() const { return inWriting_; }
   bool IsOpen() const { return open_; }
   // True when the scan window reached the file's last line.
   bool ReadWhole() const { return readWhole_; }
   // True when no byte of the file is left to read.
   bool AtEnd() const { return pos_ >= bytes_.size(); }
+  // True when the loaded file holds nothing behind its header but NUL and
+  // 0x1A bytes: no text at all.
+  bool NoText() const;
 
  private:
   MessageRecord& msg_;
@@ -72,6 +75,7 @@ class MessageReader {
   std::size_t pos_ = 0;
   bool open_ = false;
   bool readWhole_ = false;
+  bool inWriting_ = false;
 };
 
 // A header text field as shown or logged: up to its first NUL.

@@ -135,7 +135,7 @@ TEST(StoredMessageTest, ScanWindowAheadIsWhatTheScanWindowReads) {
 
 TEST(StoredMessageTest, EveryLineIsKeptHoweverMany) {
   std::string text;
-  for (int i = 1; i <= 9000; ++i) text += "l" + std::to_string(i) + "\r";
+  for (int i = 1; i <= 9000; ++i) text.append("l").append(std::to_string(i)).append("\r");
   const auto lines = ReadAll(text + std::string(1, '\0'));
   ASSERT_EQ(lines.size(), 9000u);
   EXPECT_EQ(lines[8002], "l8003");
@@ -216,6 +216,7 @@ TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   MessageReader reader(msg);
   EXPECT_EQ(reader.Open(*netmail, "5.MSG", testing::FixedClock::kWallTime),
             netmail->Identity("5.msg"));
+  EXPECT_FALSE(reader.InWriting());
   reader.ReadScanWindow(20);
   reader.ReadRest();
   EXPECT_EQ(FormattedMessage(msg, "a@b", "2:250/1", testing::FixedClock()),

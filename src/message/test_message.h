@@ -68,8 +68,6 @@ class MessageFixture {
   }
   // A screen row without its trailing blanks.
   std::string Row(int row) const { return io.Row(row); }
-  // The handlers that ran, in order.
-  const std::vector<zephanor::testing::HandlerCall>& Calls() const { return io.handlers.calls; }
 };
 
 }  // namespace zephanor::message::testing

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zephanor::platform {
@@ -67,13 +68,23 @@ class HeldFile {
   virtual void Delete() = 0;
 };
 enum class Claim {
-  Taken,  // the file is now this process's (or, only looking, there is none)
-  Live,   // a live process holds the file
-  Left,   // the file is there, and nobody holds it
+  Taken,    // the file is now this process's (or, only looking, there is none)
+  Live,     // a live process holds the file
+  Left,     // the file is there, and nobody holds it
+  Unknown,  // the file is there; whether anyone holds it cannot be told here
+};
+// What stands under a name, as far as removing it goes.
+enum class FileKind {
+  Plain,
+  ReadOnly,  // a plain file this user may not write (rm would ask; DOS's del refuses)
+  Directory,
+  Link,     // a symbolic link (on Windows, a reparse point that is no directory)
+  Special,  // a FIFO, socket or device
 };
 struct ClaimResult {
   Claim claim = Claim::Taken;
-  std::unique_ptr<HeldFile> held;  // with Taken when creating
+  FileKind kind = FileKind::Plain;  // of what stands there, when not Taken
+  std::unique_ptr<HeldFile> held;   // with Taken when creating
 };
 
 // Names given to a Directory operation are single DOS names ("5.MSG",
@@ -91,6 +102,9 @@ class Directory {
   virtual const std::string& Where() const = 0;
   // True when both handles are the same directory.
   virtual bool SameAs(const Directory& other) const = 0;
+  // What tells this directory from any other (its device and number on
+  // it), kept in the journal; nothing when it cannot be told.
+  virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const = 0;
 
   // --- The index -------------------------------------------------------
   // The host name a DOS name means here; nothing when there is none.
@@ -120,6 +134,15 @@ class Directory {
   // Creates the file with the given bytes only when no file of that name
   // exists (without regard to case), in one operation. False when it exists.
   virtual bool CreateNew(std::string_view name, std::string_view bytes) = 0;
+  // The same for a record of the run's own (the journal): only this run's
+  // user may read or write the new file, whatever the umask.
+  virtual bool CreateOwn(std::string_view name, std::string_view bytes) = 0;
+  // The identity of the file of that name when nobody but this run's user
+  // or the administrator can have written it: a regular file one of them
+  // owns, that nobody else may write, with no second name. Nothing for
+  // anything else or nothing there. Where files have no owners, a regular
+  // file that is not a link.
+  virtual std::optional<FileIdentity> OwnFile(std::string_view name) = 0;
   // Appends to the file, creating it when missing.
   virtual void Append(std::string_view name, std::string_view bytes) = 0;
   // Opens the file for appending (creating it when missing); its length.
@@ -149,7 +172,9 @@ class Directory {
   // that name exists, already locked when it appears, and held until
   // deleted (the HeldFile outlives the handle). With create false it only
   // looks. An existing file is tested with a lock attempt that never waits
-  // and never hinders its holder.
+  // and never hinders its holder; where this file system does not show a
+  // lock taken before the file got its name (FUSE), one that looks unheld is
+  // Unknown when creating (only looking writes nothing to find that out).
   virtual ClaimResult Claim(std::string_view name, const std::string& bytes, bool create) = 0;
 
   // --- Building blocks of CommitBatch ------------------------------------
@@ -170,8 +195,6 @@ class Directory {
   virtual void SyncFiles() = 0;
   // Makes the names created, renamed and deleted here durable.
   virtual void SyncNames() = 0;
-  // Opens another directory by the text its Where() gave (the journal).
-  virtual std::unique_ptr<Directory> OpenWhere(const std::string& where) const = 0;
 };
 
 // Opens the directory a DOS path names ("C:\FIDO\NETMAIL", "NETMAIL\", "",

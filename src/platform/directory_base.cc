@@ -128,11 +128,19 @@ MessageFile DirectoryBase::ReadMessage(std::string_view name, std::size_t limit)
 }
 
 bool DirectoryBase::CreateNew(std::string_view name, std::string_view bytes) {
+  return CreateNewFile(name, bytes, false);
+}
+
+bool DirectoryBase::CreateOwn(std::string_view name, std::string_view bytes) {
+  return CreateNewFile(name, bytes, true);
+}
+
+bool DirectoryBase::CreateNewFile(std::string_view name, std::string_view bytes, bool own) {
   CheckName(name);
   if (StillThere(name)) return false;
   const std::string host = core::LowerCaseName(name);
   // Anything of that name counts, a dangling link too (never followed).
-  if (!WriteNewFile(host, bytes, nullptr, nullptr)) {
+  if (!WriteNewFile(host, bytes, nullptr, nullptr, own)) {
     Learn(host);
     return false;
   }
@@ -166,6 +174,10 @@ std::optional<char> DirectoryBase::LastByte(std::string_view name) {
 
 std::optional<FileIdentity> DirectoryBase::Identity(std::string_view name) {
   return IdentityOf(HostName(name));
+}
+
+std::optional<FileIdentity> DirectoryBase::OwnFile(std::string_view name) {
+  return OwnFileOf(HostName(name));
 }
 
 void DirectoryBase::Delete(std::string_view name) {
@@ -222,7 +234,7 @@ std::string DirectoryBase::CreateUnderFreeName(
 Temporary DirectoryBase::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
   Temporary temp;
   temp.name = CreateUnderFreeName(kTempPrefix, kTempSuffix, [&](const std::string& name) {
-    return WriteNewFile(name, bytes, like, &temp.identity);
+    return WriteNewFile(name, bytes, like, &temp.identity, false);
   });
   temporaries_.insert(temp.name);
   if (!TemporaryDurableWhenWritten()) unsynced_.Created(temp.name);
@@ -273,14 +285,23 @@ ClaimResult DirectoryBase::Claim(std::string_view name, const std::string& bytes
     if (create) {
       if (std::unique_ptr<HeldFile> held = CreateHeld(host, bytes)) {
         Add(host, Kind::Regular);
-        return {platform::Claim::Taken, std::move(held)};
+        return {platform::Claim::Taken, FileKind::Plain, std::move(held)};
       }
     } else if (!NameTaken(host)) {
-      return {platform::Claim::Taken, nullptr};
+      return {platform::Claim::Taken, FileKind::Plain, nullptr};
     }
-    if (const std::optional<platform::Claim> holder = HolderOf(host)) return {*holder, nullptr};
+    if (const std::optional<Holder> holder = HolderOf(host)) {
+      platform::Claim claim = holder->claim;
+      // A run's semaphore whose lock this file system does not show looks
+      // unheld: it may be a live run's all the same.
+      const bool file = holder->kind == FileKind::Plain || holder->kind == FileKind::ReadOnly;
+      if (claim == platform::Claim::Left && file && create && !LockShownThroughLink()) {
+        claim = platform::Claim::Unknown;
+      }
+      return {claim, holder->kind, nullptr};
+    }
   }
-  return {platform::Claim::Live, nullptr};
+  return {platform::Claim::Live, FileKind::Plain, nullptr};
 }
 
 void DirectoryBase::SyncFiles() {

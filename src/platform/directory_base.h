@@ -38,6 +38,8 @@ class DirectoryBase : public Directory {
                   const std::function<bool(std::string_view)>& take) override;
   MessageFile ReadMessage(std::string_view name, std::size_t limit) override;
   bool CreateNew(std::string_view name, std::string_view bytes) override;
+  bool CreateOwn(std::string_view name, std::string_view bytes) override;
+  std::optional<FileIdentity> OwnFile(std::string_view name) override;
   void Append(std::string_view name, std::string_view bytes) override;
   std::int64_t AppendLength(std::string_view name) override;
   std::optional<char> LastByte(std::string_view name) override;
@@ -58,9 +60,6 @@ class DirectoryBase : public Directory {
   // `separator` joins the directory's host path and a name in texts.
   DirectoryBase(std::string where, char separator, SyncMethod method);
 
-  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override {
-    return OpenHostDirectory(where, method_);
-  }
   SyncMethod Method() const { return method_; }
 
   // The host path of a file here, for texts.
@@ -74,9 +73,6 @@ class DirectoryBase : public Directory {
                                   const std::function<bool(const std::string&)>& create);
 
   // --- A system's half: operations on one exact host name ---------------
-  // What tells this directory from any other (its device and number on it);
-  // nothing when it cannot be told.
-  virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const = 0;
   // Fills the index from a listing; a listing that fails part-way keeps
   // what it found and returns the failure, which List() then reports.
   virtual std::optional<core::DosError> ListInto(DirectoryIndex& index) = 0;
@@ -92,9 +88,10 @@ class DirectoryBase : public Directory {
   // Creates the file with the bytes only when nothing of that name is
   // there; false when something is. A failed write leaves nothing. A
   // temporary asks for its identity, and with `like` takes that file's
-  // owner (where allowed), group and mode.
+  // owner (where allowed), group and permission bits. Nothing made here has
+  // set-ID, sticky or execute bits; an `own` file is for the run's user alone.
   virtual bool WriteNewFile(const std::string& host, std::string_view bytes,
-                            const FileIdentity* like, FileIdentity* identity) = 0;
+                            const FileIdentity* like, FileIdentity* identity, bool own) = 0;
   // Opens the file for appending (created when missing), writes the bytes;
   // the length after, when asked for.
   virtual std::int64_t AppendTo(const std::string& host, std::string_view bytes,
@@ -102,6 +99,8 @@ class DirectoryBase : public Directory {
   // The last byte of the file, links not followed; nothing when it is empty.
   virtual std::optional<char> LastByteOf(const std::string& host) = 0;
   virtual std::optional<FileIdentity> IdentityOf(const std::string& host) = 0;
+  // See OwnFile(); links not followed.
+  virtual std::optional<FileIdentity> OwnFileOf(const std::string& host) = 0;
   virtual void RemoveFile(const std::string& host) = 0;
   // Removes what a killed run left: false when it is gone or may not be
   // removed (in use, not a file); throws for any other failure.
@@ -121,9 +120,18 @@ class DirectoryBase : public Directory {
                                                const std::string& bytes) = 0;
   // True when something of that name is there; any other failure throws.
   virtual bool NameTaken(const std::string& host) = 0;
-  // Who holds the file of that name; nothing when it went (or was
-  // replaced) while it was looked at.
-  virtual std::optional<platform::Claim> HolderOf(const std::string& host) = 0;
+  // Who holds what stands under that name, and what it is; nothing when it
+  // went (or was replaced) while it was looked at.
+  struct Holder {
+    platform::Claim claim;
+    FileKind kind;
+  };
+  virtual std::optional<Holder> HolderOf(const std::string& host) = 0;
+  // True when a lock CreateHeld() takes on a file before it gets its name
+  // is seen through that name by another opening of it, as it is on local
+  // file systems; an unheld-looking file then is unheld. Asked only by a
+  // claim that creates: it may write (and removes) files of its own.
+  virtual bool LockShownThroughLink() { return true; }
   // True when a temporary is durable once WriteNewFile() returns (the
   // system's half flushes each one by itself), so SyncFiles() skips it.
   virtual bool TemporaryDurableWhenWritten() const { return false; }
@@ -143,6 +151,7 @@ class DirectoryBase : public Directory {
   std::string NameToCreate(std::string_view name) const;
   // Takes an entry found on the disk (not made by this handle) into the index.
   void Learn(const std::string& host);
+  bool CreateNewFile(std::string_view name, std::string_view bytes, bool own);
   void Renamed(const std::string& from, const std::string& to);
 
   std::string where_;

@@ -18,6 +18,10 @@ namespace {
 // The directory part of a DOS path to a file ("" for none) and the file's
 // name, refused when it cannot name one file.
 std::pair<std::string, std::string> SplitFilePath(const std::string& dosPath) {
+  // A device is never opened as a file.
+  if (const std::optional<std::string> device = DeviceIn(dosPath)) {
+    throw core::DosError(dos::kPathFileAccess, dosPath, *device);
+  }
   core::RefuseWildcard(dosPath);
   const std::size_t cut = dosPath.find_last_of("\\/:");
   const std::string name = cut == std::string::npos ? dosPath : dosPath.substr(cut + 1);
@@ -26,13 +30,6 @@ std::pair<std::string, std::string> SplitFilePath(const std::string& dosPath) {
   }
   // Longer than any file system takes one name.
   if (name.size() > 255) throw core::DosError(dos::kBadFileName, "name too long: " + dosPath);
-  // A device is never opened as a file.
-  if (NamesDevice(dosPath)) {
-    if (const std::optional<std::string> device = core::DeviceNameIn(dosPath)) {
-      throw core::DosError(dos::kPathFileAccess, dosPath, *device + " is a device");
-    }
-    throw core::DosError(dos::kPathFileAccess, dosPath + ": a device");
-  }
   return {cut == std::string::npos ? "" : dosPath.substr(0, cut + 1), name};
 }
 

@@ -29,8 +29,10 @@ std::string HostPath(const std::string& dosPath);
 // The host path as the user would type it in a shell (on Windows without the
 // long-path prefix), for messages to the user.
 std::string DisplayPath(const std::string& dosPath);
-// The shell command that removes the file at a displayed path.
-std::string RemoveCommand(const std::string& displayPath);
+// The shell command that removes what stands at a displayed path, of that
+// kind, without a question asked (rm -f, del /f for a read-only file; rmdir,
+// which removes only an empty directory, for a directory).
+std::string RemoveCommand(const std::string& displayPath, FileKind kind = FileKind::Plain);
 
 // A file named by a DOS path: the directory it stands in, opened, and its
 // name there as the host spells it (a missing one in lower case).

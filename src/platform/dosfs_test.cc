@@ -151,5 +151,39 @@ TEST(ClaimTest, AHeldFileIsLiveAndAnUnheldOneIsLeft) {
   EXPECT_EQ(dir.Read("run.sem"), "a killed run's");
 }
 
+// What stands in the semaphore's place, held by nobody, is told by what it
+// is (the command that removes it depends on it), and left as it is.
+TEST(ClaimTest, WhatNobodyHoldsIsToldByItsKind) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    FileKind kind;
+  } cases[] = {
+      {"a file", [](const std::string& p) { fs::copy_file(fs::path(p).parent_path() / "x", p); },
+       FileKind::Plain},
+      {"a read-only file",
+       [](const std::string& p) {
+         fs::copy_file(fs::path(p).parent_path() / "x", p);
+         fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       FileKind::ReadOnly},
+      {"a directory", [](const std::string& p) { fs::create_directory(p); }, FileKind::Directory},
+  };
+  for (const auto& c : cases) {
+    testing::ScratchDir dir;
+    dir.Write("x", "left behind");
+    c.make(dir.File("run.sem"));
+    for (const bool create : {true, false}) {
+      const ClaimResult found = OpenDirectory("")->Claim("RUN.SEM", "mine", create);
+      EXPECT_EQ(found.claim, Claim::Left) << c.what;
+      EXPECT_EQ(found.kind, c.kind) << c.what;
+      EXPECT_EQ(found.held, nullptr) << c.what;
+    }
+    EXPECT_TRUE(fs::exists(dir.File("run.sem"))) << c.what;
+    fs::permissions(dir.File("run.sem"), fs::perms::owner_all, fs::perm_options::add);
+  }
+}
+
 }  // namespace
 }  // namespace zephanor::platform

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/directory.h"
 #include "screen/code_page.h"
@@ -22,12 +23,13 @@ namespace zephanor::platform {
 // Windows, GetLastError()).
 int DosCodeForHostError(int hostError);
 
-// The C library's environment ("NAME=value" entries, a null pointer last),
-// so that changes made through it are seen.
-char** EnvironmentEntries();
-// A text of the C library (an argument, an environment value) as the
-// program's bytes: as it is on POSIX, from the ANSI code page on Windows.
-std::string ProgramText(std::string_view text);
+// The program's arguments as the program's bytes, the program name first:
+// main()'s on POSIX; on Windows the UTF-16 ones in UTF-8 (main()'s are in
+// the ANSI code page, which cannot hold every letter).
+std::vector<std::string> HostArguments(int argc, const char* const* argv);
+// The environment as it is now, "NAME=value" entries as the program's bytes
+// (on Windows from UTF-16, as the arguments).
+std::vector<std::string> EnvironmentEntries();
 
 // --- Directories (each half's directory.cc) ------------------------------
 // How a directory makes a batch durable unless told otherwise.
@@ -46,9 +48,11 @@ using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
 std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
                         const std::string& what);
 
-// True when a path or name leads to a device rather than a file (on
-// Windows: NUL, CON, COM1 and the like, and "\\.\" paths); never on POSIX.
-bool NamesDevice(std::string_view dosPath);
+// Why a path or name leads to a device rather than a file ("COM5 is a
+// device"): on Windows NUL, CON, COM1 and the like, and paths into the
+// system's objects ("\\.\", "\\?\", "\??\"); nothing when it does not,
+// and always on POSIX.
+std::optional<std::string> DeviceIn(std::string_view dosPath);
 
 // --- The console (console.cc) --------------------------------------------
 // Sounds the terminal's or console's bell now.

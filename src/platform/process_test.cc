@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace zephanor::platform {
 namespace {
 
@@ -26,23 +24,6 @@ TEST(ProcessTest, CommandTailJoinsArgumentsWithBlanks) {
   }
 }
 
-// Runs with a made-up environment, then puts the real one back.
-class FakeEnvironment {
- public:
-  explicit FakeEnvironment(std::vector<std::string> entries) : entries_(std::move(entries)) {
-    for (std::string& e : entries_) pointers_.push_back(e.data());
-    pointers_.push_back(nullptr);
-    saved_ = environ;
-    environ = pointers_.data();
-  }
-  ~FakeEnvironment() { environ = saved_; }
-
- private:
-  std::vector<std::string> entries_;
-  std::vector<char*> pointers_;
-  char** saved_;
-};
-
 TEST(ProcessTest, EnvironmentNameMustMatchExactly) {
   struct Case {
     std::vector<std::string> env;
@@ -56,8 +37,7 @@ TEST(ProcessTest, EnvironmentNameMustMatchExactly) {
       {{"ZEPHANOR==x", "ZEPHANOR=second"}, "=x"},
   };
   for (const Case& c : cases) {
-    FakeEnvironment env(c.env);
-    EXPECT_EQ(EnvironmentValue("ZEPHANOR"), c.value) << c.env.front();
+    EXPECT_EQ(EnvironmentValueIn(c.env, "ZEPHANOR"), c.value) << c.env.front();
   }
 }
 

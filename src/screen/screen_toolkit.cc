@@ -59,7 +59,7 @@ void DrawFrame(Screen& screen, int t, int l, int b, int r, int style, int attr, 
 
   if (!title.empty() && top.size() >= 4) {
     const std::string_view shown = title.substr(0, top.size() - 4);
-    top.replace(1, shown.size() + 2, "[" + std::string(shown) + "]");
+    top.replace(1, shown.size() + 2, std::string("[").append(shown) + "]");
     WriteAt(screen, top, t - 1, l - 1, attr);
     WriteAt(screen, shown, t - 1, l + 1, MakeAttr(titleColour, SplitAttr(attr).bg));
   } else {

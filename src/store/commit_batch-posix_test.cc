@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -6,14 +7,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "store/commit_batch.h"
 #include "core/dos_error.h"
 #include "memory_directory.h"
+#include "store/commit_batch.h"
 #include "test_support.h"
 
 namespace zephanor::store {
@@ -314,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, KilledCommitTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "WriteTo" : "InPlace"; });
 
 // A journal is finished only for incoming files that are still as copied and
-// whose copy is still in place, wherever the journal says the copies went.
+// whose copy is still in place in this run's WriteTo directory.
 TEST(JournalTest, RecoveryDeletesOnlyIncomingFilesWhoseCopyIsInPlace) {
   testing::ScratchDir scratch;
   for (int i = 1; i <= 3; ++i) {
@@ -331,11 +333,16 @@ TEST(JournalTest, RecoveryDeletesOnlyIncomingFilesWhoseCopyIsInPlace) {
   std::ofstream(scratch.File("net/3.msg"), std::ios::app) << " changed";
 
   auto net = OpenDirectory("NET");
-  EXPECT_EQ(FinishJournal(*net, nullptr), 1u);  // finds OUT from the journal
+  auto out = OpenDirectory("OUT");
+  const JournalReport report = FinishJournal(*net, out.get());
+  ASSERT_EQ(report.finished.size(), 1u);
+  EXPECT_EQ(report.finished[0].incoming, "1.msg");
+  EXPECT_EQ(report.finished[0].copy, copyOf[Formatted("message 1")]);
+  EXPECT_TRUE(report.refused.empty());
   EXPECT_EQ(
       Contents(scratch.File("net")),
       (std::map<std::string, std::string>{{"2.msg", "message 2"}, {"3.msg", "message 3 changed"}}));
-  EXPECT_EQ(FinishJournal(*net, nullptr), 0u);
+  EXPECT_TRUE(FinishJournal(*net, out.get()).empty());
 }
 
 // The journal names the copies' directory and files with "%" and control
@@ -351,8 +358,122 @@ TEST(JournalTest, RecoveryFindsCopiesUnderNamesThatNeedEscaping) {
   ASSERT_EQ(Contents(scratch.File("o%41t")).size(), 3u);
 
   auto net = OpenDirectory("NET");
-  EXPECT_EQ(FinishJournal(*net, nullptr), 3u);
+  auto out = OpenDirectory("O%41T");
+  EXPECT_EQ(FinishJournal(*net, out.get()).finished.size(), 3u);
   EXPECT_EQ(Entries(scratch.File("net")).size(), 0u);
+}
+
+// A true journal left by a killed run is believed only with this run's
+// WriteTo directory and only for copies whose bytes are still those written;
+// what it does not believe it names, and deletes nothing for.
+TEST(JournalTest, RecoveryBelievesOnlyThisRunsWriteToDirectoryAndCopiesAsWritten) {
+  struct Case {
+    const char* what;
+    const char* writeTo;  // this run's, "" for none
+    bool tamper;          // a copy's bytes changed, its identity kept
+    std::size_t finished;
+    Distrust why;  // of each line refused
+  } cases[] = {
+      {"this run's WriteTo directory", "OUT", false, 3, {}},
+      {"the same directory by another name", "SAME", false, 3, {}},
+      {"no WriteTo directory", "", false, 0, Distrust::NoWriteTo},
+      {"another WriteTo directory", "OTHER", false, 0, Distrust::OtherDirectory},
+      {"a copy's bytes changed", "OUT", true, 2, Distrust::CopyDiffers},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir scratch;
+    for (int i = 1; i <= 3; ++i) {
+      scratch.Write("net/" + std::to_string(i) + ".msg", "message " + std::to_string(i));
+    }
+    fs::create_directory(scratch.File("out"));
+    fs::create_directory(scratch.File("other"));
+    fs::create_directory_symlink("out", scratch.File("same"));
+    ASSERT_EQ(RunChild(true, 1 + 1 + 3 + 1), 10 + static_cast<int>(CommitStep::NamesSynced));
+    if (c.tamper) {
+      // Same size and times: only the bytes tell.
+      const std::string copy = scratch.File("out/1.msg");
+      struct stat before {};
+      ASSERT_EQ(::stat(copy.c_str(), &before), 0);
+      std::string bytes = scratch.Read("out/1.msg");
+      bytes[0] ^= 1;
+      scratch.Write("out/1.msg", bytes);
+      const timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    }
+
+    auto net = OpenDirectory("NET");
+    std::unique_ptr<platform::Directory> to;
+    if (*c.writeTo != '\0') to = OpenDirectory(c.writeTo);
+    const JournalReport report = FinishJournal(*net, to.get());
+    EXPECT_EQ(report.finished.size(), c.finished);
+    EXPECT_EQ(report.refused.size(), 3 - c.finished);
+    for (const auto& r : report.refused) {
+      EXPECT_EQ(r.why, c.why) << r.incoming;
+      EXPECT_EQ(r.where.empty(), c.why != Distrust::OtherDirectory) << r.where;
+    }
+    EXPECT_EQ(Entries(scratch.File("net")).size(), 3 - c.finished);
+    EXPECT_EQ(Entries(scratch.File("out")).size(), 3u);
+  }
+}
+
+// A journal counts only as the run's own file: one another user could have
+// written (theirs, open to others' writes, or a second name of a file) is
+// not believed at all, and cleared away.
+TEST(JournalTest, AJournalAnotherUserCouldHaveWrittenIsNotBelieved) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& journal)> make;
+  };
+  std::vector<Case> cases = {
+      {"writable by the group", [](const std::string& j) { ::chmod(j.c_str(), 0620); }},
+      {"writable by all", [](const std::string& j) { ::chmod(j.c_str(), 0602); }},
+      {"a second name",
+       [](const std::string& j) {
+         fs::create_hard_link(j, fs::path(j).parent_path().parent_path() / "link");
+       }},
+  };
+  // Only root can give a file away.
+  if (::geteuid() == 0) {
+    cases.push_back({"another user's",
+                     [](const std::string& j) { ASSERT_EQ(::chown(j.c_str(), 65534, 65534), 0); }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScratchDir scratch;
+    for (int i = 1; i <= 3; ++i) {
+      scratch.Write("net/" + std::to_string(i) + ".msg", "message " + std::to_string(i));
+    }
+    fs::create_directory(scratch.File("out"));
+    ASSERT_EQ(RunChild(true, 1 + 1 + 3 + 1), 10 + static_cast<int>(CommitStep::NamesSynced));
+    c.make(scratch.File("net/.zephanor-journal"));
+
+    auto net = OpenDirectory("NET");
+    auto out = OpenDirectory("OUT");
+    const JournalReport report = FinishJournal(*net, out.get());
+    EXPECT_EQ(report.journal, Distrust::NotOwn);
+    EXPECT_TRUE(report.finished.empty());
+    EXPECT_EQ(Entries(scratch.File("net")).size(), 3u);
+  }
+}
+
+// A journal in the commit's way (put there since the start) is finished
+// like one found at the start, and what it held is handed to the caller.
+TEST(JournalTest, AJournalInTheWayOfACommitIsFinishedAndReported) {
+  MemoryDirectory net("/net"), out("/out");
+  net.PutFile("1.msg", "m1");
+  net.PutFile(std::string(kJournalName), std::string(kJournalHeader) + "\n");
+  net.SetForeign(std::string(kJournalName));
+  CommitBatch batch;
+  const MessageFile m = net.ReadMessage("1.msg");
+  batch.WriteTo(out, "1.MSG", net, "1.msg", m.identity, Formatted(m.bytes));
+  EXPECT_EQ(Count(batch.Commit()), (std::map<Placement, int>{{Placement::Placed, 1}}));
+  const std::vector<JournalReport> reports = batch.TakeJournalReports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].journal, Distrust::NotOwn);
+  EXPECT_TRUE(batch.TakeJournalReports().empty());
+  EXPECT_EQ(out.FileBytes("1.msg"), Formatted("m1"));
+  EXPECT_EQ(net.HostNames(), std::vector<std::string>());
 }
 
 // --- Failures at each step ------------------------------------------------------

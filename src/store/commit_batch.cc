@@ -1,8 +1,6 @@
 #include "store/commit_batch.h"
 
 #include <algorithm>
-#include <charconv>
-#include <map>
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
@@ -16,194 +14,6 @@ using platform::Directory;
 using platform::FileIdentity;
 using platform::Temporary;
 
-namespace {
-
-// A failure of the disk or the file system rather than of one message: it
-// would hit every message after it too.
-bool AffectsAll(int code) {
-  return code == dos::kIoError || code == dos::kDiskFull || code == dos::kPermissionDenied ||
-         code == dos::kDiskNotReady || code == dos::kTooManyFiles || code == dos::kOutOfMemory;
-}
-
-// --- The journal ------------------------------------------------------------
-// A header line, then one line per message whose copy is in place:
-//   incoming name, its identity, the copy's directory, copy name, its identity
-// tab-separated; control bytes and "%" in a field written as %XX. Only
-// complete lines count: a journal cut short by a kill still names only
-// copies that are in place.
-
-constexpr std::string_view kJournalHeader = "zephanor journal 1";
-
-void AppendEscaped(std::string& out, std::string_view field) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::size_t plain = 0;  // the start of the bytes taken as they are
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    const auto b = static_cast<unsigned char>(field[i]);
-    if (b >= 0x20 && b != 0x7F && b != '%') continue;
-    out.append(field.substr(plain, i - plain));
-    out += '%';
-    out += kHex[b >> 4];
-    out += kHex[b & 15];
-    plain = i + 1;
-  }
-  out.append(field.substr(plain));
-}
-
-bool Unescaped(std::string_view field, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] != '%') {
-      out += field[i];
-      continue;
-    }
-    unsigned value = 0;
-    if (i + 2 >= field.size()) return false;
-    const auto r = std::from_chars(field.data() + i + 1, field.data() + i + 3, value, 16);
-    if (r.ec != std::errc() || r.ptr != field.data() + i + 3) return false;
-    out += static_cast<char>(value);
-    i += 2;
-  }
-  return true;
-}
-
-template <typename T>
-void AppendNumber(std::string& out, T value) {
-  char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  out.append(text, r.ptr);
-}
-
-void AppendIdentity(std::string& out, const FileIdentity& id) {
-  AppendNumber(out, id.device);
-  out += ' ';
-  AppendNumber(out, id.inode);
-  out += ' ';
-  AppendNumber(out, id.size);
-  out += ' ';
-  AppendNumber(out, id.modified);
-  out += ' ';
-  AppendNumber(out, id.owner);
-  out += ' ';
-  AppendNumber(out, id.group);
-  out += ' ';
-  AppendNumber(out, id.mode);
-}
-
-template <typename T>
-bool ReadNumber(std::string_view& text, T& value) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (r.ec != std::errc()) return false;
-  text.remove_prefix(static_cast<std::size_t>(r.ptr - text.data()));
-  return true;
-}
-
-bool ParseIdentity(std::string_view text, FileIdentity& id) {
-  return ReadNumber(text, id.device) && ReadNumber(text, id.inode) && ReadNumber(text, id.size) &&
-         ReadNumber(text, id.modified) && ReadNumber(text, id.owner) &&
-         ReadNumber(text, id.group) && ReadNumber(text, id.mode) && text.empty();
-}
-
-struct JournalLine {
-  std::string incoming;
-  FileIdentity incomingId;
-  std::string where;  // the copy's directory
-  std::string copy;
-  FileIdentity copyId;
-};
-
-// One line of the journal, appended to it.
-void AppendJournalLine(std::string& out, std::string_view incoming, const FileIdentity& incomingId,
-                       std::string_view where, std::string_view copy, const FileIdentity& copyId) {
-  AppendEscaped(out, incoming);
-  out += '\t';
-  AppendIdentity(out, incomingId);
-  out += '\t';
-  AppendEscaped(out, where);
-  out += '\t';
-  AppendEscaped(out, copy);
-  out += '\t';
-  AppendIdentity(out, copyId);
-  out += '\n';
-}
-
-bool ParseJournalLine(std::string_view text, JournalLine& line) {
-  std::vector<std::string_view> fields;
-  for (;;) {
-    const std::size_t tab = text.find('\t');
-    fields.push_back(text.substr(0, tab));
-    if (tab == std::string_view::npos) break;
-    text.remove_prefix(tab + 1);
-  }
-  return fields.size() == 5 && Unescaped(fields[0], line.incoming) &&
-         ParseIdentity(fields[1], line.incomingId) && Unescaped(fields[2], line.where) &&
-         Unescaped(fields[3], line.copy) && ParseIdentity(fields[4], line.copyId);
-}
-
-}  // namespace
-
-// --- Completing a journal ----------------------------------------------------
-
-std::size_t FinishJournal(Directory& from, Directory* to) {
-  // Asked of the disk, not the index: the journal may be younger than it.
-  if (!from.Identity(kJournalName)) return 0;
-  std::string text;
-  try {
-    text = from.ReadMessage(kJournalName).bytes;
-  } catch (const DosError& e) {
-    if (AffectsAll(e.code())) throw;
-    // Not a journal of ours (a link, a FIFO): nothing to finish, only to
-    // clear out of the way.
-    try {
-      from.Delete(kJournalName);
-    } catch (const DosError& again) {
-      if (AffectsAll(again.code())) throw;
-    }
-    return 0;
-  }
-  std::map<std::string, std::unique_ptr<Directory>> opened;
-  std::size_t deleted = 0;
-  std::size_t start = 0;
-  bool header = true;
-  for (std::size_t end = text.find('\n'); end != std::string::npos;
-       start = end + 1, end = text.find('\n', start)) {
-    const std::string_view row(text.data() + start, end - start);
-    if (header) {
-      header = false;
-      if (row != kJournalHeader) break;
-      continue;
-    }
-    JournalLine line;
-    if (!ParseJournalLine(row, line)) continue;
-    Directory* target = to != nullptr && to->Where() == line.where ? to : nullptr;
-    if (target == nullptr) {
-      auto& dir = opened[line.where];
-      if (!dir) {
-        try {
-          dir = from.OpenWhere(line.where);
-        } catch (const DosError& e) {
-          if (AffectsAll(e.code())) throw;
-          continue;  // the copy cannot be seen: the incoming file stays
-        }
-      }
-      target = dir.get();
-    }
-    try {
-      const auto copy = target->Identity(line.copy);
-      if (!copy || *copy != line.copyId) continue;
-      const auto incoming = from.Identity(line.incoming);
-      if (!incoming || *incoming != line.incomingId) continue;
-      from.Delete(line.incoming);
-      ++deleted;
-    } catch (const DosError& e) {
-      if (AffectsAll(e.code())) throw;
-    }
-  }
-  from.SyncNames();
-  from.Delete(kJournalName);
-  return deleted;
-}
-
 // --- The batch ---------------------------------------------------------------
 
 struct CommitBatch::Entry {
@@ -211,13 +21,14 @@ struct CommitBatch::Entry {
   Directory* target = nullptr;
   Temporary temp;
   bool tempLive = true;
-  Directory* from = nullptr;  // WriteTo; nullptr in place
-  std::string incoming;       // the host name of the incoming file
-  FileIdentity identity;      // of the incoming file as read
-  std::string newName;        // WriteTo: the name asked for
-  std::string placedName;     // WriteTo: the host name taken
-  bool taken = false;         // WriteTo: the name was taken; waits for Rename()
-  bool placed = false;        // WriteTo: the copy has its name; the incoming file is next
+  Directory* from = nullptr;   // WriteTo; nullptr in place
+  std::string incoming;        // the host name of the incoming file
+  FileIdentity identity;       // of the incoming file as read
+  std::string newName;         // WriteTo: the name asked for
+  std::string placedName;      // WriteTo: the host name taken
+  std::uint64_t checksum = 0;  // WriteTo: of the copy's bytes, for the journal
+  bool taken = false;          // WriteTo: the name was taken; waits for Rename()
+  bool placed = false;         // WriteTo: the copy has its name; the incoming file is next
   bool done = false;
 
   void DropTemporary() {
@@ -257,6 +68,7 @@ std::size_t CommitBatch::WriteTo(Directory& target, std::string_view newName, Di
   e->newName = std::string(newName);
   // The copy is the message: private mail stays private.
   e->temp = target.WriteTemporary(bytes, &identity);
+  e->checksum = Checksum(bytes);
   entries_.push_back(std::move(e));
   ++pending_;
   return entries_.back()->id;
@@ -441,16 +253,30 @@ void CommitBatch::PlacedCopiesDone(std::vector<Entry*>& work) {
 
 void CommitBatch::WriteJournal(Directory& from, std::vector<Entry*>& work) {
   std::string journal = std::string(kJournalHeader) + "\n";
+  Directory* target = nullptr;
+  std::pair<std::uint64_t, std::uint64_t> itself;
   for (Entry* e : work) {
     if (e->from != &from || e->done) continue;
-    // The host name a free name is given.
-    AppendJournalLine(journal, e->incoming, e->identity, e->target->Where(),
-                      LowerCaseName(e->newName), e->temp.identity);
+    // A run has one WriteTo directory: asked once.
+    if (e->target != target) {
+      target = e->target;
+      itself = target->Itself().value_or(std::pair<std::uint64_t, std::uint64_t>());
+    }
+    JournalLine line;
+    line.incoming = e->incoming;
+    line.incomingId = e->identity;
+    line.directory = itself;
+    line.where = e->target->Where();
+    line.copy = LowerCaseName(e->newName);  // the host name a free name is given
+    line.copyId = e->temp.identity;
+    line.checksum = e->checksum;
+    AppendJournalLine(journal, line);
   }
-  if (from.CreateNew(kJournalName, journal)) return;
-  // The journal of an earlier commit that could not finish.
-  FinishJournal(from, nullptr);
-  if (!from.CreateNew(kJournalName, journal)) {
+  if (from.CreateOwn(kJournalName, journal)) return;
+  // A journal this run could not remove, or one put there since its start.
+  JournalReport report = FinishJournal(from, target);
+  if (!report.empty()) journalReports_.push_back(std::move(report));
+  if (!from.CreateOwn(kJournalName, journal)) {
     throw DosError(dos::kFileExists, from.Where() + ": a journal is in the way");
   }
 }

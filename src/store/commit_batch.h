@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/directory.h"
+#include "store/journal.h"
 
 namespace zephanor::store {
 
@@ -47,8 +48,8 @@ enum class CommitStep {
 // allows. A message never replaces or leaves a file that changed since it was
 // read, and a killed run leaves each message either as it was or done, never
 // both: in WriteTo mode the incoming files are deleted under a journal that
-// FinishJournal() completes. Temporaries not placed go when the batch does;
-// the directories must outlive the batch.
+// FinishJournal() completes (journal.h). Temporaries not placed go when the
+// batch does; the directories must outlive the batch.
 class CommitBatch {
  public:
   CommitBatch();
@@ -84,6 +85,11 @@ class CommitBatch {
   const std::vector<Outcome>& Commit();
   const std::vector<Outcome>& outcomes() const { return outcomes_; }
 
+  // What finishing a journal found in the way of a commit's own did (one a
+  // commit of this run could not remove, or one put there since the start),
+  // for the driver to tell; emptied by the call.
+  std::vector<JournalReport> TakeJournalReports() { return std::move(journalReports_); }
+
   // For tests: called at each step of Commit().
   void SetStepHook(std::function<void(CommitStep)> hook) { hook_ = std::move(hook); }
 
@@ -101,17 +107,7 @@ class CommitBatch {
   std::size_t pending_ = 0;  // entries not done
   std::vector<Outcome> outcomes_;
   std::function<void(CommitStep)> hook_;
+  std::vector<JournalReport> journalReports_;
 };
-
-// The hidden journal of a WriteTo commit, in the directory of the incoming
-// files.
-inline constexpr std::string_view kJournalName = ".zephanor-journal";
-
-// Completes the journal a killed run left in `from` (the netmail directory):
-// an incoming file is deleted only when it is still the file that was copied
-// and its copy is in place. `to` is this run's WriteTo directory or nullptr;
-// a journal naming another directory opens that one. Call it holding the
-// lock on `from`, before anything else. Returns the incoming files deleted.
-std::size_t FinishJournal(platform::Directory& from, platform::Directory* to);
 
 }  // namespace zephanor::store

@@ -1,6 +1,7 @@
 #include "e2e_support.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -164,6 +165,10 @@ RunResult Scratch::Run(const RunOptions& options) const {
       const rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit),
                          static_cast<rlim_t>(options.addressSpaceLimit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+    }
+    if (options.user >= 0 &&
+        (setgroups(0, nullptr) != 0 || setgid(options.group) != 0 || setuid(options.user) != 0)) {
+      _exit(124);
     }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);

@@ -29,6 +29,10 @@ struct RunOptions {
   // private mount namespace, say); none by default.
   std::vector<std::string> launcher;
   long long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
+  // Runs the program as this user and group with no other groups (a test
+  // run as root tries another user's run); -1: as the tests' own user.
+  int user = -1;
+  int group = -1;
   // Called while the program runs, with its process id and the path of its
   // standard output so far. With it, standard input is a pipe that holds the
   // keys and stays open (no end of input) until the call returns.

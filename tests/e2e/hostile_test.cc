@@ -276,7 +276,9 @@ TEST(HostileTest, FilesTooShortToHoldAMessageAreSkippedAndLeftAlone) {
   RunResult r = s.Run(Options());
   EXPECT_EQ(r.exitCode, 0) << r.transcript;
   EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: None of 5"));
-  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("Total NON-critical session ERRORS: 5"));
+  // The header alone is a message with no text, left alone without an error.
+  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("Total NON-critical session ERRORS: 4"));
+  EXPECT_THAT(s.Read("zephanor.log"), HasSubstr("{190.msg}: {To:Sysop} Empty Message, (Skipped)"));
   for (const auto& [name, bytes] : files) EXPECT_EQ(s.Read(name), bytes) << name;
 }
 
@@ -525,7 +527,7 @@ TEST(HostileTest, FiveThousandMessagesAreHandledUpToTheListCapacity) {
   constexpr int kFiles = 5000;
   for (int i = 1; i <= kFiles; ++i) {
     s.Write("netmail/" + std::to_string(i) + ".msg",
-            Formattable("u" + std::to_string(i) + "@example.org"));
+            Formattable(std::string("u").append(std::to_string(i)) + "@example.org"));
   }
   RunResult r = s.Run(Options());
   std::cout << "[ figures  ] " << kFiles << " messages: peak memory " << r.peakRssKb / 1024
@@ -535,7 +537,7 @@ TEST(HostileTest, FiveThousandMessagesAreHandledUpToTheListCapacity) {
   EXPECT_THAT(r.transcript, HasSubstr("Total Messages Formatted: 4002 of 4002"));
   int formatted = 0, unchanged = 0;
   for (int i = 1; i <= kFiles; ++i) {
-    const std::string address = "u" + std::to_string(i) + "@example.org";
+    const std::string address = std::string("u").append(std::to_string(i)) + "@example.org";
     const std::string bytes = s.Read("netmail/" + std::to_string(i) + ".msg");
     if (bytes == Formattable(address)) {
       ++unchanged;
@@ -560,7 +562,7 @@ TEST(HostileTest, MessagesBeyondTheCapacityAreReachedByTheNextRuns) {
   constexpr int kFiles = 4100;
   for (int i = 1; i <= kFiles; ++i) {
     s.Write("netmail/" + std::to_string(i) + ".msg",
-            Formattable("u" + std::to_string(i) + "@example.org"));
+            Formattable(std::string("u").append(std::to_string(i)) + "@example.org"));
   }
   const struct {
     int exitCode;

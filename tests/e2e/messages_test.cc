@@ -392,17 +392,15 @@ TEST(MessagesTest, UnreadableMessagesAreSkippedAndCounted) {
     std::map<std::string, std::string> blockOf(blocks.messages.begin(), blocks.messages.end());
     // The error line is printed behind the opening line when the header could
     // not be read, and on a line of its own when the text failed after the
-    // header block. The transcript keeps the long skip line whole.
+    // header block; no verdict follows it.
     auto errorLine = [&](const std::string& name) {
       const std::vector<std::string> order = NamesOf(blocks);
       const bool first = order.front() == name;
-      return " {Input Past End} at routine #" + std::string(first ? "20" : "30") + "... {To:";
+      return " {Input Past End} at routine #" + std::string(first ? "20" : "30") + "...\n";
     };
-    EXPECT_THAT(blockOf["1.MSG"], HasSubstr("\n (ERROR!)\n" + kBullet + errorLine("1.MSG") +
-                                            "Sysop} No Kludges Matched, (Skipped)\n"));
+    EXPECT_THAT(blockOf["1.MSG"], HasSubstr("\n (ERROR!)\n" + kBullet + errorLine("1.MSG")));
     EXPECT_THAT(blockOf["2.MSG"],
-                HasSubstr(" (20 Lines to Check)... (ERROR!)\n" + kBullet + errorLine("2.MSG") +
-                          "} No Kludges Matched, (Skipped)\n"));
+                HasSubstr(" (20 Lines to Check)... (ERROR!)\n" + kBullet + errorLine("2.MSG")));
     EXPECT_EQ(s.Read("netmail/1.MSG"), Fixture("messages/first_line_only.msg"));
     EXPECT_EQ(s.Read("netmail/2.MSG"), Fixture("messages/short_file.msg"));
 
@@ -412,8 +410,7 @@ TEST(MessagesTest, UnreadableMessagesAreSkippedAndCounted) {
           log, HasSubstr(Stamp("Error reading netmail message {" + std::string(name) + "}!\r\n") +
                          Stamp("ERROR #62 {Input Past End} IN ROUTINE #")));
     }
-    EXPECT_THAT(log, HasSubstr(Stamp("{1.MSG}: {To:Sysop} No Kludges Matched, (Skipped)\r\n")));
-    EXPECT_THAT(log, HasSubstr(Stamp("{2.MSG}: {To:} No Kludges Matched, (Skipped)\r\n")));
+    EXPECT_THAT(log, Not(HasSubstr("No Kludges Matched")));
     EXPECT_THAT(
         log,
         HasSubstr(Stamp("Total messages formatted: ") + (withGoodOne ? "1 of 3" : "None of 2") +

@@ -71,7 +71,7 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
   const std::vector<Case> cases = {
       {{"--help"}, 0, "Usage: zephanor [OPTION]...", "", false},
       {{"--version"}, 0,
-       "ZEPHANOR V4.00\nCopyright (c) the ZEPHANOR developers.\n"
+       "ZEPHANOR V4.00 (4.0.0)\nCopyright (c) the ZEPHANOR developers.\n"
        "Free software under the MIT licence: you may use, change and pass it on.\n",
        "", false},
       {{"--dry-run=yes"}, 2, "", "zephanor: unrecognized option '--dry-run=yes'", false},

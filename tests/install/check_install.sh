@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch DESTDIR and checks the tree, the manual
-# page, the installed program with the sample setup and, where the tools
+# page, the installed program with the sample setup; installs it under
+# another prefix, checks that what names the program names it there, and
+# uninstalls it again; and, where the tools
 # exist, the Debian package: its hardening, lintian's verdict and, as root,
 # the package installed on this machine (user, directories, units, conffiles,
-# systemd-analyze verify and security), removed and purged again; and the
+# systemd-analyze verify and security, the README's first try), removed and
+# purged again; and the
 # setup script on a copy of /etc without the user ftn. A check left out for a
 # missing tool that .ci/run installs, or for want of root, makes the test end
 # as skipped (77), not passed.
@@ -25,19 +28,26 @@ if ! DESTDIR=$root cmake --install "$build" --prefix /usr >"$scratch/install.log
 fi
 
 # Exactly these files, nothing else (no test binaries, libraries or headers).
-examples=(qorm-fragment.cfg zephanor-run zephanor-toss binkd-exec.cfg crashmail-netmail.prefs)
+examples=(qorm-fragment.cfg binkd-exec.cfg binkd-zephanor.conf crashmail-netmail.prefs)
+configured_examples=(zephanor-run zephanor-toss)
 samples=(QORM.CFG NOFORMAT.CTL REMOVE.CTL)
+mapfile -t messages < <(cd "$source/demo/netmail" && printf 'netmail/%s\n' *.msg)
+[ ${#messages[@]} -gt 3 ] || fail "no demo messages in $source/demo/netmail"
 expected=(
   etc/cron.d/zephanor
   etc/logrotate.d/zephanor
+  lib/systemd/system/zephanor.path
   lib/systemd/system/zephanor.service
   lib/systemd/system/zephanor.timer
+  lib/systemd/system/zephanor@.service
   usr/bin/zephanor
   usr/share/doc/zephanor/README.md.gz
   usr/share/doc/zephanor/changelog.Debian.gz
   usr/share/doc/zephanor/copyright
   "${examples[@]/#/usr/share/doc/zephanor/examples/}"
+  "${configured_examples[@]/#/usr/share/doc/zephanor/examples/}"
   "${samples[@]/#/usr/share/doc/zephanor/examples/}"
+  "${messages[@]/#/usr/share/doc/zephanor/examples/}"
   usr/share/lintian/overrides/zephanor
   usr/share/man/man1/zephanor.1.gz
 )
@@ -53,16 +63,30 @@ cmp -s "$source/doc/zephanor.1" <(gzip -dc "$root/usr/share/man/man1/zephanor.1.
 cmp -s "$source/README.md" <(gzip -dc "$doc/README.md.gz") || fail "README.md.gz differs from README.md"
 for f in demo/QORM.CFG:$doc/examples/QORM.CFG demo/NOFORMAT.CTL:$doc/examples/NOFORMAT.CTL \
          demo/REMOVE.CTL:$doc/examples/REMOVE.CTL packaging/debian/copyright:$doc/copyright \
-         packaging/debian/zephanor.service:$root/lib/systemd/system/zephanor.service \
          packaging/debian/zephanor.timer:$root/lib/systemd/system/zephanor.timer \
-         packaging/debian/zephanor.logrotate:$root/etc/logrotate.d/zephanor \
-         packaging/debian/zephanor.cron:$root/etc/cron.d/zephanor; do
+         packaging/debian/zephanor.path:$root/lib/systemd/system/zephanor.path \
+         packaging/debian/zephanor.logrotate:$root/etc/logrotate.d/zephanor; do
   cmp -s "$source/${f%%:*}" "${f#*:}" || fail "${f#*:} differs from ${f%%:*}"
 done
 for f in "${examples[@]}"; do
   cmp -s "$source/packaging/examples/$f" "$doc/examples/$f" || fail "examples/$f differs"
 done
-gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "zephanor ($(sed -n 's/^project(zephanor VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")-1)" \
+for f in "${messages[@]}"; do
+  cmp -s "$source/demo/$f" "$doc/examples/$f" || fail "examples/$f differs from the demo's"
+done
+# The files that name the program's path: their templates with the places of
+# this install (prefix /usr) and nothing else changed.
+for f in packaging/debian/zephanor.service.in:$root/lib/systemd/system/zephanor.service \
+         packaging/debian/zephanor@.service.in:$root/lib/systemd/system/zephanor@.service \
+         packaging/debian/zephanor.cron.in:$root/etc/cron.d/zephanor \
+         packaging/examples/zephanor-run.in:$doc/examples/zephanor-run \
+         packaging/examples/zephanor-toss.in:$doc/examples/zephanor-toss; do
+  grep -q '@ZEPHANOR_BINDIR@' "$source/${f%%:*}" || fail "${f%%:*} does not name the program's folder"
+  sed -e 's|@ZEPHANOR_BINDIR@|/usr/bin|g' -e 's|@ZEPHANOR_DOCDIR@|/usr/share/doc/zephanor|g' "$source/${f%%:*}" |
+    cmp -s - "${f#*:}" || fail "${f#*:} is not ${f%%:*} written for the prefix /usr"
+done
+version=$(sed -n 's/^project(zephanor VERSION \([0-9.]*\).*/\1/p' "$source/CMakeLists.txt")
+gzip -dc "$doc/changelog.Debian.gz" | head -n 1 | grep -qF "zephanor ($version-1)" \
   || fail "changelog.Debian.gz does not begin with this version"
 # The copyright file in the machine-readable form, naming the MIT licence.
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" \
@@ -77,6 +101,8 @@ status=0
 [ "$status" -eq 0 ] || { cat "$scratch/version.out" >&2; fail "installed zephanor /V exited with $status"; }
 grep -q 'ZEPHANOR\.EXE' "$scratch/version.out" || fail "installed zephanor /V shows no banner"
 "$root/usr/bin/zephanor" --version | grep -q 'MIT licence' || fail "--version names no licence"
+[ "$("$root/usr/bin/zephanor" --version | head -n 1)" = "ZEPHANOR V4.00 ($version)" ] ||
+  fail "--version does not name the release $version: $("$root/usr/bin/zephanor" --version | head -n 1)"
 
 # The sample setup works as shipped: the QORM.CFG fragment, the main directory
 # and the configuration directory of the wrapper script and the service, the
@@ -113,10 +139,70 @@ for line in SuccessExitStatus=1 User=ftn Group=ftn "WorkingDirectory=$etc" "Envi
 done
 grep -qE "^ReadWritePaths=(.* )?$main( |$)" "$unit" && grep -qE "^ReadWritePaths=(.* )?$logdir( |$)" "$unit" \
   || fail "zephanor.service may not write $main and $logdir"
+# The template: the same run for a second gateway, in folders of its name.
+tmpl=$root/lib/systemd/system/zephanor@.service
+for line in SuccessExitStatus=1 User=ftn Group=ftn "WorkingDirectory=$etc/%i" "Environment=ZEPHANOR=$main/%i" \
+            "StateDirectory=${main#/var/lib/}/%i" "ExecStart=/usr/bin/zephanor --config=$etc/%i/QORM.CFG"; do
+  grep -qxF "$line" "$tmpl" || fail "zephanor@.service lacks $line"
+done
+# The path unit starts the service when the netmail directory changes.
+grep -qxF "PathChanged=$netmail" "$root/lib/systemd/system/zephanor.path" && \
+  grep -qxF "Unit=zephanor.service" "$root/lib/systemd/system/zephanor.path" ||
+  fail "zephanor.path does not start zephanor.service on a change in $netmail"
 # The cron entry: commented out, and quiet once the program is gone.
 grep -qxF "#*/10 * * * *  ftn  test -x /usr/bin/zephanor && $etc/zephanor-run" "$root/etc/cron.d/zephanor" \
   || fail "cron entry is not the commented-out run of $etc/zephanor-run"
 if grep -qE '^[^#A-Z]' "$root/etc/cron.d/zephanor"; then fail "the cron entry is active"; fi
+# The wrapper script starts the gateway's reply run only where it is there:
+# a copy in the sample layout whose GATEWAY_REPLY names first nothing, then a
+# script that leaves a mark, formats a message each time.
+# (ZEPHANOR stays /var/lib/zephanor: drive C: maps it into the layout.)
+sed -e "s|^GATEWAY_REPLY=.*|GATEWAY_REPLY=$scratch/gateway-reply|" -e "s|/usr/bin/zephanor|$root/usr/bin/zephanor|" \
+    -e "s|^cd $etc |cd $sys$etc |" -e "s|>>$logdir/|>>$sys$logdir/|" "$ex/zephanor-run" >"$scratch/zephanor-run"
+[ "$(diff "$ex/zephanor-run" "$scratch/zephanor-run" | grep -c "^>")" = 3 ] ||
+  fail "zephanor-run has no GATEWAY_REPLY line, or names no program, configuration or transcript"
+for gateway in missing present; do
+  [ "$gateway" = missing ] || printf '#!/bin/sh\necho replied >"%s/replied"\n' "$scratch" >"$scratch/gateway-reply"
+  chmod +x "$scratch/gateway-reply" 2>/dev/null || true
+  cp "$source/tests/fixtures/messages/replyaddr_kludge.msg" "$sys$netmail/3.msg"
+  status=0
+  env ZEPHANOR_DRIVE_C="$sys" sh "$scratch/zephanor-run" </dev/null >"$scratch/run.out" 2>"$scratch/run.err" || status=$?
+  [ "$status" -eq 1 ] || { cat "$scratch/run.err" >&2; fail "zephanor-run, gateway $gateway: exit code $status, expected 1"; }
+  [ ! -s "$scratch/run.err" ] || { cat "$scratch/run.err" >&2; fail "zephanor-run, gateway $gateway: it wrote to standard error"; }
+  [ "$([ -f "$scratch/replied" ] && echo present || echo missing)" = "$gateway" ] ||
+    fail "zephanor-run, gateway $gateway: the gateway's run was $([ -f "$scratch/replied" ] || echo not) started"
+done
+
+# Installed under another prefix, every file that names the program names it
+# there, and none names /usr/bin; the uninstall target then removes every
+# file again, and refuses a DESTDIR the install was not given.
+other=$scratch/other
+opt=/opt/zephanor-check
+if ! DESTDIR=$other cmake --install "$build" --prefix "$opt" >"$scratch/install-opt.log" 2>&1; then
+  cat "$scratch/install-opt.log" >&2
+  fail "cmake --install --prefix $opt failed"
+fi
+[ -x "$other$opt/bin/zephanor" ] || fail "no program in $opt/bin"
+odoc=$other$opt/share/doc/zephanor/examples
+for named in "ExecStart=$opt/bin/zephanor --config=$etc/QORM.CFG:$other/lib/systemd/system/zephanor.service" \
+             "ExecStart=$opt/bin/zephanor --config=$etc/%i/QORM.CFG:$other/lib/systemd/system/zephanor@.service" \
+             "#*/10 * * * *  ftn  test -x $opt/bin/zephanor && $etc/zephanor-run:$other/etc/cron.d/zephanor" \
+             "#   install -m 755 $opt/share/doc/zephanor/examples/zephanor-run $etc/:$other/etc/cron.d/zephanor" \
+             "\"$opt/bin/zephanor\" </dev/null >>/var/log/ftn/zephanor.out:$odoc/zephanor-run" \
+             "\"$opt/bin/zephanor\" </dev/null >>\"\$ZEPHANOR_OUT\":$odoc/zephanor-toss"; do
+  grep -qxF "${named%:*}" "${named##*:}" || fail "${named##*:} lacks the line ${named%:*}"
+done
+named_usr=$(grep -rlIE '/usr/bin/zephanor|@ZEPHANOR_' "$other" || true)
+[ -z "$named_usr" ] || fail "installed under $opt, these still name /usr/bin or a template's name: $named_usr"
+status=0
+DESTDIR=$scratch/elsewhere cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 || status=$?
+[ "$status" -ne 0 ] && grep -q "placed its files under" "$scratch/uninstall.log" ||
+  { cat "$scratch/uninstall.log" >&2; fail "uninstall with another DESTDIR than the install's was not refused"; }
+[ -x "$other$opt/bin/zephanor" ] || fail "the refused uninstall removed files"
+cmake --build "$build" --target uninstall >"$scratch/uninstall.log" 2>&1 ||
+  { cat "$scratch/uninstall.log" >&2; fail "the uninstall target failed"; }
+left=$(cd "$other" && find . \( -type f -o -type l \) | LC_ALL=C sort)
+[ -z "$left" ] || fail "uninstall left files behind: $left"
 
 if command -v man >/dev/null; then
   page=$root/usr/share/man/man1/zephanor.1.gz
@@ -127,7 +213,8 @@ if command -v man >/dev/null; then
               QORM.CFG NOFORMAT.CTL REMOVE.CTL ZEPHANOR.LOG ZEPHANOR.SEM 'TEMP.$$$' 'EXIT STATUS' \
               DIAGNOSTICS MSG_HIGHWATER SuccessExitStatus=1 /var/lib/zephanor 'status=$?' \
               /usr/share/doc/zephanor/examples COPYRIGHT 'MIT licence' zephanor.timer \
-              /etc/cron.d/zephanor /etc/logrotate.d/zephanor zephanor-toss; do
+              /etc/cron.d/zephanor /etc/logrotate.d/zephanor zephanor-toss zephanor.path zephanor@.service \
+              binkd-zephanor.conf /var/spool/ftn/crashmail/crashmail.prefs; do
     grep -qF -- "$word" "$scratch/page.txt" || fail "manual page does not mention $word"
   done
   # Every DOS error code the program can raise, and every routine number it
@@ -199,6 +286,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
   [ "$(dpkg-deb -f "$deb" Maintainer)" = "ZEPHANOR developers <zephanor@example.org>" ] || fail "maintainer"
   dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no libc6 dependency: shared library dependencies not computed"
   dpkg-deb -f "$deb" Depends | grep -qw 'adduser' || fail "no adduser dependency for the setup script"
+  dpkg-deb -f "$deb" Recommends Suggests | grep -qw 'logrotate' || fail "logrotate neither recommended nor suggested"
   dpkg-deb -e "$deb" "$scratch/control"
   [ "$(cat "$scratch/control/conffiles")" = $'/etc/cron.d/zephanor\n/etc/logrotate.d/zephanor' ] \
     || fail "conffiles: $(cat "$scratch/control/conffiles")"
@@ -232,6 +320,12 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     for f in passwd shadow group gshadow; do
       [ -f "$fresh/etc/$f" ] && sed -i '/^ftn:/d' "$fresh/etc/$f"
     done
+    # ftn gets binkd's ids, 64000, where they are free.
+    ids_free=yes
+    if awk -F: '$3 == 64000 { found = 1 } END { exit !found }' "$fresh/etc/passwd" ||
+       awk -F: '$3 == 64000 { found = 1 } END { exit !found }' "$fresh/etc/group"; then
+      ids_free=no
+    fi
     unshare -m sh -c '
       set -e
       mount --make-rprivate /
@@ -239,13 +333,15 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
       mount --bind "$1/var-lib" /var/lib
       mount --bind "$1/var-log" /var/log
       "$2" configure "" </dev/null
-      getent passwd ftn | cut -d: -f1,6,7
-      getent group ftn | cut -d: -f1
+      getent passwd ftn | cut -d: -f1,3,4,6,7
+      getent group ftn | cut -d: -f1,3
       stat -c "%n %U:%G %a" /var/lib/zephanor /var/log/ftn
       "$2" configure 4.0.0-1 </dev/null
     ' sh "$fresh" "$scratch/control/postinst" >"$scratch/fresh.out" 2>&1 \
       || { cat "$scratch/fresh.out" >&2; fail "postinst failed where ftn is missing"; }
-    printf '%s\n' ftn:/var/spool/ftn:/usr/sbin/nologin ftn '/var/lib/zephanor ftn:ftn 750' \
+    ids=64000:64000
+    [ "$ids_free" = yes ] || ids=$(sed -n 's/^ftn:\([0-9]*\):\([0-9]*\):.*/\1:\2/p' "$scratch/fresh.out")
+    printf '%s\n' "ftn:$ids:/var/spool/ftn:/usr/sbin/nologin" "ftn:${ids#*:}" '/var/lib/zephanor ftn:ftn 750' \
       '/var/log/ftn ftn:ftn 750' | diff -u - "$scratch/fresh.out" || fail "postinst where ftn is missing"
   else
     skip "not root or no mount namespaces: the creation of ftn not checked"
@@ -264,6 +360,16 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     flock -w 240 9 || fail "another install test holds the lock"
     before_lib=$([ -e /var/lib/zephanor ] && echo yes || echo no)
     before_log=$([ -e /var/log/ftn ] && echo yes || echo no)
+    # A check that fails while the package is installed leaves the machine
+    # as it was too, so that the next run does not skip the install.
+    restore() {
+      dpkg -P zephanor </dev/null >/dev/null 2>&1 || true
+      rm -f /var/log/ftn/zephanor.log /etc/ftn/QORM.CFG
+      rmdir /etc/ftn 2>/dev/null || true
+      [ "$before_log" = yes ] || rmdir /var/log/ftn 2>/dev/null || true
+      [ "$before_lib" = yes ] || rm -rf /var/lib/zephanor
+    }
+    trap 'restore; rm -rf "$scratch"' EXIT
     dpkg -i "$deb" </dev/null >"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -i failed"; }
     installed_check() {
       getent passwd ftn >/dev/null && getent group ftn >/dev/null || fail "no user and group ftn"
@@ -271,35 +377,61 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
         [ -d "$d" ] && [ "$(stat -c %U:%G "$d")" = ftn:ftn ] || fail "$d is not a directory of ftn"
       done
       [ -d /etc/ftn ] || fail "no /etc/ftn"
-      for f in /lib/systemd/system/zephanor.service /lib/systemd/system/zephanor.timer; do
+      for f in /lib/systemd/system/zephanor.service /lib/systemd/system/zephanor.timer \
+               /lib/systemd/system/zephanor.path /lib/systemd/system/zephanor@.service; do
         [ -f "$f" ] || fail "$f not installed"
       done
       dpkg-query -W -f='${Conffiles}\n' zephanor | awk 'NF {print $1}' >"$scratch/conffiles"
       [ "$(cat "$scratch/conffiles")" = $'/etc/cron.d/zephanor\n/etc/logrotate.d/zephanor' ] \
         || fail "dpkg knows other conffiles: $(cat "$scratch/conffiles")"
       if command -v systemd-analyze >/dev/null; then
+        # The template as an instance, the way systemd loads it.
+        mkdir "$scratch/instance"
+        cp /lib/systemd/system/zephanor@.service "$scratch/instance/zephanor@gate2.service"
         systemd-analyze verify --man=no /lib/systemd/system/zephanor.service \
-          /lib/systemd/system/zephanor.timer >"$scratch/verify.log" 2>&1 \
+          /lib/systemd/system/zephanor.timer /lib/systemd/system/zephanor.path \
+          "$scratch/instance/zephanor@gate2.service" >"$scratch/verify.log" 2>&1 \
           || { cat "$scratch/verify.log" >&2; fail "systemd-analyze verify failed"; }
         [ ! -s "$scratch/verify.log" ] || { cat "$scratch/verify.log" >&2; fail "systemd-analyze verify found faults"; }
-        systemd-analyze security --offline=yes --no-pager /lib/systemd/system/zephanor.service \
-          >"$scratch/security.log" 2>&1 || true
-        exposure=$(sed -n 's/.*Overall exposure level for zephanor.service: \([0-9.]*\).*/\1/p' "$scratch/security.log")
-        [ -n "$exposure" ] || { cat "$scratch/security.log" >&2; fail "systemd-analyze security gave no exposure"; }
-        awk -v e="$exposure" 'BEGIN { exit !(e <= 2.0) }' || { cat "$scratch/security.log" >&2; fail "exposure $exposure, above 2.0"; }
-        echo "zephanor.service: exposure $exposure"
+        for service in /lib/systemd/system/zephanor.service "$scratch/instance/zephanor@gate2.service"; do
+          name=$(basename "$service")
+          systemd-analyze security --offline=yes --no-pager "$service" >"$scratch/security.log" 2>&1 || true
+          exposure=$(sed -n "s/.*Overall exposure level for $name: \([0-9.]*\).*/\1/p" "$scratch/security.log")
+          [ -n "$exposure" ] || { cat "$scratch/security.log" >&2; fail "systemd-analyze security gave $name no exposure"; }
+          awk -v e="$exposure" 'BEGIN { exit !(e <= 1.0) }' ||
+            { cat "$scratch/security.log" >&2; fail "$name: exposure $exposure, above 1.0"; }
+          echo "$name: exposure $exposure"
+        done
       else
         skip "systemd-analyze not found: units not verified"
       fi
-      # The timer is not enabled by the package.
+      # Neither the timer nor the path unit is enabled by the package.
       [ ! -e /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "the package enabled the timer"
+      [ ! -e /etc/systemd/system/paths.target.wants/zephanor.path ] || fail "the package enabled the path unit"
     }
     installed_check
-    # The sysop enables the timer and the program writes its log; remove
-    # leaves the conffiles and no unit, purge everything but the log.
+    # The README's first try, word for word, from the package alone: its
+    # commands, in a home of their own.
+    sed -n '/^1\. Try it once/,/^2\. /p' "$source/README.md" | sed -n 's/^       \([^ ].*\)$/\1/p' >"$scratch/try.sh"
+    grep -q zephanor "$scratch/try.sh" || fail "the README's first try names no command"
+    mkdir "$scratch/home"
+    (cd / && env HOME="$scratch/home" PATH=/usr/bin:/bin sh "$scratch/try.sh" </dev/null >"$scratch/try.out" 2>&1) ||
+      { cat "$scratch/try.sh" "$scratch/try.out" >&2; fail "the README's first try failed"; }
+    try=$(find "$scratch/home" -name zephanor.log -printf '%h\n')
+    formatted=no
+    for m in "$try"/netmail/*.msg; do
+      tail -c +191 "$m" | grep -qa '^@QORMADDR ' && formatted=yes
+    done
+    grep -qx 'exit code 1' "$scratch/try.out" && [ "$formatted" = yes ] &&
+      tr -d '\r' <"$try/zephanor.log" | grep -q 'Dropping system errorlevel: 1$' ||
+      { cat "$scratch/try.sh" "$scratch/try.out" >&2; fail "the README's first try formatted nothing"; }
+    # The sysop enables the timer and the path unit and the program writes
+    # its log; remove leaves the conffiles and no unit, purge everything but
+    # the log.
     if command -v systemctl >/dev/null; then
-      systemctl enable zephanor.timer >/dev/null 2>&1 || fail "systemctl enable zephanor.timer failed"
-      [ -L /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "systemctl enable made no link"
+      systemctl enable zephanor.timer zephanor.path >/dev/null 2>&1 || fail "systemctl enable zephanor.timer zephanor.path failed"
+      [ -L /etc/systemd/system/timers.target.wants/zephanor.timer ] &&
+        [ -L /etc/systemd/system/paths.target.wants/zephanor.path ] || fail "systemctl enable made no links"
     fi
     # The service's command as the service runs it (without its sandbox,
     # which needs systemd running): as ftn, in its working directory, with
@@ -323,7 +455,8 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     cp /var/log/ftn/zephanor.log "$scratch/sysop.log"
     : >/var/lib/zephanor/zephanor.sem
     dpkg -r zephanor </dev/null >>"$scratch/dpkg.log" 2>&1 || { cat "$scratch/dpkg.log" >&2; fail "dpkg -r failed"; }
-    for f in /usr/bin/zephanor /lib/systemd/system/zephanor.service /lib/systemd/system/zephanor.timer; do
+    for f in /usr/bin/zephanor /lib/systemd/system/zephanor.service /lib/systemd/system/zephanor.timer \
+             /lib/systemd/system/zephanor.path /lib/systemd/system/zephanor@.service; do
       [ ! -e "$f" ] || fail "$f left after remove"
     done
     [ -f /etc/cron.d/zephanor ] && [ -f /etc/logrotate.d/zephanor ] || fail "remove took the conffiles"
@@ -332,6 +465,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
       [ ! -e "/$f" ] || fail "/$f left after purge"
     done <"$scratch/deb.list"
     [ ! -e /etc/systemd/system/timers.target.wants/zephanor.timer ] || fail "the timer's link left after purge"
+    [ ! -e /etc/systemd/system/paths.target.wants/zephanor.path ] || fail "the path unit's link left after purge"
     [ "$(ls -A /etc/ftn)" = QORM.CFG ] || fail "purge took the sysop's QORM.CFG, or left more in /etc/ftn"
     cmp -s /var/log/ftn/zephanor.log "$scratch/sysop.log" || fail "purge took the log"
     [ ! -e /var/lib/zephanor ] || [ "$before_lib" = yes ] || fail "/var/lib/zephanor left after purge"
@@ -340,6 +474,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
     rm -f /var/log/ftn/zephanor.log /etc/ftn/QORM.CFG
     rmdir /etc/ftn
     [ "$before_log" = yes ] || rmdir /var/log/ftn
+    trap 'rm -rf "$scratch"' EXIT
     echo "the package installed, checked, removed and purged"
   fi
 else

@@ -66,6 +66,7 @@ struct FaultCase {
   bool journalLeft = false;  // WriteTo: left for the next start to finish
   bool noRenameAt2 = false;  // copies placed by link, as where renameat2 is missing
   long long fileSizeLimit = -1;
+  std::string cause = "";  // the system's text a message not read is named with
 };
 
 // Three formattable messages; the fault hits the second one handled (the
@@ -83,7 +84,8 @@ std::vector<TestMessage> ThreeMessages(bool withLongOne) {
 // then the run around it.
 const FaultCase kCases[] = {
     {"ReadingTheMessage", false, "open", ".msg", 2, "EACCES", Outcome::MessageSkipped, 1,
-     Says("ERROR #75 {Path File Access} IN ROUTINE #30", " (ERROR!)", ""), 2},
+     Says("ERROR #75 {Path File Access} IN ROUTINE #30", " (ERROR!)", ""), 2, false, false, -1,
+     "Permission denied"},
     {"CreatingTheTempFile", true, "open", "out/.zephanor-", 2, "EMFILE", Outcome::HaltAtMessage, 2,
      DiskHalt(67, "Too Many Files"), 1},
     {"WritingTheTempFileDiskFull", false, "write", ".zephanor-", 2, "ENOSPC",
@@ -280,9 +282,17 @@ TEST_P(FaultTest, RunGoesOnOrHaltsAsTheErrorModelSaysAndTheNextRunFinishes) {
 
   EXPECT_EQ(run.exitCode, c.exitCode) << run.transcript << run.errors;
   EXPECT_NE(Flat(run.transcript).find(c.report.screen), std::string::npos) << run.transcript;
-  // A run that stops short says why in one line on standard error.
-  if (c.outcome == Outcome::MessageSkipped || c.outcome == Outcome::Unnoticed) {
+  // A run that stops short says why in one line on standard error; one that
+  // goes on names there each message it could not read.
+  if (c.outcome == Outcome::Unnoticed) {
     EXPECT_EQ(run.errors, "") << run.errors;
+  } else if (c.outcome == Outcome::MessageSkipped) {
+    std::string named;
+    const std::string log = s.Exists("zephanor.log") ? LogText(s) : "";
+    for (const std::string& name : NamedInLog(log, "Error reading netmail message {")) {
+      named += "zephanor: " + s.File("netmail/" + name) + ": " + c.cause + "\n";
+    }
+    EXPECT_EQ(run.errors, named) << log;
   } else {
     EXPECT_EQ(run.errors.rfind("zephanor: ", 0), 0u) << run.errors;
     EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;

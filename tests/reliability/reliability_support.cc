@@ -53,7 +53,7 @@ std::string NoteLine() {
 
 TestMessage MakeMessage(int i) {
   const std::string soh = "\x01";
-  const std::string address = "a" + std::to_string(i) + "@b.example";
+  const std::string address = std::string("a").append(std::to_string(i)) + "@b.example";
   std::vector<std::string> lines;
   bool leftAlone = true;
   switch (i % 40) {

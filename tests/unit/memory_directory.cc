@@ -48,6 +48,12 @@ void MemoryDirectory::SetLockedElsewhere(const std::string& hostName, bool locke
   }
 }
 
+void MemoryDirectory::SetForeign(const std::string& hostName) {
+  for (Entry& e : entries_) {
+    if (e.name == hostName) e.foreign = true;
+  }
+}
+
 void MemoryDirectory::FailNext(Operation op, int code, int nth) {
   failures_.push_back(Failure{op, code, nth});
 }
@@ -100,9 +106,9 @@ MemoryDirectory::Entry& MemoryDirectory::Existing(std::string_view name) {
 
 MemoryDirectory::Entry& MemoryDirectory::NewFile(const std::string& hostName) {
   Erase(hostName);
-  entries_.push_back(Entry{hostName, Kind::Regular, "", {}, false});
+  entries_.push_back(Entry{hostName, Kind::Regular, "", {}, false, false});
   Entry& e = entries_.back();
-  e.identity.device = 1;
+  e.identity.device = Device();
   e.identity.inode = nextInode_++;
   e.identity.mode = 0644;
   namesDirty_ = true;
@@ -197,6 +203,13 @@ std::optional<FileIdentity> MemoryDirectory::Identity(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<FileIdentity> MemoryDirectory::OwnFile(std::string_view name) {
+  CheckName(name);
+  const Entry* e = Lookup(name);
+  if (e == nullptr || e->kind != Kind::Regular || e->foreign) return std::nullopt;
+  return e->identity;
+}
+
 void MemoryDirectory::Delete(std::string_view name) {
   CheckName(name);
   MaybeFail(Operation::Delete);
@@ -232,7 +245,7 @@ Temporary MemoryDirectory::WriteTemporary(std::string_view bytes, const FileIden
   if (like != nullptr) {
     e.identity.owner = like->owner;
     e.identity.group = like->group;
-    e.identity.mode = like->mode;
+    e.identity.mode = like->mode & 0666;
   }
   return Temporary{name, e.identity};
 }
@@ -274,10 +287,6 @@ void MemoryDirectory::SyncNames() {
   MaybeFail(Operation::SyncNames);
   if (namesDirty_) ++nameSyncs_;
   namesDirty_ = false;
-}
-
-std::unique_ptr<Directory> MemoryDirectory::OpenWhere(const std::string& where) const {
-  throw DosError(dos::kPathNotFound, where + ": not open in memory");
 }
 
 }  // namespace zephanor::platform

@@ -25,6 +25,8 @@ class MemoryDirectory final : public Directory {
   void PutObject(const std::string& hostName, Object object);
   // Another process holds a lock on the file (reading it fails with 70).
   void SetLockedElsewhere(const std::string& hostName, bool locked);
+  // The file is another user's: OwnFile() does not vouch for it.
+  void SetForeign(const std::string& hostName);
   // Another run holds the directory (LockForRun() gives Held).
   void SetHeldElsewhere(bool held) { heldElsewhere_ = held; }
   // The operations a failure can be injected into.
@@ -43,6 +45,9 @@ class MemoryDirectory final : public Directory {
   // --- Directory ------------------------------------------------------------
   const std::string& Where() const override { return where_; }
   bool SameAs(const Directory& other) const override { return &other == this; }
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    return std::pair<std::uint64_t, std::uint64_t>(Device(), 0);
+  }
   std::optional<std::string> Find(std::string_view name) const override;
   using Directory::List;
   void List(std::string_view pattern, std::vector<std::string>& names) const override;
@@ -50,6 +55,12 @@ class MemoryDirectory final : public Directory {
   std::string Read(std::string_view name, std::size_t limit = kReadLimit) override;
   MessageFile ReadMessage(std::string_view name, std::size_t limit = kReadLimit) override;
   bool CreateNew(std::string_view name, std::string_view bytes) override;
+  // As CreateNew(), its failures too: memory has no owners.
+  bool CreateOwn(std::string_view name, std::string_view bytes) override {
+    return CreateNew(name, bytes);
+  }
+  // A regular file; one put by another user (SetForeign) is not.
+  std::optional<FileIdentity> OwnFile(std::string_view name) override;
   void Append(std::string_view name, std::string_view bytes) override;
   std::int64_t AppendLength(std::string_view name) override;
   void ReadPieces(std::string_view name,
@@ -70,9 +81,6 @@ class MemoryDirectory final : public Directory {
   bool PlaceAs(const std::string& temp, std::string_view name, std::string& hostName) override;
   void SyncFiles() override;
   void SyncNames() override;
-  // A memory directory opens no other: FinishJournal() needs the WriteTo
-  // directory handed to it. Fails with 76.
-  std::unique_ptr<Directory> OpenWhere(const std::string& where) const override;
 
  private:
   enum class Kind { Regular, Dir, Link, Fifo };
@@ -82,8 +90,11 @@ class MemoryDirectory final : public Directory {
     std::string bytes;
     FileIdentity identity;
     bool lockedElsewhere = false;
+    bool foreign = false;
   };
 
+  // Each directory is a device of its own, so no two files share an identity.
+  std::uint64_t Device() const { return reinterpret_cast<std::uintptr_t>(this); }
   Entry* Lookup(std::string_view name);
   const Entry* Lookup(std::string_view name) const;
   Entry& Existing(std::string_view name);  // a regular file, else the DOS error

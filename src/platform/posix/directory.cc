@@ -112,7 +112,7 @@ class PosixDirectory final : public DirectoryBase {
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
   bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
-                    FileIdentity* identity) override;
+                    FileIdentity* identity, bool own) override;
 
   std::int64_t AppendTo(const std::string& host, std::string_view bytes, bool wantLength) override {
     struct stat st {};
@@ -142,6 +142,20 @@ class PosixDirectory final : public DirectoryBase {
       if (errno == ENOENT) return std::nullopt;
       FailErrno(What(host));
     }
+    return posix::IdentityOf(st);
+  }
+
+  std::optional<FileIdentity> OwnFileOf(const std::string& host) override {
+    struct stat st {};
+    if (!posix::StatEntry(fd_.get(), host, st)) {
+      if (errno == ENOENT) return std::nullopt;
+      FailErrno(What(host));
+    }
+    // A second name would let whoever made it change what it names.
+    const bool own = S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                     (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+                     (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!own) return std::nullopt;
     return posix::IdentityOf(st);
   }
 
@@ -184,9 +198,20 @@ class PosixDirectory final : public DirectoryBase {
     return false;
   }
 
-  std::optional<platform::Claim> HolderOf(const std::string& host) override;
+  std::optional<Holder> HolderOf(const std::string& host) override;
+  bool LockShownThroughLink() override;
 
  private:
+  // Creates a new hidden file for the semaphore's flow, open for reading
+  // and writing; returns its name.
+  std::string CreateSemTemporary(Fd& file);
+  // Gives the file `temp` the name `host` too, never replacing anything
+  // (moved there where the file system has no hard links: `moved` tells);
+  // 0 or the errno of the failure (EEXIST: the name is taken).
+  int LinkNew(const std::string& temp, const std::string& host, bool& moved) const;
+  // What the entry is, for the command that removes it.
+  FileKind RemovalKind(const std::string& host, const struct stat& st) const;
+
   // Gives a new file the owner, group and mode of `like` where they differ
   // from `st`, its status now, which gets the new mode; true when the owner
   // or group changed (then `st` is out of date).
@@ -196,8 +221,12 @@ class PosixDirectory final : public DirectoryBase {
   unsigned CopyMode(const FileIdentity& like) const {
     const bool born =
         newOwner_ && like.owner == newOwner_->first && like.group == newOwner_->second;
-    return born ? (like.mode & 0777) : 0600;
+    return born ? (like.mode & kMessageBits) : 0600;
   }
+
+  // A message needs only to be read and written: set-ID, sticky and execute
+  // bits of the file it stands for are never carried onto a file of the run.
+  static constexpr mode_t kMessageBits = 0666;
 
   Fd fd_;
   // The owner and group every file made here gets, when certain.
@@ -280,13 +309,13 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
 }
 
 bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view bytes,
-                                  const FileIdentity* like, FileIdentity* identity) {
+                                  const FileIdentity* like, FileIdentity* identity, bool own) {
   // A copy stays private until it has the owner, group and mode of the
   // file it stands for; one born with that owner and group takes the mode
   // at once, and is changed below only where the umask took bits away.
-  const int raw =
-      posix::OpenAt(fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                    like != nullptr ? CopyMode(*like) : 0666);
+  const unsigned mode = own ? 0600 : like != nullptr ? CopyMode(*like) : 0666;
+  const int raw = posix::OpenAt(
+      fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
   if (raw < 0) {
     if (errno == EEXIST) return false;
     FailErrno(What(host));
@@ -315,7 +344,7 @@ bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view byte
 
 bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, struct stat& st,
                             const std::string& what) const {
-  mode_t mode = static_cast<mode_t>(like.mode);
+  mode_t mode = static_cast<mode_t>(like.mode) & kMessageBits;
   bool changed = false;
   // Owner first: a change of owner clears set-id bits of the mode.
   if (st.st_uid != like.owner || st.st_gid != like.group) {
@@ -377,11 +406,16 @@ void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
 
 class PosixHeldFile final : public HeldFile {
  public:
-  PosixHeldFile(Fd dir, std::string host, std::string what, Fd fd)
-      : dir_(std::move(dir)), host_(std::move(host)), what_(std::move(what)), fd_(std::move(fd)) {}
+  PosixHeldFile(Fd dir, std::string host, std::string what, Fd fd, Fd named)
+      : dir_(std::move(dir)),
+        host_(std::move(host)),
+        what_(std::move(what)),
+        fd_(std::move(fd)),
+        named_(std::move(named)) {}
   void Delete() override {
     // Removed while still locked, so nobody finds it unheld in between.
     const Fd held = std::move(fd_);
+    const Fd named = std::move(named_);
     if (::unlinkat(dir_.get(), host_.c_str(), 0) != 0) FailErrno(what_);
   }
 
@@ -390,21 +424,53 @@ class PosixHeldFile final : public HeldFile {
   std::string host_;
   std::string what_;
   Fd fd_;
+  Fd named_;  // the lock taken through the file's name, where it needs one
 };
 
-std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
-                                                     const std::string& bytes) {
-  // Written and locked under a hidden name first, so that it is never there
-  // unlocked. Not a ".zephanor-*.tmp" name: a run cleaning its netmail
-  // directory (which may be this one) must not take it.
-  Fd file;
-  const std::string temp = CreateUnderFreeName(".zephanor.sem.", "", [&](const std::string& name) {
+std::string PosixDirectory::CreateSemTemporary(Fd& file) {
+  // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
+  // (which may be this one) must not take it.
+  return CreateUnderFreeName(".zephanor.sem.", "", [&](const std::string& name) {
     const int raw =
         posix::OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (raw < 0 && errno != EEXIST) FailErrno(Where());
     file = Fd(raw);
     return raw >= 0;
   });
+}
+
+int PosixDirectory::LinkNew(const std::string& temp, const std::string& host, bool& moved) const {
+  moved = false;
+  if (::linkat(fd_.get(), temp.c_str(), fd_.get(), host.c_str(), 0) == 0) return 0;
+  const int err = errno;
+  // Some file systems have no hard links; a rename that refuses to replace
+  // does the same there.
+  if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
+    if (posix::RenameNoReplace(fd_.get(), temp, host)) {
+      moved = true;
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+  }
+  return err;
+}
+
+FileKind PosixDirectory::RemovalKind(const std::string& host, const struct stat& st) const {
+  if (S_ISDIR(st.st_mode)) return FileKind::Directory;
+  if (S_ISLNK(st.st_mode)) return FileKind::Link;
+  if (!S_ISREG(st.st_mode)) return FileKind::Special;
+  // As rm judges it: a file this user may not write makes it ask first.
+  const bool writable =
+      (st.st_mode & 0222) != 0 && ::faccessat(fd_.get(), host.c_str(), W_OK, AT_EACCESS) == 0;
+  return writable ? FileKind::Plain : FileKind::ReadOnly;
+}
+
+std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
+                                                     const std::string& bytes) {
+  // Written and locked under a hidden name first, so that it is never there
+  // unlocked.
+  Fd file;
+  const std::string temp = CreateSemTemporary(file);
   struct Cleanup {
     int dir;
     const std::string* temp;
@@ -417,24 +483,13 @@ std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
   // existence; others then cannot tell and take it as a live run's.
   FlockNow(file.get(), LOCK_EX);
   // Linked into place, never replacing a file of that name.
-  if (::linkat(fd_.get(), temp.c_str(), fd_.get(), host.c_str(), 0) != 0) {
-    int err = errno;
-    // Some file systems have no hard links; a rename that refuses to
-    // replace does the same there.
-    if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
-      if (posix::RenameNoReplace(fd_.get(), temp, host)) {
-        cleanup.temp = nullptr;
-        err = 0;
-      } else if (errno != EINVAL && errno != ENOSYS) {
-        err = errno;
-      }
-    }
+  bool moved = false;
+  if (const int err = LinkNew(temp, host, moved)) {
     if (err == EEXIST) return nullptr;
-    if (err != 0) {
-      errno = err;
-      FailErrno(What(host));
-    }
+    errno = err;
+    FailErrno(What(host));
   }
+  if (moved) cleanup.temp = nullptr;
   const int dir = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
   if (dir < 0) {
     const int err = errno;
@@ -442,29 +497,85 @@ std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
     errno = err;
     FailErrno(Where());
   }
-  return std::make_unique<PosixHeldFile>(Fd(dir), host, What(host), std::move(file));
+  // Others test the lock through the name. Some file systems (FUSE: bindfs)
+  // do not show there a lock taken on the file before it had the name: it is
+  // taken through the name as well. Where the first lock is seen, this one
+  // fails, and only the first is kept.
+  Fd named(posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (named.get() >= 0 && FlockNow(named.get(), LOCK_EX) != 0) named = Fd();
+  return std::make_unique<PosixHeldFile>(Fd(dir), host, What(host), std::move(file),
+                                         std::move(named));
 }
 
-std::optional<platform::Claim> PosixDirectory::HolderOf(const std::string& host) {
+std::optional<DirectoryBase::Holder> PosixDirectory::HolderOf(const std::string& host) {
+  // Looked at before it is opened: nothing but a plain file is a run's
+  // semaphore, and no FIFO or device is opened to find that out.
+  struct stat seen {};
+  if (::fstatat(fd_.get(), host.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return std::nullopt;
+    return Holder{platform::Claim::Unknown, FileKind::Plain};
+  }
+  const FileKind kind = RemovalKind(host, seen);
+  if (!S_ISREG(seen.st_mode)) return Holder{platform::Claim::Left, kind};
   const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) {
-    if (errno == ENOENT) return std::nullopt;
-    // A link or some other object is nobody's lock; a file this user may
-    // not read may well be a live run's.
-    return errno == ELOOP ? platform::Claim::Left : platform::Claim::Live;
+    // Gone or replaced meanwhile: looked at again.
+    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
+    // A file this user may not open may well be a live run's.
+    return Holder{platform::Claim::Unknown, kind};
   }
   const Fd file(raw);
   struct stat held {};
-  if (::fstat(file.get(), &held) != 0 || !S_ISREG(held.st_mode)) return platform::Claim::Left;
+  if (::fstat(file.get(), &held) != 0 || held.st_ino != seen.st_ino || held.st_dev != seen.st_dev) {
+    return std::nullopt;
+  }
   // A shared lock: it fails while the holder lives and never stands in
-  // the way of anyone.
-  if (FlockNow(file.get(), LOCK_SH) != 0) return platform::Claim::Live;
+  // the way of anyone. A file system without locks cannot tell.
+  if (FlockNow(file.get(), LOCK_SH) != 0) {
+    return Holder{errno == EWOULDBLOCK ? platform::Claim::Live : platform::Claim::Unknown, kind};
+  }
   struct stat now {};
   if (::fstatat(fd_.get(), host.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
       now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
     return std::nullopt;
   }
-  return platform::Claim::Left;
+  return Holder{platform::Claim::Left, kind};
+}
+
+bool PosixDirectory::LockShownThroughLink() {
+  // The semaphore's own flow on two files of our own: one locked, then
+  // linked under a second name, and the lock tried through that name.
+  try {
+    Fd file;
+    const std::string first = CreateSemTemporary(file);
+    std::vector<std::string> made = {first};
+    struct Cleanup {
+      int dir;
+      const std::vector<std::string>& names;
+      ~Cleanup() {
+        for (const std::string& name : names) ::unlinkat(dir, name.c_str(), 0);
+      }
+    } cleanup{fd_.get(), made};
+    if (FlockNow(file.get(), LOCK_EX) != 0) return false;
+    bool moved = false;
+    const std::string second =
+        CreateUnderFreeName(".zephanor.sem.", "", [&](const std::string& name) {
+          const int err = LinkNew(first, name, moved);
+          if (err != 0 && err != EEXIST) {
+            errno = err;
+            FailErrno(What(name));
+          }
+          return err == 0;
+        });
+    made.push_back(second);
+    const Fd named(
+        posix::OpenAt(fd_.get(), second, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (named.get() < 0) return false;
+    return FlockNow(named.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK;
+  } catch (const DosError&) {
+    // No file can be made here to find it out: the lock's test stands.
+    return true;
+  }
 }
 
 Fd OpenDirectoryFd(const std::string& host) {

@@ -279,6 +279,55 @@ TEST(DirectoryTest, ACopyWhoseGroupCannotBeKeptLosesItsGroupBits) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: group bits kept, 2: write failed, 3: no drop to nobody";
 }
 
+// A copy keeps only the read and write bits of the file it stands for, and
+// the run's own records are its user's alone, whatever the umask.
+TEST(DirectoryTest, NothingMadeHereHasSetIdStickyOrExecuteBits) {
+  testing::ScratchDir scratch;
+  fs::create_directory("out");
+  auto out = OpenDirectory("OUT");
+  const mode_t umaskBefore = ::umask(0);
+  struct Case {
+    unsigned like;
+    mode_t made;
+  } cases[] = {{06755, 0644}, {04755, 0644}, {02755, 0644}, {01777, 0666}, {0751, 0640}};
+  for (const Case& c : cases) {
+    FileIdentity like;
+    like.owner = ::geteuid();
+    like.group = ::getegid();
+    like.mode = c.like;
+    const Temporary temp = out->WriteTemporary("copy", &like);
+    struct stat st {};
+    ASSERT_EQ(::stat(("out/" + temp.name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.made) << std::oct << c.like;
+    EXPECT_EQ(temp.identity.mode, c.made) << std::oct << c.like;
+  }
+  ASSERT_TRUE(out->CreateOwn("own", "x"));
+  ASSERT_TRUE(out->CreateNew("shared", "x"));
+  ::umask(umaskBefore);
+  EXPECT_EQ(fs::status("out/own").permissions(), fs::perms(0600));
+  EXPECT_EQ(fs::status("out/shared").permissions(), fs::perms(0666));
+}
+
+// Only a regular file of the run's own, with one name and closed to others'
+// writes, is vouched for.
+TEST(DirectoryTest, OwnFileVouchesOnlyForAFileOnlyThisUserCanHaveWritten) {
+  testing::ScratchDir scratch;
+  fs::create_directory("mail");
+  auto dir = OpenDirectory("MAIL");
+  ASSERT_TRUE(dir->CreateOwn("own", "x"));
+  EXPECT_EQ(dir->OwnFile("own"), dir->Identity("own"));
+  scratch.Write("mail/open", "x");
+  fs::permissions("mail/open", fs::perms(0664));
+  fs::create_directory("mail/dir");
+  fs::create_symlink("own", "mail/link");
+  scratch.Write("mail/linked", "x");
+  fs::permissions("mail/linked", fs::perms(0600));
+  fs::create_hard_link("mail/linked", "second");
+  for (const char* name : {"open", "dir", "link", "linked", "missing"}) {
+    EXPECT_EQ(dir->OwnFile(name), std::nullopt) << name;
+  }
+}
+
 TEST(DirectoryTest, ARunLockIsHeldOnceAcrossHandlesAndProcesses) {
   testing::ScratchDir scratch;
   fs::create_directory("mail");

@@ -166,10 +166,22 @@ std::string DosPathOf(const std::string& hostPath) {
   return dosPath;
 }
 
-std::string RemoveCommand(const std::string& displayPath) { return "rm '" + displayPath + "'"; }
+std::string RemoveCommand(const std::string& displayPath, FileKind kind) {
+  std::string quoted = "'";
+  for (const char c : displayPath) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
+  switch (kind) {
+    case FileKind::ReadOnly:
+      return "rm -f " + quoted;
+    case FileKind::Directory:
+      return "rmdir " + quoted;
+    default:
+      return "rm " + quoted;
+  }
+}
 
 std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
 
-bool NamesDevice(std::string_view) { return false; }
+std::optional<std::string> DeviceIn(std::string_view) { return std::nullopt; }
 
 }  // namespace zephanor::platform

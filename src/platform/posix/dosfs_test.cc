@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -50,6 +51,30 @@ TEST(DosFsTest, CurrentDirectoryIsInDosForm) {
   fs::current_path("Sub");
   EXPECT_EQ(CurrentDirectory(), "D:\\SUB");
   fs::current_path(real);
+}
+
+// The command given to the sysop removes what it names when typed into the
+// shell, whatever the path holds.
+TEST(DosFsTest, TheRemoveCommandWorksInTheShell) {
+  testing::ScratchDir dir;
+  const struct {
+    std::string name;
+    FileKind kind;
+  } cases[] = {{"it's here", FileKind::Plain},
+               {"read 'only' $HOME", FileKind::ReadOnly},
+               {"a dir's", FileKind::Directory}};
+  for (const auto& c : cases) {
+    const std::string path = dir.File(c.name);
+    if (c.kind == FileKind::Directory) {
+      fs::create_directory(path);
+    } else {
+      dir.Write(c.name, "x");
+      if (c.kind == FileKind::ReadOnly) fs::permissions(path, fs::perms::owner_read);
+    }
+    const std::string command = RemoveCommand(path, c.kind);
+    EXPECT_EQ(std::system((command + " </dev/null").c_str()), 0) << command;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << command;
+  }
 }
 
 TEST(DosFsTest, NamesAreFoundWithoutRegardToCaseExactFirst) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/host.h"
 #include "platform/posix/host.h"
@@ -47,9 +48,17 @@ const std::uintptr_t kStartupStackTop = std::max(StackTop(), FrameHere());
 
 }  // namespace
 
-char** EnvironmentEntries() { return environ; }
+std::vector<std::string> HostArguments(int argc, const char* const* argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
 
-std::string ProgramText(std::string_view text) { return std::string(text); }
+std::vector<std::string> EnvironmentEntries() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
 
 std::int64_t FreeMemory() {
   std::int64_t available = std::max<std::int64_t>(posix::AvailableMemory(), 0);

@@ -129,7 +129,7 @@ class Win32Directory final : public DirectoryBase {
 
   MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
   bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
-                    FileIdentity* identity) override;
+                    FileIdentity* identity, bool own) override;
 
   std::int64_t AppendTo(const std::string& host, std::string_view bytes, bool wantLength) override {
     // Append access only: every write lands at the end, also beside others.
@@ -166,6 +166,23 @@ class Win32Directory final : public DirectoryBase {
       FailWith(error, What(host));
     }
     return platform::IdentityOf(InfoOf(h, What(host)));
+  }
+
+  std::optional<FileIdentity> OwnFileOf(const std::string& host) override {
+    // No owners to ask: a regular file with one name, not a link.
+    Handle h(::CreateFileW(PathOf(host).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr));
+    if (!h.valid()) {
+      const DWORD error = ::GetLastError();
+      if (NotFound(error)) return std::nullopt;
+      FailWith(error, What(host));
+    }
+    const BY_HANDLE_FILE_INFORMATION info = InfoOf(h, What(host));
+    if (KindOf(info.dwFileAttributes) != Kind::Regular || info.nNumberOfLinks != 1) {
+      return std::nullopt;
+    }
+    return platform::IdentityOf(info);
   }
 
   void RemoveFile(const std::string& host) override {
@@ -219,7 +236,7 @@ class Win32Directory final : public DirectoryBase {
     return false;
   }
 
-  std::optional<platform::Claim> HolderOf(const std::string& host) override;
+  std::optional<Holder> HolderOf(const std::string& host) override;
 
  private:
   std::wstring PathOf(const std::string& host) const {
@@ -350,7 +367,7 @@ MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t
 }
 
 bool Win32Directory::WriteNewFile(const std::string& host, std::string_view bytes,
-                                  const FileIdentity* like, FileIdentity* identity) {
+                                  const FileIdentity* like, FileIdentity* identity, bool) {
   Handle h(::CreateFileW(PathOf(host).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.valid()) {
@@ -491,22 +508,38 @@ std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
   return held;
 }
 
-std::optional<platform::Claim> Win32Directory::HolderOf(const std::string& host) {
-  Handle h(::CreateFileW(PathOf(host).c_str(), FILE_WRITE_DATA, kShareAll, nullptr, OPEN_EXISTING,
-                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+std::optional<DirectoryBase::Holder> Win32Directory::HolderOf(const std::string& host) {
+  const std::wstring path = PathOf(host);
+  const DWORD attrs = ::GetFileAttributesW(path.c_str());
+  if (attrs == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    // A file being deleted answers access denied: look again.
+    if (NotFound(error) || error == ERROR_ACCESS_DENIED) return std::nullopt;
+    return Holder{platform::Claim::Unknown, FileKind::Plain};
+  }
+  // Nothing but a plain file is a run's semaphore.
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Holder{platform::Claim::Left, FileKind::Directory};
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return Holder{platform::Claim::Left, FileKind::Link};
+  if (attrs & FILE_ATTRIBUTE_DEVICE) return Holder{platform::Claim::Left, FileKind::Special};
+  const FileKind kind = (attrs & FILE_ATTRIBUTE_READONLY) ? FileKind::ReadOnly : FileKind::Plain;
+  // A run keeps its semaphore open for writing. An open for reading that
+  // will not share writing fails exactly while such a handle is open, and
+  // needs no right to write: a read-only file left behind is told apart.
+  Handle h(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!h.valid()) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return platform::Claim::Live;
+    if (error == ERROR_SHARING_VIOLATION) return Holder{platform::Claim::Live, kind};
     // A file being deleted cannot be opened either: look again.
-    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_ACCESS_DENIED) return std::nullopt;
-    return platform::Claim::Live;
+    if (NotFound(error) || error == ERROR_ACCESS_DENIED) return std::nullopt;
+    return Holder{platform::Claim::Unknown, kind};
   }
   FILE_STANDARD_INFO info{};
   if (::GetFileInformationByHandleEx(h.get(), FileStandardInfo, &info, sizeof info) &&
       info.DeletePending) {
     return std::nullopt;
   }
-  return platform::Claim::Left;
+  return Holder{platform::Claim::Left, kind};
 }
 
 struct Opened {
@@ -516,15 +549,16 @@ struct Opened {
 
 // Opens a directory by its host path. A missing one, or a file, is 76.
 Opened OpenDirectoryHandle(const std::string& host) {
-  // Never a device, whatever the path came from (a journal names one too).
+  // Never a device, whatever the path came from.
   if (const std::optional<std::string> device = DeviceNameIn(host)) {
     throw DosError(dos::kPathFileAccess, host, *device + " is a device");
   }
   Opened d;
   const std::optional<std::wstring> full = win32::FullPath(win32::WideFromName(host));
   if (!full) FailLast(host);
-  // A device path (what GetFullPathNameW makes of "C:\\X\\COM1") is refused.
-  if (full->rfind(L"\\\\.\\", 0) == 0) Fail(dos::kPathFileAccess, host + ": a device");
+  // A device path (what GetFullPathNameW makes of "C:\\X\\COM1"), or any other
+  // path into the system's objects ("\\?\GLOBALROOT\..."), is refused.
+  if (win32::ObjectPath(*full)) Fail(dos::kPathFileAccess, host + ": a device or object path");
   d.path = win32::Verbatim(*full);
   while (d.path.size() > 4 && d.path.back() == L'\\') d.path.pop_back();
   // The root of a drive is opened as "\\?\C:\".

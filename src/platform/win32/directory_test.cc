@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/directory.h"
 #include "core/dos_error.h"
+#include "platform/directory.h"
+#include "platform/host.h"
 #include "test_support.h"
 
 // A directory handle on Windows: the index, the objects that are not plain
@@ -99,7 +100,8 @@ TEST(DirectoryWin32Test, NoDirectoryHandleIsOpenedOnADevice) {
     }
   }
   auto dir = OpenDirectory("MAIL");
-  EXPECT_EQ(CodeOf([&] { dir->OpenWhere(dir->Where() + "\\com1"); }), dos::kPathFileAccess);
+  EXPECT_EQ(CodeOf([&] { OpenHostDirectory(dir->Where() + "\\com1", SyncMethod::EachFile); }),
+            dos::kPathFileAccess);
 }
 
 // What is not a message to take: each fails at once with the DOS code the

@@ -28,6 +28,9 @@ using core::DeviceNameIn;
 namespace {
 // Not in every SDK's headers.
 constexpr DWORD kDiskQuotaExceeded = 1295;
+// Why a path into the system's objects is refused.
+constexpr const char* kObjectPath =
+    "a \"\\\\.\\\", \"\\\\?\\\" or \"\\??\\\" path may lead to a device";
 }  // namespace
 
 int DosCodeForHostError(int hostError) {
@@ -74,8 +77,18 @@ namespace {
 // ---------------------------------------------------------------------------
 // Failures
 
+// A path as the user types it: "\\?\C:\X" as "C:\X", "\\?\UNC\S\X" as "\\S\X".
+std::string WithoutVerbatimPrefix(const std::string& path) {
+  if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
+  if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+// A path as the user reads it: without the long-path prefix the program
+// works with.
 std::string Shown(const std::wstring& path) {
-  return win32::NameFromWide(path).value_or("(a name that is not valid UTF-16)");
+  return WithoutVerbatimPrefix(
+      win32::NameFromWide(path).value_or("(a name that is not valid UTF-16)"));
 }
 
 [[noreturn]] void Fail(int code, const std::string& what) { throw DosError(code, what); }
@@ -102,13 +115,6 @@ std::wstring FullPath(const std::wstring& path) {
   return *full;
 }
 
-// A path as the user types it: "\\?\C:\X" as "C:\X", "\\?\UNC\S\X" as "\\S\X".
-std::string WithoutVerbatimPrefix(const std::string& path) {
-  if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\\\" + path.substr(8);
-  if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
-  return path;
-}
-
 struct Resolved {
   std::wstring path;    // the verbatim full path
   std::wstring parent;  // its directory, verbatim
@@ -122,14 +128,18 @@ Resolved Resolve(const std::string& dosPath) {
   if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
   if (dosPath.empty()) Fail(dos::kBadFileName, "empty path");
   // Before anything opens it: on a mail system a COM port is a modem.
-  if (const std::optional<std::string> device = DeviceNameIn(dosPath)) {
-    throw DosError(dos::kPathFileAccess, dosPath, *device + " is a device");
+  if (const std::optional<std::string> device = DeviceIn(dosPath)) {
+    throw DosError(dos::kPathFileAccess, dosPath, *device);
   }
   std::wstring wide = win32::WideFromName(dosPath);
-  for (wchar_t& c : wide) c = IsSeparator(c) ? L'\\' : c;
-  if (wide.rfind(L"\\\\.\\", 0) == 0 || wide.rfind(L"\\\\?\\", 0) == 0) {
-    Fail(dos::kPathFileAccess, dosPath + ": a device or object path");
+  // No name is found by a pattern: FindFirstFileExW would take "*" and "?",
+  // and "<", ">" and '"' too, for wildcards.
+  core::RefuseWildcard(dosPath);
+  if (dosPath.find_first_of("<>\"") != std::string::npos) {
+    throw DosError(dos::kBadFileName, dosPath,
+                   "\"<\", \">\" and '\"', wildcards to Windows, are refused in a path");
   }
+  for (wchar_t& c : wide) c = IsSeparator(c) ? L'\\' : c;
   // Longer names would be cut or refused differently by each file system.
   constexpr std::size_t kLongestName = 255;
   for (std::size_t start = 0; start < wide.size();) {
@@ -151,12 +161,12 @@ Resolved Resolve(const std::string& dosPath) {
   if (attrs == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) {
-      Fail(dos::kPathNotFound, Shown(r.parent) + ": no such directory");
+      throw DosError(dos::kPathNotFound, Shown(r.parent), "no such directory");
     }
     FailWith(error, r.parent);
   }
   if (!(attrs & FILE_ATTRIBUTE_DIRECTORY)) {
-    Fail(dos::kPathNotFound, Shown(r.parent) + ": not a directory");
+    throw DosError(dos::kPathNotFound, Shown(r.parent), "not a directory");
   }
   if (cut + 1 >= r.path.size()) {  // a drive's root
     r.exists = true;
@@ -202,12 +212,24 @@ std::string DosPathOf(const std::string& hostPath) {
   // A host path is a DOS path here: only made full, as the DOS view shows it.
   const std::wstring wide = win32::WideFromName(hostPath);
   if (wide.empty()) Fail(dos::kBadFileName, hostPath + ": not a path");
+  if (win32::ObjectPath(wide)) throw DosError(dos::kPathFileAccess, hostPath, kObjectPath);
+  core::RefuseWildcard(hostPath);
   std::string dos = Shown(FullPath(wide));
   for (char& c : dos) c = AsciiUpper(c);
   return dos;
 }
 
-std::string RemoveCommand(const std::string& displayPath) { return "del \"" + displayPath + "\""; }
+std::string RemoveCommand(const std::string& displayPath, FileKind kind) {
+  const std::string quoted = "\"" + displayPath + "\"";
+  switch (kind) {
+    case FileKind::ReadOnly:
+      return "del /f " + quoted;
+    case FileKind::Directory:
+      return "rmdir " + quoted;
+    default:
+      return "del " + quoted;
+  }
+}
 
 std::string HostPath(const std::string& dosPath) {
   const Resolved r = Resolve(dosPath);
@@ -230,9 +252,11 @@ std::string HostPath(const std::string& dosPath) {
   return WithoutVerbatimPrefix(*host);
 }
 
-bool NamesDevice(std::string_view dosPath) {
-  return dosPath.rfind("\\\\.\\", 0) == 0 || dosPath.rfind("//./", 0) == 0 ||
-         DeviceNameIn(dosPath).has_value();
+std::optional<std::string> DeviceIn(std::string_view dosPath) {
+  if (const std::optional<std::string> device = DeviceNameIn(dosPath))
+    return *device + " is a device";
+  if (win32::ObjectPath(win32::WideFromName(dosPath))) return std::string(kObjectPath);
+  return std::nullopt;
 }
 
 }  // namespace zephanor::platform

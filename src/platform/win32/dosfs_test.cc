@@ -111,9 +111,31 @@ TEST(DosFsWin32Test, DevicesAreNeverOpened) {
       {"a device on the way", [] { ReadFile("COM1\\QORM.CFG"); }},
       {"a device with an extension", [] { AppendFile("SUB\\Lpt2.log", "x"); }},
       {"a device as a directory", [] { CreateNewFile("SUB\\aux\\x.sem", "x"); }},
+      // Paths into the system's objects, where devices and volumes are.
+      {"an object path", [] { ReadFile("\\\\?\\GLOBALROOT\\Device\\Null\\QORM.CFG"); }},
+      {"an object path with slashes", [] { OpenDirectory("//?/GLOBALROOT/Device/Null"); }},
+      {"an NT path", [] { WriteFile("\\??\\GLOBALROOT\\Device\\Null\\x.log", "x"); }},
+      {"an object path by its host path",
+       [] { OpenHostDirectory("\\\\?\\GLOBALROOT\\Device\\Null", BatchSync()); }},
   };
   fs::create_directory(dir.File("sub"));
   for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), dos::kPathFileAccess) << c.what;
+}
+
+// FindFirstFileExW takes "*" and "?", and "<", ">" and '"' too, for
+// wildcards: none of them ever finds a directory or file that fits.
+TEST(DosFsWin32Test, NoPathIsAPattern) {
+  testing::ScratchDir dir;
+  dir.Write("Mail1/1.msg", "decoy");
+  dir.Write("Mail1/QORM.CFG", "decoy");
+  for (const char* path : {"MAIL*", "MAIL?", "MAI<", "MAIL>", "MAIL1\\\"", ".\\M*\\."}) {
+    EXPECT_EQ(DosCodeOf([path] { OpenDirectory(path); }), dos::kBadFileName) << path;
+    EXPECT_EQ(DosCodeOf([path] { HostPath(path); }), dos::kBadFileName) << path;
+  }
+  EXPECT_EQ(DosCodeOf([] { ReadFile("MAIL?\\QORM.CFG"); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([] { ReadFile("MAIL1\\QORM.CF?"); }), dos::kBadFileName);
+  EXPECT_EQ(DosCodeOf([] { DosPathOf("Mail*"); }), dos::kBadFileName);
+  EXPECT_EQ(dir.Read("Mail1/1.msg"), "decoy");
 }
 
 TEST(DosFsWin32Test, LinksAreNotFollowed) {

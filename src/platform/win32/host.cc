@@ -41,9 +41,18 @@ std::optional<std::string> NameFromWide(std::wstring_view text) {
   return bytes;
 }
 
-std::string NameFromAnsi(std::string_view ansi) {
-  const std::wstring wide = Widen(CP_ACP, 0, ansi).value_or(std::wstring());
-  return NameFromWide(wide).value_or(std::string(ansi));
+std::string TextFromWide(std::wstring_view text) {
+  if (text.empty()) return std::string();
+  const int size = static_cast<int>(text.size());
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string bytes(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, bytes.data(), n, nullptr, nullptr);
+  return bytes;
+}
+
+std::string TextFromAnsi(std::string_view ansi) {
+  return TextFromWide(Widen(CP_ACP, 0, ansi).value_or(std::wstring()));
 }
 
 std::optional<unsigned char> KeyByte(wchar_t ch) {
@@ -68,6 +77,13 @@ std::string SystemMessage(unsigned long error) {
     message.pop_back();
   }
   return "Windows error " + std::to_string(error) + (message.empty() ? "" : " (" + message + ")");
+}
+
+bool ObjectPath(std::wstring_view path) {
+  const auto separator = [&path](std::size_t at) { return path[at] == L'\\' || path[at] == L'/'; };
+  if (path.size() < 4 || !separator(0) || !separator(3)) return false;
+  return (separator(1) && (path[2] == L'.' || path[2] == L'?')) ||
+         (path[1] == L'?' && path[2] == L'?');
 }
 
 std::wstring Verbatim(const std::wstring& full) {

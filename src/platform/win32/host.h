@@ -30,9 +30,12 @@ std::wstring WideFromName(std::string_view bytes);
 // A host name or path as the program's bytes (UTF-8); nothing when the text is
 // not valid UTF-16.
 std::optional<std::string> NameFromWide(std::wstring_view text);
-// A text of the Windows ANSI code page (the C library's arguments and
-// environment) as the program's bytes.
-std::string NameFromAnsi(std::string_view ansi);
+// A text the system gives in UTF-16 (an argument, an environment entry) as
+// the program's bytes (UTF-8); a lone surrogate, which UTF-8 cannot spell,
+// becomes U+FFFD.
+std::string TextFromWide(std::wstring_view text);
+// A text of the Windows ANSI code page as the program's bytes.
+std::string TextFromAnsi(std::string_view ansi);
 // A typed character as its code page 437 byte, the PC keyboard's; nothing
 // when it has none.
 std::optional<unsigned char> KeyByte(wchar_t ch);
@@ -92,6 +95,10 @@ inline bool Exists(DWORD error) {
   return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
+// True for a path into the system's object namespace, where devices,
+// volumes and pipes are: "\\.\X", "\\?\X" and "\??\X", with either
+// separator. The program never opens one.
+bool ObjectPath(std::wstring_view path);
 // The form of a full path that passes it to the file system as it is: no
 // limit of 260 characters, and no device behind names such as NUL or CON.
 std::wstring Verbatim(const std::wstring& full);
