@@ -208,11 +208,20 @@ std::string MessageWithAddress(const std::string& to, const std::string& address
   return header + "\x01REPLYADDR " + address + "\rHello\r" + std::string(1, '\0');
 }
 
+// A text as Windows compares names: without regard to case (wine spells
+// the folders of its drive Z: as it likes, Z:\DEV for /dev).
+std::string Folded(std::string text) {
+  if (UnderWine()) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return text;
+}
+
 // Whether the lines hold one of that severity whose text holds the words.
 ::testing::AssertionResult Arrived(const std::vector<Received>& lines, int severity,
                                    const std::string& words) {
   for (const Received& r : lines) {
-    if (r.text.find(words) == std::string::npos) continue;
+    if (Folded(r.text).find(Folded(words)) == std::string::npos) continue;
     if (r.severity == severity) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "severity " << r.severity << ": " << r.text;
   }
