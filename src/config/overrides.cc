@@ -42,7 +42,7 @@ void EnsureBackslash(std::string& path) {
   if (path.empty() || path.back() != '\\') path += '\\';
 }
 
-// Proves a directory writable under the installed handler. A TEMP.$$$ that
+// Proves a directory writable; a failure is its caller's. A TEMP.$$$ that
 // is already there belongs to someone else: it is opened for appending,
 // which changes nothing in it, instead of being replaced and deleted.
 void ProbeDirectory(platform::Directory& dir, bool dryRun) {

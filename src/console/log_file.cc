@@ -19,9 +19,8 @@ constexpr std::string_view kDropped = "...";
 // returns the first byte left out.
 std::size_t Fill(std::string& entry, std::string_view text, std::size_t at, std::size_t width) {
   for (; at < text.size(); ++at) {
-    const std::string shown = core::CaretNotation(text.substr(at, 1));
-    if (entry.size() + shown.size() > width) break;
-    entry += shown;
+    if (entry.size() + (core::IsCaretByte(text[at]) ? 2 : 1) > width) break;
+    core::AppendCaret(entry, text[at]);
   }
   return at;
 }
@@ -36,10 +35,7 @@ bool MayContinue(std::size_t position) { return position > 2; }
 // The length of the text in caret notation: every control byte takes two.
 std::size_t CaretLength(std::string_view text) {
   std::size_t length = text.size();
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) ++length;
-  }
+  for (const char c : text) length += core::IsCaretByte(c) ? 1 : 0;
   return length;
 }
 
@@ -51,8 +47,7 @@ std::vector<std::string> LogEntries(std::string_view prefix, std::string_view te
   std::size_t at = Fill(entries[0], text, 0, kEntryLength);
   if (at == text.size() || !mayContinue) return entries;
   std::string& continuation = entries.emplace_back(kContinuationStart);
-  const bool fits =
-      continuation.size() + core::CaretNotation(text.substr(at)).size() <= kEntryLength;
+  const bool fits = continuation.size() + CaretLength(text.substr(at)) <= kEntryLength;
   at = Fill(continuation, text, at, kEntryLength - (fits ? 0 : kDropped.size()));
   if (at < text.size()) continuation += kDropped;
   return entries;

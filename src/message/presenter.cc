@@ -16,8 +16,16 @@ constexpr int kFieldColumn = 50;
 
 std::string_view First(std::string_view text, std::size_t n) { return text.substr(0, n); }
 
+// The rule across the session window: 70 of the box-drawing byte.
+constexpr std::string_view kRule =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+static_assert(kRule.size() == 70);
+
 void Rule(OutputPort& port) {
-  port.Print(screen::kLightBlue, std::string(70, '\xC4'));
+  port.Print(screen::kLightBlue, kRule);
   port.EndLine();
 }
 
