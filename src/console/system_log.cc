@@ -29,6 +29,14 @@ std::optional<platform::LogFacility> FacilityNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::string FacilityNames() {
+  std::string names;
+  for (const FacilityName& f : kFacilities) {
+    names += (names.empty() ? "" : ", ") + std::string(f.name);
+  }
+  return names;
+}
+
 platform::LogSeverity SeverityOf(LogKind kind) {
   switch (kind) {
     case LogKind::Halt:

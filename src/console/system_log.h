@@ -15,9 +15,8 @@ namespace zephanor::console {
 // The facility a name given to --syslog stands for (mail, daemon, user,
 // local0 to local7); nothing for any other name.
 std::optional<platform::LogFacility> FacilityNamed(std::string_view name);
-// The names FacilityNamed takes, as a refusal lists them.
-inline constexpr const char* kFacilityNames =
-    "mail, daemon, user, local0, local1, local2, local3, local4, local5, local6, local7";
+// The names FacilityNamed takes, as a refusal lists them: "mail, daemon, ...".
+std::string FacilityNames();
 
 // What an entry of the kind is sent as: a halt an error, a session error a
 // warning, the totals a notice, the rest information.

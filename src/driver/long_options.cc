@@ -123,7 +123,7 @@ std::string Refusal(const LongOptions& options) {
   }
   if (options.BadFacility) {
     return "zephanor: invalid argument '" + core::CaretNotation(*options.BadFacility) +
-           "' for '--syslog'\n" + "Valid arguments are: " + console::kFacilityNames + "\n" +
+           "' for '--syslog'\n" + "Valid arguments are: " + console::FacilityNames() + "\n" +
            "Try 'zephanor --help' for more information.\n";
   }
   if (!options.CutSwitch.empty()) {
