@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                       port, rec.log);
     zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, rec.ownDirs, port,
                                       rec.log);
-    run.ScanMessage();
+    rec.messages.ScanMessage();
   });
   return 0;
 }

@@ -62,7 +62,6 @@ inline void WorkOn(driver::Run& run, const std::string& name) {
   driver::RunRecords rec(run);
   driver::Session& s = rec.session;
   s.MsgFiles = {name};
-  s.MsgTotal = 1;
   s.MsgIndex = 1;
   s.LinesToCheck = static_cast<int>(rec.settings.LinesToCheck.Value());
   rec.dirs.netmail = platform::OpenDirectory(rec.settings.NetmailPath);
@@ -87,14 +86,14 @@ void Outcome(driver::Run& run, Step&& step) {
           return;
         case Next::Failed:
           // A failure that came up to the run goes to its place's handler.
-          run.Handle(*failed);
-          run.Halt();
+          driver::RunRecords(run).handlers.Handle(*failed);
+          driver::RunRecords(run).end.Halt();
           return;
         case Next::End:
-          run.EndRun();
+          driver::RunRecords(run).end.EndRun();
           return;
         case Next::Halt:
-          run.Halt();
+          driver::RunRecords(run).end.Halt();
           return;
       }
     } catch (const core::Failure& f) {

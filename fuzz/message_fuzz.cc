@@ -38,24 +38,36 @@ void Expect(bool ok, const char* what) {
   std::abort();
 }
 
-// The incoming file is untouched, or (formatted) its copy is in place or in
-// the WriteTo directory, starting with the incoming header and the address.
-void CheckNothingLost(const zephanor::message::Judgement& j, const std::string& incoming,
-                      bool writeTo) {
+// The incoming header, but for the blanks REPLACEWITHSPACE may have put in
+// the To name for its "." and "_".
+bool SameHeader(const std::string& out, const std::string& incoming) {
+  constexpr std::size_t kHeader = 190, kToFrom = 36, kToEnd = 72;
+  if (out.size() < kHeader || incoming.size() < kHeader) return false;
+  for (std::size_t i = 0; i < kHeader; ++i) {
+    if (out[i] == incoming[i]) continue;
+    const bool replaced =
+        i >= kToFrom && i < kToEnd && out[i] == ' ' && (incoming[i] == '.' || incoming[i] == '_');
+    if (!replaced) return false;
+  }
+  return true;
+}
+
+// The incoming file is untouched and no copy is written, or (formatted) its
+// copy is in place or in the WriteTo directory, starting with the incoming
+// header and the address, the incoming file gone.
+void CheckNothingLost(const std::string& incoming, bool writeTo) {
   const auto& dir = zephanor::fuzz::Scratch();
   const std::string in = "NETMAIL/1.MSG";
   const std::string copy = writeTo ? "OUT/1.msg" : in;
-  if (j.Formatted()) {
-    Expect(dir.Exists(copy), "formatted copy missing");
-    const std::string out = dir.Read(copy);
-    Expect(out.compare(0, 190, incoming, 0, 190) == 0 || j.msg.MsgLines[0] == out.substr(0, 190),
-           "header changed");
-    Expect(out.compare(190, 10, zephanor::message::kQormAddrKludge) == 0, "no address line");
-    Expect(!writeTo || !dir.Exists(in), "incoming file left behind");
-  } else {
-    Expect(dir.Exists(in) && dir.Read(in) == incoming, "skipped message changed");
+  if (dir.Exists(in) && dir.Read(in) == incoming) {
     Expect(!writeTo || !dir.Exists(copy), "stray copy written");
+    return;
   }
+  Expect(dir.Exists(copy), "message gone without its formatted copy");
+  Expect(!writeTo || !dir.Exists(in), "skipped message changed");
+  const std::string out = dir.Read(copy);
+  Expect(SameHeader(out, incoming), "header changed");
+  Expect(out.compare(190, 10, zephanor::message::kQormAddrKludge) == 0, "no address line");
 }
 
 }  // namespace
@@ -75,9 +87,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Configure(rec.settings, data[0]);
   fuzz::WorkOn(run, "1.MSG");
   fuzz::Outcome(run, [&] {
-    run.ScanMessage();
+    rec.messages.ScanMessage();
     rec.batch.Commit();
   });
-  CheckNothingLost(rec.msg, incoming, (data[0] & 0x01) != 0);
+  CheckNothingLost(incoming, (data[0] & 0x01) != 0);
   return 0;
 }

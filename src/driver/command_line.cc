@@ -2,12 +2,14 @@
 // help and version switches, the session header in the log, the checks that
 // refuse a malformed tail, and the main directory from the environment.
 
+#include "driver/command_line.h"
+
 #include "console/screens.h"
 #include "core/program.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "driver/run.h"
+#include "driver/run_end.h"
 #include "platform/process.h"
 
 namespace zephanor::driver {
@@ -24,90 +26,90 @@ bool EndScreen(screen::OutputPort& port) {
 
 }  // namespace
 
-bool Run::CheckHelpAndVersion(const std::string& commandTail) {
-  session.SysopText += commandTail + "\n";
-  session.CmdLine = core::UpperCase(commandTail);
-  session.CmdShown = session.CmdLine;
+bool CommandLine::CheckHelpAndVersion(const std::string& commandTail) {
+  session_.SysopText += commandTail + "\n";
+  session_.CmdLine = core::UpperCase(commandTail);
+  session_.CmdShown = session_.CmdLine;
   bool help = false;
   for (const char* word : {"?", "-?", "/?", "HELP", "/HELP", "-HELP"}) {
-    if (session.CmdLine == word) help = true;
+    if (session_.CmdLine == word) help = true;
   }
   // The "*" ends a switch value that stands last on the line.
-  session.CmdLine += "*";
-  if (help || Contains(session.CmdShown, "/?") || Contains(session.CmdShown, "/HELP")) {
-    errors.SetRoutine(core::Routine::Help);
-    console::ShowHelp(port, config::kCfgFileName);
-    return EndScreen(port);
+  session_.CmdLine += "*";
+  if (help || Contains(session_.CmdShown, "/?") || Contains(session_.CmdShown, "/HELP")) {
+    errors_.SetRoutine(core::Routine::Help);
+    console::ShowHelp(port_, config::kCfgFileName);
+    return EndScreen(port_);
   }
-  if (Contains(session.CmdShown, "/V")) {
-    errors.SetRoutine(core::Routine::Version);
-    console::ShowVersion(port);
-    return EndScreen(port);
+  if (Contains(session_.CmdShown, "/V")) {
+    errors_.SetRoutine(core::Routine::Version);
+    console::ShowVersion(port_);
+    return EndScreen(port_);
   }
   return false;
 }
 
-void Run::StartSessionLog() {
-  log.Start();
-  Log(std::string(10, ' ') + std::string(66, '='));
-  Log(std::string("(").append(clock.DateText()) + ")  --- " + std::string(core::kProgName) +
-      ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
+void CommandLine::StartSessionLog() {
+  queue_.Start();
+  log_.Log(std::string(10, ' ') + std::string(66, '='));
+  log_.Log(std::string("(").append(clock_.DateText()) + ")  --- " + std::string(core::kProgName) +
+           ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
   // The DOS tail as the program reads it, then the long options as given.
-  const std::string between = session.CmdShown.empty() || session.LongShown.empty() ? "" : " ";
-  Log("Command Line: \"" + session.CmdShown + between + session.LongShown + "\"");
-  errors.SetRoutine(core::Routine::Banner);
-  console::ShowBanner(port);
-  if (settings.DryRun) {
-    port.EmptyLine();
-    DryRunMark(kDryRunStart);
+  const std::string between = session_.CmdShown.empty() || session_.LongShown.empty() ? "" : " ";
+  log_.Log("Command Line: \"" + session_.CmdShown + between + session_.LongShown + "\"");
+  errors_.SetRoutine(core::Routine::Banner);
+  console::ShowBanner(port_);
+  if (settings_.DryRun) {
+    port_.EmptyLine();
+    DryRunMark(port_, kDryRunStart);
   }
 }
 
-void Run::CheckCommandLine() {
-  port.SetColour(screen::kWhite);
-  errors.SetErrNum(0);
+void CommandLine::CheckCommandLine() {
+  port_.SetColour(screen::kWhite);
+  errors_.SetErrNum(0);
   for (const char* hyphen : {"-N=", "-C="}) {
-    if (Contains(session.CmdLine, hyphen)) {
+    if (Contains(session_.CmdLine, hyphen)) {
       const std::string sw(hyphen);
-      session.CmdShown = sw + " instead of /" + sw.substr(1) + " ...  No hyphens, please...";
-      session.CmdLine.clear();
-      Log("Entered " + session.CmdShown);
+      session_.CmdShown = sw + " instead of /" + sw.substr(1) + " ...  No hyphens, please...";
+      session_.CmdLine.clear();
+      log_.Log("Entered " + session_.CmdShown);
     }
   }
-  const bool invalid = !session.CmdShown.empty() && !Contains(session.CmdLine, "=") &&
-                       !Contains(session.CmdLine, "/");
+  const bool invalid = !session_.CmdShown.empty() && !Contains(session_.CmdLine, "=") &&
+                       !Contains(session_.CmdLine, "/");
   if (!invalid) return;
-  session.RunAborted = true;
-  port.EndLine();
-  port.Print(screen::kWhite, "You typed: ");
+  session_.RunAborted = true;
+  port_.EndLine();
+  port_.Print(screen::kWhite, "You typed: ");
   // Nothing of a refused run reaches the log file.
-  log.SwitchOff();
-  port.Print(screen::kLightCyan, "\"" + session.CmdShown + "\"");
-  port.EndLine();
-  port.EmptyLine();
-  port.Bullet(screen::kBlinkingLightRed);
-  port.Print(screen::kLightGrey, " Invalid parameter!  Try '/?' to list valid parameters...");
-  port.EndLine();
-  port.EmptyLine();
-  throw core::HaltRequest{"invalid parameter \"" + session.CmdShown + "\"; try 'zephanor --help'"};
+  queue_.SwitchOff();
+  port_.Print(screen::kLightCyan, "\"" + session_.CmdShown + "\"");
+  port_.EndLine();
+  port_.EmptyLine();
+  port_.Bullet(screen::kBlinkingLightRed);
+  port_.Print(screen::kLightGrey, " Invalid parameter!  Try '/?' to list valid parameters...");
+  port_.EndLine();
+  port_.EmptyLine();
+  throw core::HaltRequest{"invalid parameter \"" + session_.CmdShown + "\"; try 'zephanor --help'"};
 }
 
-void Run::FindMainDirectory() {
-  port.SetColour(screen::kLightGrey);
-  settings.CfgPath = std::string(config::kCfgFileName);
+void CommandLine::FindMainDirectory() {
+  port_.SetColour(screen::kLightGrey);
+  settings_.CfgPath = std::string(config::kCfgFileName);
   const std::string written = platform::EnvironmentValue(std::string(core::kProgName));
-  session.SysopText += written + "\n";
+  session_.SysopText += written + "\n";
   std::string dir = core::UpperCase(written);
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
-  session.MainDir = dir;
+  session_.MainDir = dir;
   if (dir.empty()) return;
-  port.EndLine();
-  port.Bullet(screen::kLightBlue);
+  port_.EndLine();
+  port_.Bullet(screen::kLightBlue);
   const std::string text = std::string(core::kProgName) + " Main Directory: {" + dir + "}";
-  port.Print(screen::kLightGrey, " " + text + "...");
-  port.EndLine();
-  Log(text, console::LogKind::Session, dir);
-  logFile.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
+  port_.Print(screen::kLightGrey, " " + text + "...");
+  port_.EndLine();
+  log_.Log(text, console::LogKind::Session, dir);
+  logFile_.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
 }
 
 }  // namespace zephanor::driver

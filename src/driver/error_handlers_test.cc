@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,7 +72,7 @@ enum class Outcome { Returns, Halt, End };
 // handling ended.
 Outcome Handled(Run& run, int code, core::ErrorPlace place) {
   try {
-    run.Handle(core::Failure{core::DosError(code), place});
+    RunRecords(run).handlers.Handle(core::Failure{core::DosError(code), place});
   } catch (const core::HaltRequest&) {
     return Outcome::Halt;
   } catch (const core::EndRequest&) {
@@ -236,7 +237,8 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
   RunUnderTest t;
   int untrapped = 0;
   try {
-    t.run.Handle(core::Failure{core::DosError(76), {core::Routine::WriteLogQueue, Handler::Off}});
+    RunRecords(t.run).handlers.Handle(
+        core::Failure{core::DosError(76), {core::Routine::WriteLogQueue, Handler::Off}});
   } catch (const core::UntrappedError& e) {
     untrapped = e.code;
   }
@@ -369,6 +371,38 @@ bool ScreenShows(const screen::DrawnScreen& port, const std::string& text) {
   return false;
 }
 
+// How often the screen shows the text.
+int TimesShown(const screen::DrawnScreen& port, const std::string& text) {
+  int times = 0;
+  for (int row = 1; row <= screen::kRows; ++row) {
+    const std::string line = testing::ScreenRow(port.Model(), row);
+    for (std::size_t at = line.find(text); at != std::string::npos; at = line.find(text, at + 1)) {
+      ++times;
+    }
+  }
+  return times;
+}
+
+// A halt whose log cannot be written: the log-file handler says so and the
+// run halts once more, with logging off; the sysop hears of the first cause.
+TEST(RunExecuteTest, ALogThatCannotBeWrittenAtTheHaltHaltsOnceMore) {
+  testing::EnvGuard noMainDirectory("ZEPHANOR", "");
+  testing::ScratchDir dir;
+  dir.Write("QORM.CFG",
+            "OUTBOUND NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\nLOGLEVEL 1\r\n"
+            "LOGFILEPATH NOSUCH\r\n");
+  screen::DrawnScreen port;
+  driver::Run run{port, kClock};
+  EXPECT_EQ(run.Execute(""), core::ExitCode::Halted);
+  EXPECT_EQ(run.UntrappedText(), "");
+  EXPECT_EQ(TimesShown(port, "{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"), 1);
+  EXPECT_EQ(TimesShown(port, "Program Halted!"), 1);
+  EXPECT_EQ(TimesShown(port, "dropping errorlevel 2..."), 1);
+  EXPECT_NE(run.Diagnostic().find("the netmail directory cannot be written"), std::string::npos)
+      << run.Diagnostic();
+  EXPECT_FALSE(dir.Exists("zephanor.sem"));
+}
+
 // The log cannot be written at the normal end: the halt that follows puts
 // the saved screen back no second time, so the end's and the handler's lines
 // stay in view.
@@ -378,8 +412,18 @@ TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
   driver::Run& run = t.run;
   t.port.Model().Locate(8, 1);
   t.port.OpenSessionWindow(" TITLE ");
-  EXPECT_THROW(run.EndRun(), core::HaltRequest);
-  EXPECT_EQ(run.Halt(), core::ExitCode::Halted);
+  // The end hands the log's failure up to the run, which gives it to its
+  // handler.
+  std::optional<core::Failure> logFailed;
+  try {
+    RunRecords(run).end.EndRun();
+  } catch (const core::Failure& f) {
+    logFailed = f;
+  }
+  ASSERT_TRUE(logFailed);
+  EXPECT_EQ(logFailed->place.handler, Handler::LogFile);
+  EXPECT_THROW(RunRecords(run).handlers.Handle(*logFailed), core::HaltRequest);
+  EXPECT_EQ(RunRecords(run).end.Halt(), core::ExitCode::Halted);
   EXPECT_TRUE(ScreenShows(t.port, "Completed!"));
   EXPECT_TRUE(ScreenShows(t.port, "{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
   EXPECT_TRUE(ScreenShows(t.port, "\xFE Program Halted!"));

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
   driver::Run run(platform::StartConsole(page));
   run.TakeLongOptions(given);
   if (systemLog) run.AddLogSink(*systemLog);
-  if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
+  if (options.DryRun) std::cerr << "zephanor: " << driver::kDryRunStart << "\n";
   const std::string tail =
       platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
   ExitCode exitCode = run.Execute(tail);
@@ -116,6 +116,6 @@ int main(int argc, char** argv) {
   for (const std::string& line : run.Warnings()) {
     std::cerr << "zephanor: " << CaretNotation(line) << "\n";
   }
-  if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunEnd << "\n";
+  if (options.DryRun) std::cerr << "zephanor: " << driver::kDryRunEnd << "\n";
   return ExitStatus(exitCode);
 }

@@ -50,7 +50,7 @@ class ScanMessageTest : public ::testing::Test {
     rec().dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
     if (settings().WriteTo.Active())
       rec().dirs.writeTo = platform::OpenDirectory(settings().WriteTo.Path());
-    run->ScanMessage();
+    judged = rec().messages.ScanMessage();
   }
   void Run(const std::string& bytes) {
     dir.Write("netmail/5.msg", bytes);
@@ -61,7 +61,7 @@ class ScanMessageTest : public ::testing::Test {
   // The records the step works on, through the run's seam for tests.
   RunRecords rec() { return RunRecords(*run); }
   config::Settings& settings() { return rec().settings; }
-  const message::Judgement& msg() { return rec().msg; }
+  const message::Judgement& msg() const { return judged; }
   const ErrorState& Errors() { return rec().errors.State(); }
   // A screen row without its trailing blanks.
   std::string Row(int row) const { return zephanor::testing::TrimmedRow(port->Model(), row); }
@@ -81,6 +81,8 @@ class ScanMessageTest : public ::testing::Test {
   message::testing::FixedClock clock;
   std::optional<screen::DrawnScreen> port;
   std::optional<driver::Run> run;
+  // What the work on the message last returned.
+  message::Judgement judged;
 };
 
 TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
@@ -287,7 +289,6 @@ TEST_F(LogWriteTest, TheLogNamesNoFormattedMessageBeforeItIsOnDisk) {
       dir.Write("netmail/" + name, Message("\x01REPLYADDR " + c.address + "\rHi\r"));
       rec().session.MsgFiles.push_back(name);
     }
-    rec().session.MsgTotal = 600;
     rec().dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
     run->MessageLoop();
     EXPECT_GE(watching.writes, 1) << c.name;

@@ -147,7 +147,7 @@ TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
 
     Ends ends = Ends::GoesOn;
     try {
-      run.PresentMessage(judged, 20, c.notStaged);
+      RunRecords(run).messages.PresentMessage(judged, 20, c.notStaged);
     } catch (const core::HaltRequest&) {
       ends = Ends::Halts;
     }

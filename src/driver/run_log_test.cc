@@ -36,6 +36,9 @@ struct LoggingRun {
     for (int i = 1; i <= 499; ++i) RunRecords(run).log.QueueReportLine("line");
     RunRecords(run).errors.Install(core::Handler::MessageRead);
   }
+  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session) {
+    RunRecords(run).runLog.Log(text, kind);
+  }
   testing::ScratchDir dir;
   message::testing::FixedClock clock;
   testing::RecordingPort port;
@@ -55,7 +58,7 @@ TEST(RunLogTest, TheQueueIsWrittenWhereItFillsWithTheContinuationOfItsLastLine) 
     SCOPED_TRACE(c.name);
     LoggingRun t;
     t.port.Print("open");
-    t.run.Log(c.text);
+    t.Log(c.text);
     EXPECT_TRUE(RunRecords(t.run).log.Empty());
     EXPECT_EQ(t.port.Text(), "open\n" + kDumped);
     const std::vector<std::string> lines = Lines(t.dir.Read("zephanor.log"));
@@ -71,7 +74,7 @@ TEST(RunLogTest, TheQueueIsWrittenWhereItFillsWithTheContinuationOfItsLastLine) 
 TEST(RunLogTest, AFullQueueWithoutALogFileIsOnlyEmptied) {
   LoggingRun t;
   RunRecords(t.run).logFile.SetFileName(console::kNoLogFile);
-  t.run.Log("the 500th");
+  t.Log("the 500th");
   EXPECT_TRUE(RunRecords(t.run).log.Empty());
   EXPECT_EQ(t.port.Text(), "");
   EXPECT_EQ(t.dir.Read("zephanor.log"), "");
@@ -98,9 +101,9 @@ TEST(RunLogTest, AnotherSinkGetsTheEntriesWholeWithTheirKinds) {
     if (!fileKept) RunRecords(t.run).logFile.SetFileName(console::kNoLogFile);
     RecordingSink sink;
     t.run.AddLogSink(sink);
-    t.run.Log(longLine, console::LogKind::Message);
-    t.run.Log("the end", console::LogKind::Totals);
-    t.run.WriteLogQueue();
+    t.Log(longLine, console::LogKind::Message);
+    t.Log("the end", console::LogKind::Totals);
+    RunRecords(t.run).runLog.WriteLogQueue();
     EXPECT_EQ(sink.writes, 2);
     ASSERT_EQ(sink.entries.size(), 501u);
     EXPECT_EQ(sink.entries[499].text, longLine);
@@ -118,7 +121,7 @@ TEST(RunLogTest, AnotherSinkKeepsWhatTheFileLosesAndNothingOfADryRun) {
     RecordingSink sink;
     t.run.AddLogSink(sink);
     RunRecords(t.run).logFile.SetFileName("NOSUCH\\ZEPHANOR.LOG");
-    EXPECT_THROW(t.run.Log("the 500th"), core::HaltRequest);
+    EXPECT_THROW(t.Log("the 500th"), core::Failure);
     ASSERT_EQ(sink.entries.size(), 500u);
     EXPECT_EQ(sink.entries.back().text, "the 500th");
   }
@@ -128,7 +131,7 @@ TEST(RunLogTest, AnotherSinkKeepsWhatTheFileLosesAndNothingOfADryRun) {
     t.run.AddLogSink(sink);
     RunRecords(t.run).settings.DryRun = true;
     RunRecords(t.run).logFile.SetDryRun(true);
-    t.run.Log("the 500th");
+    t.Log("the 500th");
     EXPECT_TRUE(RunRecords(t.run).log.Empty());
     EXPECT_EQ(sink.writes, 0);
   }
@@ -140,7 +143,13 @@ TEST(RunLogTest, ALogThatCannotBeWrittenHalts) {
   LoggingRun t;
   RunRecords(t.run).logFile.SetFileName("NOSUCH\\ZEPHANOR.LOG");
   RunRecords(t.run).errors.SetErrNum(53);
-  EXPECT_THROW(t.run.Log("the 500th"), core::HaltRequest);
+  // The failure comes up to the run, which hands it to its handler.
+  try {
+    t.Log("the 500th");
+    ADD_FAILURE() << "the log was written";
+  } catch (const core::Failure& f) {
+    EXPECT_THROW(RunRecords(t.run).handlers.Handle(f), core::HaltRequest);
+  }
   // Nothing was open on the screen: the dump's line end leaves an empty line.
   EXPECT_EQ(t.port.Text(),
             "\n\xFE Dumping LOG QUE, hang on sec...\n\n"

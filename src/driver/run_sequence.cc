@@ -43,23 +43,23 @@ void Run::StartSession() {
   port.EndLine();
   port.EndLine();
   port.Print(std::string(1, screen::kBullet) + " Executing session activity...");
-  session.WindowTitle =
+  std::string title =
       std::string(" ").append(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
-  if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
-  port.OpenSessionWindow(session.WindowTitle);
+  if (session.DebugMode) title += " {DEBUGGING MODE ON} ";
+  port.OpenSessionWindow(title);
 
   config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, ownDirs, port,
                           log);
   config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, ownDirs, port, log);
-  LogPoint();
+  runLog.LogPoint();
 
   port.Bullet(screen::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
   port.Print(screen::kLightCyan, " " + opening);
-  Log(opening, console::LogKind::Session, settings.NetmailPath);
+  runLog.Log(opening, console::LogKind::Session, settings.NetmailPath);
   if (settings.WriteTo.Active()) {
-    Log("Routing Processed Mail to: {" + settings.WriteTo.Path() + "}", console::LogKind::Session,
-        settings.WriteTo.Path());
+    runLog.Log("Routing Processed Mail to: {" + settings.WriteTo.Path() + "}",
+               console::LogKind::Session, settings.WriteTo.Path());
   }
 
   errors.Install(core::Handler::DirScan);
@@ -67,14 +67,13 @@ void Run::StartSession() {
   // A listing that fails part-way counts the names gathered so far; the
   // sysop hears why some may be missing.
   const bool whole = Attempt([&] { dirs.netmail->List("*.MSG", names); });
-  if (!whole) Warn(FailureText());
+  if (!whole) diagnostics.Warn(diagnostics.FailureText(errors));
   // Beyond the capacity, the messages the last pass left go first, so that
   // successive passes reach every message.
   PassPlan plan = PlanPass(*dirs.netmail, std::move(names), kMaxMsgFiles, whole && !settings.DryRun,
                            clock.WallTime());
   if (plan.obstacle) QueueInTheWay(*plan.obstacle);
   session.MsgFiles = std::move(plan.order.taken);
-  session.MsgIndex = static_cast<int>(session.MsgFiles.size());
 }
 
 // Told on every run it stands in the way, in the log and on standard error:
@@ -83,10 +82,52 @@ void Run::StartSession() {
 void Run::QueueInTheWay(const core::DosError& e) {
   const std::string cause = e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
   const std::string queue = settings.NetmailPath + std::string(kQueueName);
-  Log("Pass queue {" + queue + "} NOT usable (" + cause + ")", console::LogKind::SessionError,
-      queue);
+  runLog.Log("Pass queue {" + queue + "} NOT usable (" + cause + ")",
+             console::LogKind::SessionError, queue);
   const std::string onDisk = e.Cause().empty() ? e.Detail() : e.Detail() + ": " + e.Cause();
-  Warn(onDisk + ": the pass queue cannot be used; each run starts at another message instead");
+  diagnostics.Warn(onDisk +
+                   ": the pass queue cannot be used; each run starts at another message instead");
+}
+
+void Run::CheckSemaphore() {
+  const std::string name = std::string(core::kProgName) + ".SEM";
+  std::string prefix;
+  if (session.MainDir.empty()) {
+    semaphore.SemFile = name;
+    prefix = platform::CurrentDirectory();
+    if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
+  } else {
+    semaphore.SemFile = session.MainDir + "\\" + name;
+  }
+  errors.Install(core::Handler::Generic);
+  platform::ClaimResult claim;
+  // A dry run only looks: another run's semaphore stops it all the same.
+  Attempt([&] {
+    // Through the configuration's directory when it is this one: no listing of its own.
+    const platform::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
+    claim =
+        file.directory.Claim(file.name, SemaphoreText(semaphore.SemFile, clock), !settings.DryRun);
+  });
+  if (claim.claim == platform::Claim::Taken) {
+    semaphore.held = std::move(claim.held);
+    semaphore.SemaphoreOwned = semaphore.held != nullptr;
+    return;
+  }
+  const std::string shownPath = prefix + semaphore.SemFile;
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightCyan, " Another copy of " + std::string(core::kProgName) +
+                                     " may be running: Semaphore file detected!");
+  port.EndLine();
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightCyan, " Please delete {" + shownPath + "} to allow a session run...");
+  port.EndLine();
+  runLog.Log("Semaphore {" + shownPath + "} found: Another copy running?",
+             console::LogKind::SessionError, shownPath);
+  runLog.Log("Delete the semaphore file manually in the event of error...",
+             console::LogKind::SessionError);
+  semaphore.SemaphoreFound = true;
+  diagnostics.Diagnose(FoundText(claim, diagnostics.OnDisk(semaphore.SemFile)));
+  throw core::EndRequest{};
 }
 
 void Run::TakeMailDirectories() {
@@ -100,9 +141,9 @@ void Run::TakeMailDirectories() {
     dirs.netmail->RemoveTemporaries();
     if (dirs.writeTo) dirs.writeTo->RemoveTemporaries();
   });
-  std::vector<LogLine> lines;
-  JournalLines(journal, lines);
-  for (const LogLine& line : lines) Log(line.text, line.kind);
+  for (const LogLine& line : JournalLines(journal, settings.NetmailPath, diagnostics)) {
+    runLog.Log(line.text, line.kind);
+  }
 }
 
 void Run::DirectoryHeld(const platform::Directory& dir) {
@@ -110,52 +151,39 @@ void Run::DirectoryHeld(const platform::Directory& dir) {
   port.Print(screen::kLightCyan,
              " Another copy of " + std::string(core::kProgName) + " is working in this directory!");
   port.EndLine();
-  Log("Directory {" + dir.Where() + "} held by another copy: Another copy running?",
-      console::LogKind::SessionError);
-  Diagnose(dir.Where() + ": another run of zephanor is working in this directory");
+  runLog.Log("Directory {" + dir.Where() + "} held by another copy: Another copy running?",
+             console::LogKind::SessionError);
+  diagnostics.Diagnose(dir.Where() + ": another run of zephanor is working in this directory");
   // Like a semaphore found: nothing is touched, exit code 3; but the
   // semaphore is this run's own and goes.
-  DeleteOwnSemaphore();
+  DeleteOwnSemaphore(semaphore, runLog, diagnostics);
   semaphore.SemaphoreFound = true;
   throw core::EndRequest{};
 }
 
 void Run::CountMessages() {
   errors.SetRoutine(core::Routine::CountMessages);
-  if (session.MsgIndex < 1) {
+  const int total = static_cast<int>(session.MsgFiles.size());
+  if (total < 1) {
     port.Print(screen::kLightRed, "No *.MSG Files!");
     port.EndLine();
     port.EmptyLine();
     port.Bullet(screen::kLightGreen);
     port.Print(screen::kLightCyan, " No messages found in directory, exiting normally...");
     port.EndLine();
-    Log("No netmail messages found: Nothing to do...!");
+    runLog.Log("No netmail messages found: Nothing to do...!");
     if (session.DebugMode) DebugPause();
     throw core::EndRequest{};
   }
-  port.Print(core::Bare(session.MsgIndex) + " Message" + (session.MsgIndex > 1 ? "s" : "") +
-             " Located!");
+  port.Print(core::Bare(total) + " Message" + (total > 1 ? "s" : "") + " Located!");
   port.EndLine();
-  session.MsgTotal = session.MsgIndex;
   session.MsgIndex = 0;
-  Log("Total messages to process:" + core::Signed(session.MsgTotal));
+  runLog.Log("Total messages to process:" + core::Signed(total));
 }
 
 void Run::DebugPause() {
   if (console::DebugPause(port) == console::PauseAnswer::NonStop) session.DebugMode = false;
-  CheckStop();
-}
-
-void Run::CheckStop() {
-  const std::optional<std::string> stop = platform::StopRequested();
-  if (!stop) return;
-  session.StopReason = *stop;
-  session.RunAborted = true;
-  // The halt that follows leaves what the commit cannot do as it was.
-  log.QueueReportLine("Run INTERRUPTED by " + *stop + ", stopped between messages...",
-                      console::LogKind::Halt);
-  LogPoint(false);
-  throw core::HaltRequest{"interrupted by " + *stop};
+  CheckStop(session, runLog);
 }
 
 void Run::MessageLoop() {
@@ -163,7 +191,7 @@ void Run::MessageLoop() {
   errors.Install(core::Handler::Generic);
   if (settings.WriteTo.Active()) {
     NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
-    LogPoint();
+    runLog.LogPoint();
   }
   errors.Install(core::Handler::DirScan);
   if (session.DebugMode) {
@@ -171,11 +199,11 @@ void Run::MessageLoop() {
     port.ClearWindow();
     port.SetColour(screen::kLightCyan);
   }
-  const int total = session.MsgTotal;
+  const int total = static_cast<int>(session.MsgFiles.size());
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
     // A stop request ends the run here, with every message whole.
-    CheckStop();
-    ScanMessage();
+    CheckStop(session, runLog);
+    messages.ScanMessage();
     port.EndLine();
     port.Flush();
     if (session.DebugMode) {
@@ -185,43 +213,9 @@ void Run::MessageLoop() {
   }
 }
 
-void Run::ScanMessage() {
-  const std::string& name = session.CurrentMsgFile();
-  errors.Install(core::Handler::MessageRead);
-  const int linesToCheck = session.LinesToCheck;
-  msg = message::JudgeMessage({settings, *dirs.netmail, dirs.WriteTo(), name, linesToCheck,
-                               NextMsgNumber, clock.WallTime(), errors.Place()});
-  session.LinesToCheck = msg.linesToCheck;
-  NextMsgNumber = msg.output.number;
-  const std::optional<core::Failure> notStaged = StageMessage();
-  PresentMessage(msg, linesToCheck, notStaged);
-}
-
-void Run::PresentMessage(const message::Judgement& judged, int linesToCheck,
-                         const std::optional<core::Failure>& notStaged) {
-  const message::MessageShown shown{settings, judged, session.CurrentMsgFile(), linesToCheck};
-  message::ShowBlock(shown, io);
-  LogPoint();
-  // Behind the block, where the judgement left the error model; the
-  // message-read handler lets the run go on: the message is skipped, and
-  // its lines are all there is to say of a message that was not read.
-  errors.MoveTo(judged.place);
-  if (judged.failure) {
-    Handle(core::Failure{*judged.failure, judged.place});
-    return;
-  }
-  if (notStaged) {
-    Handle(*notStaged);
-    return;
-  }
-  message::ShowOutcome(shown, io);
-  LogPoint();
-  message::ShowOutputName(shown, port);
-}
-
 void Run::Totals() {
   // The totals count what is on disk.
-  CommitMessages();
+  runLog.CommitMessages();
   errors.SetRoutine(core::Routine::Totals);
   const std::string fmtText =
       session.FormattedCount == 0 ? " None" : core::Signed(session.FormattedCount);
@@ -231,20 +225,20 @@ void Run::Totals() {
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Total Messages Formatted:" + fmtText + " of" + procText);
   port.EndLine();
-  Log("Total messages formatted:" + fmtText + " of" + procText, console::LogKind::Totals);
+  runLog.Log("Total messages formatted:" + fmtText + " of" + procText, console::LogKind::Totals);
   if (session.DebugMode) DebugPause();
 }
 
 bool Run::RunSections(const std::string& tail) {
   StartUp();
   errors.SetRoutine(core::Routine::HelpAndVersion);
-  if (CheckHelpAndVersion(tail)) return false;
+  if (commandLine.CheckHelpAndVersion(tail)) return false;
   errors.SetRoutine(core::Routine::SessionLog);
-  StartSessionLog();
+  commandLine.StartSessionLog();
   errors.SetRoutine(core::Routine::CommandLine);
-  CheckCommandLine();
+  commandLine.CheckCommandLine();
   errors.SetRoutine(core::Routine::MainDirectory);
-  FindMainDirectory();
+  commandLine.FindMainDirectory();
   LoadConfiguration();
   CheckSemaphore();
   errors.SetRoutine(core::Routine::Overrides);
@@ -255,11 +249,11 @@ bool Run::RunSections(const std::string& tail) {
   TakeMailDirectories();
   errors.SetRoutine(core::Routine::LogSize);
   config::PrepareLogSize(settings, io, logFile);
-  LogPoint();
+  runLog.LogPoint();
   errors.MoveTo({core::Routine::SettingsSummary, core::Handler::Generic});
   config::ShowSettingsSummary(settings, io, logFile);
-  LogPoint();
-  CheckStop();
+  runLog.LogPoint();
+  CheckStop(session, runLog);
   StartSession();
   CountMessages();
   MessageLoop();
@@ -276,17 +270,17 @@ void Run::LoadConfiguration() {
   config::ConfigFile file =
       config::ReadConfigurationFile(settings, ownDirs, config::ConfigPlace::First);
   if (file.failure) {
-    Handle(*file.failure);
+    handlers.Handle(*file.failure);
     errors.SetRoutine(core::Routine::ConfigSecondPlace);
     config::ChooseSecondPlace(settings, session.MainDir, port);
     file = config::ReadConfigurationFile(settings, ownDirs, config::ConfigPlace::Second);
-    if (file.failure) Handle(*file.failure);
+    if (file.failure) handlers.Handle(*file.failure);
   }
   errors.MoveTo({core::Routine::ConfigRead, core::Handler::ConfigReading});
   config::ReadConfiguration(settings, file, io, logFile);
   errors.SetRoutine(core::Routine::ConfigCheck);
   config::TakeLogLevel(settings, log);
-  LogPoint();
+  runLog.LogPoint();
 }
 
 void Run::TakeLongOptions(const LongOptions& options) {
@@ -306,7 +300,9 @@ void Run::TakeLongOptions(const LongOptions& options) {
 core::ExitCode Run::Execute(const std::string& commandTail) {
   // Each pass carries out the step the one before asked for: an end or a
   // halt request, or a failure that came up here (it belongs to the handler
-  // of its place, which cannot let the run go on here).
+  // of its place, which cannot let the run go on here). A failure comes up
+  // from any step: the log that cannot be written at the end or the halt
+  // halts the run once more, with logging off.
   enum class Step { Sections, End, Halt, Failed } step = Step::Sections;
   std::optional<core::Failure> failed;
   for (;;) {
@@ -314,28 +310,24 @@ core::ExitCode Run::Execute(const std::string& commandTail) {
       switch (step) {
         case Step::Sections:
           if (!RunSections(commandTail)) return core::ExitCode::Clean;
-          return EndRun();
+          return end.EndRun();
         case Step::End:
-          return EndRun();
+          return end.EndRun();
         case Step::Halt:
-          return Halt();
+          return end.Halt();
         case Step::Failed:
-          Handle(*failed);
-          return Halt();
+          handlers.Handle(*failed);
+          return end.Halt();
       }
     } catch (const core::EndRequest&) {
       step = Step::End;
     } catch (const core::HaltRequest& halt) {
-      if (!halt.why.empty()) Diagnose(halt.why);
+      if (!halt.why.empty()) diagnostics.Diagnose(halt.why);
       step = Step::Halt;
     } catch (const core::UntrappedError& e) {
       untrapped_ = core::ErrorLine(e.code);
       return core::ExitCode::Halted;
     } catch (const core::Failure& f) {
-      if (step != Step::Sections) {
-        untrapped_ = core::ErrorLine(f.error.code());
-        return core::ExitCode::Halted;
-      }
       failed = f;
       step = Step::Failed;
     } catch (const core::DosError& e) {

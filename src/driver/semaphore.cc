@@ -3,10 +3,8 @@
 #include <string>
 
 #include "core/dos_error.h"
+#include "core/error_text.h"
 #include "core/program.h"
-#include "core/run_requests.h"
-#include "core/text.h"
-#include "driver/run.h"
 #include "platform/dosfs.h"
 
 namespace zephanor::driver {
@@ -50,45 +48,21 @@ std::string FoundText(const platform::ClaimResult& found, const std::string& onD
          (found.kind == FileKind::ReadOnly ? ", read-only" : "") + remove;
 }
 
-void Run::CheckSemaphore() {
-  const std::string name = std::string(core::kProgName) + ".SEM";
-  std::string prefix;
-  if (session.MainDir.empty()) {
-    semaphore.SemFile = name;
-    prefix = platform::CurrentDirectory();
-    if (prefix.empty() || prefix.back() != '\\') prefix += '\\';
-  } else {
-    semaphore.SemFile = session.MainDir + "\\" + name;
+void DeleteOwnSemaphore(Semaphore& semaphore, RunLog& log, Diagnostics& diagnostics) {
+  if (!semaphore.SemaphoreOwned) return;
+  semaphore.SemaphoreOwned = false;
+  try {
+    semaphore.held->Delete();
+  } catch (const core::DosError& e) {
+    // Left behind, it would stop every later run: the sysop hears of it now.
+    const std::string cause = e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
+    const std::string onDisk = diagnostics.OnDisk(semaphore.SemFile);
+    log.Log("Semaphore file NOT deleted (" + cause + "): delete it manually!",
+            console::LogKind::SessionError);
+    diagnostics.Warn(onDisk + ": the semaphore cannot be deleted (" + cause +
+                     "); remove it: " + platform::RemoveCommand(onDisk));
   }
-  errors.Install(core::Handler::Generic);
-  platform::ClaimResult claim;
-  // A dry run only looks: another run's semaphore stops it all the same.
-  Attempt([&] {
-    // Through the configuration's directory when it is this one: no listing of its own.
-    const platform::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
-    claim =
-        file.directory.Claim(file.name, SemaphoreText(semaphore.SemFile, clock), !settings.DryRun);
-  });
-  if (claim.claim == platform::Claim::Taken) {
-    semaphore.held = std::move(claim.held);
-    semaphore.SemaphoreOwned = semaphore.held != nullptr;
-    return;
-  }
-  const std::string shownPath = prefix + semaphore.SemFile;
-  port.Bullet(screen::kBlinkingLightRed);
-  port.Print(screen::kLightCyan, " Another copy of " + std::string(core::kProgName) +
-                                     " may be running: Semaphore file detected!");
-  port.EndLine();
-  port.Bullet(screen::kLightRed);
-  port.Print(screen::kLightCyan, " Please delete {" + shownPath + "} to allow a session run...");
-  port.EndLine();
-  Log("Semaphore {" + shownPath + "} found: Another copy running?", console::LogKind::SessionError,
-      shownPath);
-  Log("Delete the semaphore file manually in the event of error...",
-      console::LogKind::SessionError);
-  semaphore.SemaphoreFound = true;
-  Diagnose(FoundText(claim, OnDisk(semaphore.SemFile)));
-  throw core::EndRequest{};
+  semaphore.held.reset();
 }
 
 }  // namespace zephanor::driver

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "driver/diagnostics.h"
+#include "driver/run_log.h"
 #include "platform/clock.h"
 #include "platform/dosfs.h"
 
@@ -26,5 +28,10 @@ std::string SemaphoreText(const std::string& semFile, const platform::Clock& clo
 // or what stands there instead, and the command that removes it where
 // nobody can be working with it.
 std::string FoundText(const platform::ClaimResult& found, const std::string& onDisk);
+
+// Deletes the semaphore this run created, if it did; one that cannot be
+// deleted would stop every later run, so the log and the sysop hear of it
+// at once.
+void DeleteOwnSemaphore(Semaphore& semaphore, RunLog& log, Diagnostics& diagnostics);
 
 }  // namespace zephanor::driver

@@ -39,7 +39,7 @@ TEST(SemaphoreTest, AnotherCopysFileEndsTheRunWithThree) {
   EXPECT_THROW(run.CheckSemaphore(), core::EndRequest);
   EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreFound);
   EXPECT_FALSE(RunRecords(run).semaphore.SemaphoreOwned);
-  EXPECT_EQ(run.EndRun(), core::ExitCode::SemaphoreFound);
+  EXPECT_EQ(RunRecords(run).end.EndRun(), core::ExitCode::SemaphoreFound);
   EXPECT_EQ(dir.Read("ZEPHANOR.SEM"), "theirs");
 }
 

@@ -15,12 +15,9 @@ struct Session {
   // command line, the main directory and the long options' paths.
   std::string SysopText;
   double StartTimer = 0;              // on the clock of elapsed time
-  std::vector<std::string> MsgFiles;  // as the netmail directory lists them
-  int MsgTotal = 0;
-  int MsgIndex = 0;  // the message being worked on, from 1
+  std::vector<std::string> MsgFiles;  // the pass's messages, in the order it works them
+  int MsgIndex = 0;                   // the message being worked on, from 1
   int FormattedCount = 0;
-  std::string WindowTitle;
-  std::string ElapsedStr;
   std::string CmdLine;    // upper-cased tail with "*" appended
   std::string CmdShown;   // as shown in the log and on "You typed:"
   std::string LongShown;  // the long options as given, joined by blanks
