@@ -33,14 +33,15 @@ class Diagnostics {
   // The path a DOS path names on disk; where a directory on the way is
   // missing, the path up to it, its name spelled as the sysop wrote it.
   std::string OnDisk(std::string dosPath) const;
-  // A host path whose last name does not exist, that name spelled as the
-  // sysop wrote it.
-  std::string AsWritten(std::string path) const;
   // What the last failure the error model recorded named and why:
   // "path: cause".
   std::string FailureText(const ErrorModel& errors) const;
 
  private:
+  // A host path whose last name does not exist, that name spelled as the
+  // sysop wrote it.
+  std::string AsWritten(std::string path) const;
+
   const std::string& sysopText_;
   const std::string& cfgText_;
   std::string cause_;

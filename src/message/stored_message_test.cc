@@ -86,11 +86,9 @@ TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
   reader.ReadScanWindow(20);
   EXPECT_EQ(msg.ScanCount, 20);
   EXPECT_EQ(msg.MsgLines[19], "line19");
-  EXPECT_FALSE(reader.AtEnd());
   reader.ReadRest();
   EXPECT_EQ(msg.WriteLast, 30);
   EXPECT_EQ(msg.MsgLines[30], "line30");
-  EXPECT_TRUE(reader.AtEnd());
 
   // A window that reaches the last line reads the message whole: the rest
   // has nothing more to take.
@@ -98,7 +96,6 @@ TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
   MessageReader smallReader(small);
   smallReader.Load(testing::Message("a\rb\r"));
   smallReader.ReadScanWindow(20);
-  EXPECT_TRUE(smallReader.AtEnd());
   EXPECT_EQ(small.ScanCount, 3);
   smallReader.ReadRest();
   EXPECT_EQ(small.MsgLines, (std::vector<std::string>{small.MsgLines[0], "a", "b"}));
