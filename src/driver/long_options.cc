@@ -1,8 +1,12 @@
 #include "driver/long_options.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "console/system_log.h"
+#include "core/exit_code.h"
+#include "core/number_text.h"
 #include "core/program.h"
 #include "core/text.h"
 #include "screen/code_page.h"
@@ -10,6 +14,15 @@
 namespace zephanor::driver {
 
 namespace {
+
+// Two exit codes of the usage text's table, side by side.
+std::string ExitStatusLine(core::ExitCode left, std::string_view leftText, core::ExitCode right,
+                           std::string_view rightText) {
+  constexpr std::size_t kSecondColumn = 33;  // from 0
+  std::string line = "  " + core::Bare(core::ExitStatus(left)) + "  " + std::string(leftText);
+  line.resize(std::max(line.size(), kSecondColumn), ' ');
+  return line + core::Bare(core::ExitStatus(right)) + "  " + std::string(rightText) + "\n";
+}
 
 // An option with a value: "--name=VALUE" or "--name VALUE".
 struct ValueOption {
@@ -170,9 +183,11 @@ std::string UsageText() {
          "  ZEPHANOR_CODEPAGE    the screen's code page when --codepage is not given\n"
          "  NO_COLOR             no colours on a terminal\n"
          "\n"
-         "Exit status:\n"
-         "  0  no message formatted        1  one or more messages formatted\n"
-         "  2  halted by an error          3  another run is working (semaphore)\n"
+         "Exit status:\n" +
+         ExitStatusLine(core::ExitCode::Clean, "no message formatted", core::ExitCode::Formatted,
+                        "one or more messages formatted") +
+         ExitStatusLine(core::ExitCode::Halted, "halted by an error",
+                        core::ExitCode::SemaphoreFound, "another run is working (semaphore)") +
          "\n"
          "The manual page zephanor(1) says more.\n";
 }

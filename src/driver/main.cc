@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
     } catch (const zephanor::core::DosError& e) {
       std::cerr << "zephanor: --syslog: " << CaretNotation(e.Detail()) << ": "
                 << CaretNotation(e.Cause()) << "\n";
-      return 2;
+      return ExitStatus(ExitCode::Halted);
     }
   }
   const screen::CodePage page = ScreenCodePage(options.CodePage);

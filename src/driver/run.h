@@ -73,7 +73,7 @@ class Run final {
   // what the sysop must mend though the run went on (a semaphore left).
   const std::vector<std::string>& Warnings() const { return diagnostics.Warnings(); }
 
-  // --- The sections after the command line, in their order -----------------
+  // --- The sections, in their order (2 to 5 are the command line's) ---------
   void StartUp();
   void LoadConfiguration();    // 6 to 11
   void CheckSemaphore();       // after the configuration
@@ -115,7 +115,7 @@ class Run final {
                        staging,  io,      runLog, handlers,      clock};
   RunEnd end{port, runLog, errors, session, semaphore, diagnostics, settings, clock};
 
-  // False when the help or version screen ended the run (exit code 0).
+  // False when the help or version screen ended the run (a clean exit).
   bool RunSections(const std::string& tail);
   // Runs step where the run stands; a DosError it throws goes to the
   // handler in force. False when it failed and the handler let the run go
