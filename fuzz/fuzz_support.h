@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/run_requests.h"
+#include "dosfs/directory.h"
 #include "driver/run.h"
 #include "platform/clock.h"
-#include "platform/directory.h"
 #include "test_support.h"
 
 namespace zephanor::fuzz {

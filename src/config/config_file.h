@@ -8,7 +8,7 @@
 #include "config/settings.h"
 #include "config/text_lines.h"
 #include "console/report_log.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 

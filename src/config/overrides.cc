@@ -8,7 +8,7 @@
 #include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 

@@ -9,7 +9,7 @@
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/error_model.h"
-#include "platform/directory.h"
+#include "dosfs/directory.h"
 
 namespace zephanor::config {
 

@@ -10,10 +10,10 @@
 
 #include "config/settings.h"
 #include "console/report_log.h"
+#include "core/dos_error.h"
 #include "core/error_model.h"
 #include "core/run_requests.h"
-#include "core/dos_error.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 #include "test_host.h"
 #include "test_io.h"
 #include "test_support.h"

@@ -5,7 +5,7 @@
 #include "console/print.h"
 #include "core/dos_error.h"
 #include "core/text.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::console {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/error_model.h"
+#include "dosfs/dosfs.h"
 #include "platform/clock.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::console {
 

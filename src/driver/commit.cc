@@ -12,11 +12,11 @@
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/routines.h"
+#include "dosfs/dosfs.h"
 #include "driver/run.h"
 #include "message/numbering.h"
 #include "message/presenter.h"
 #include "message/stored_message.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 

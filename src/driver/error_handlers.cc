@@ -13,10 +13,10 @@
 #include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
+#include "dosfs/directory.h"
+#include "dosfs/dosfs.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/directory.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 

@@ -13,12 +13,12 @@
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/error_model.h"
+#include "dosfs/dosfs.h"
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
 #include "message/judgement.h"
 #include "message/presenter.h"
 #include "platform/clock.h"
-#include "platform/dosfs.h"
 #include "store/commit_batch.h"
 
 namespace zephanor::driver {

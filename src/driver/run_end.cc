@@ -11,9 +11,9 @@
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/run_requests.h"
+#include "dosfs/dosfs.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 

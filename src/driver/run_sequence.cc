@@ -18,12 +18,12 @@
 #include "core/program.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
+#include "dosfs/dosfs.h"
 #include "driver/pass_order.h"
 #include "driver/run.h"
 #include "message/numbering.h"
 #include "message/presenter.h"
 #include "platform/console_io.h"
-#include "platform/dosfs.h"
 #include "screen/screen.h"
 
 namespace zephanor::driver {

@@ -7,8 +7,8 @@
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "core/text.h"
+#include "dosfs/dosfs.h"
 #include "driver/run.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "dosfs/dosfs.h"
 #include "platform/clock.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 

@@ -4,7 +4,7 @@
 # system headers. Prints each include that breaks a rule; fails if any does.
 set -u
 src=${1:?usage: check_layers.sh <src dir>}
-layers=(core screen platform store console config message driver)
+layers=(core screen platform dosfs store console config message driver)
 
 rank() {
   local i

@@ -1,14 +1,13 @@
-#include <sys/file.h>
 #include "platform/posix/host.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "core/dos_error.h"
-#include "platform/directory.h"
 #include "platform/host.h"
 
 namespace zephanor::platform::posix {
@@ -72,16 +71,6 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what) {
     if (n == 0) Fail(core::dos::kDiskFull, what + ": nothing written");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-ReadSome ReaderOf(int fd, const std::string& what) {
-  return [fd, what](char* into, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd, into, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) FailErrno(what);
-    }
-  };
 }
 
 void SyncOrFail(int fd, const std::string& what) {

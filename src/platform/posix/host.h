@@ -10,8 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/directory.h"
-#include "platform/host.h"
+#include "platform/file_system.h"
 
 namespace zephanor::platform::posix {
 
@@ -59,8 +58,6 @@ void WriteAll(int fd, std::string_view bytes, const std::string& what);
 // flock without waiting (LOCK_NB added), tried again when a signal cuts it
 // short; the result and errno as flock gives them.
 int FlockNow(int fd, int op);
-// Reads from the descriptor (again when a signal cuts a read short).
-ReadSome ReaderOf(int fd, const std::string& what);
 // fsync; a file system that cannot sync (EINVAL) is taken as synced.
 void SyncOrFail(int fd, const std::string& what);
 

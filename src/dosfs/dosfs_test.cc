@@ -1,4 +1,4 @@
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 #include <gtest/gtest.h>
 
