@@ -136,15 +136,26 @@ void Directory::Renamed(const std::string& from, const std::string& to) {
   unsynced_.Renamed(from, to);
 }
 
+std::unique_ptr<HostFile> Directory::OpenFile(const std::string& host, HostDirectory::Use use) {
+  EntryKind found = EntryKind::Regular;
+  if (std::unique_ptr<HostFile> file = host_->Open(host, use, found)) return file;
+  // Nothing waits on what is not a file, and no link is taken for a
+  // message, nor written through.
+  if (found != EntryKind::Link)
+    throw DosError(dos::kPathFileAccess, What(host) + ": not a regular file");
+  const int code = use == HostDirectory::Use::Append ? dos::kPathFileAccess : dos::kFileNotFound;
+  throw DosError(code, What(host) + ": a symbolic link");
+}
+
 std::string Directory::Read(std::string_view name, std::size_t limit) {
   const std::string host = HostName(name);
-  const std::unique_ptr<HostFile> file = host_->Open(host, HostDirectory::Use::Read);
+  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Read);
   return ReadBounded(ReaderOf(*file), limit, file->Opened().size, What(host));
 }
 
 void Directory::ReadPieces(std::string_view name,
                            const std::function<bool(std::string_view)>& take) {
-  const std::unique_ptr<HostFile> file = host_->Open(HostName(name), HostDirectory::Use::Read);
+  const std::unique_ptr<HostFile> file = OpenFile(HostName(name), HostDirectory::Use::Read);
   // Only one piece is held, whatever the size of the file.
   std::string piece(65536, '\0');
   for (;;) {
@@ -156,7 +167,7 @@ void Directory::ReadPieces(std::string_view name,
 MessageFile Directory::ReadMessage(std::string_view name, std::size_t limit) {
   const std::string host = HostName(name);
   const std::string what = What(host);
-  const std::unique_ptr<HostFile> file = host_->Open(host, HostDirectory::Use::Message);
+  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Message);
   // A writer holding a lock is still at work: leave the message for later.
   if (const std::optional<std::string> use = file->LockedElsewhere()) {
     throw DosError(dos::kPermissionDenied, what + ": " + *use);
@@ -222,7 +233,7 @@ bool Directory::CreateNewFile(std::string_view name, std::string_view bytes, boo
 
 void Directory::Append(std::string_view name, std::string_view bytes) {
   const std::string host = NameToCreate(name);
-  const std::unique_ptr<HostFile> file = host_->Open(host, HostDirectory::Use::Append);
+  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Append);
   index_.Add(host, Kind::Regular);
   file->Write(bytes);
   file->Close();
@@ -231,7 +242,7 @@ void Directory::Append(std::string_view name, std::string_view bytes) {
 
 std::int64_t Directory::AppendLength(std::string_view name) {
   const std::string host = NameToCreate(name);
-  const std::unique_ptr<HostFile> file = host_->Open(host, HostDirectory::Use::Append);
+  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Append);
   index_.Add(host, Kind::Regular);
   return file->Opened().size;
 }
@@ -240,7 +251,7 @@ std::optional<char> Directory::LastByte(std::string_view name) {
   try {
     const std::optional<std::string> host = Find(name);
     if (!host) return std::nullopt;
-    const std::unique_ptr<HostFile> file = host_->Open(*host, HostDirectory::Use::Inspect);
+    const std::unique_ptr<HostFile> file = OpenFile(*host, HostDirectory::Use::Inspect);
     char last = 0;
     const std::int64_t size = file->Opened().size;
     if (size > 0 && file->ReadAt(size - 1, &last, 1) == 1) return last;

@@ -177,6 +177,8 @@ class Directory {
   // The host name to open or create: an existing entry keeps its spelling,
   // a new name is lower case.
   std::string NameToCreate(std::string_view name) const;
+  // Opens a regular file; anything else fails with its DOS code.
+  std::unique_ptr<HostFile> OpenFile(const std::string& host, HostDirectory::Use use);
   // Takes an entry found on the disk (not made by this handle) into the index.
   void Learn(const std::string& host);
   // Writes a new file under the host name; false when the name is taken. A

@@ -105,7 +105,7 @@ std::string DosPathOf(const std::string& hostPath) {
 
 // --- The run's directories -----------------------------------------------------
 
-RunDirectories::Looked& RunDirectories::LookInto(const std::string& dir) {
+RunDirectories::Looked& RunDirectories::LookInto(const std::string& dir) const {
   for (Looked& l : looked_) {
     if (l.host == dir) return l;
   }
@@ -113,7 +113,7 @@ RunDirectories::Looked& RunDirectories::LookInto(const std::string& dir) {
   return looked_.back();
 }
 
-std::string RunDirectories::Entry(const std::string& dir, const std::string& name) {
+std::string RunDirectories::Entry(const std::string& dir, const std::string& name) const {
   // A directory of the run's own is listed already.
   if (core::SingleFileName(name)) {
     for (const Open& o : open_) {
@@ -126,7 +126,8 @@ std::string RunDirectories::Entry(const std::string& dir, const std::string& nam
     }
   }
   Looked& l = LookInto(dir);
-  if (!l.index) {
+  const bool listed = l.index.has_value();
+  if (!listed) {
     if (const std::optional<HostEntry> exact = l.directory->Probe(name)) return exact->name;
     l.index.emplace();
     l.listingFailure = l.directory->List(
@@ -135,10 +136,16 @@ std::string RunDirectories::Entry(const std::string& dir, const std::string& nam
   if (const DirectoryIndex::Entry* e = l.index->Lookup(name)) return e->name;
   // A listing cut short by an I/O error is that error, not a missing name.
   if (l.listingFailure) throw *l.listingFailure;
+  // Made since the listing, by the run itself: its new names are lower case.
+  if (listed) {
+    if (const std::optional<HostEntry> made = l.directory->Probe(core::LowerCaseName(name))) {
+      return made->name;
+    }
+  }
   return "";
 }
 
-std::string RunDirectories::HostPath(const std::string& dosPath) {
+std::string RunDirectories::HostPath(const std::string& dosPath) const {
   return WalkDosPath(dosPath, [this](const std::string& dir, const std::string& name) {
     return Entry(dir, name);
   });
@@ -146,7 +153,9 @@ std::string RunDirectories::HostPath(const std::string& dosPath) {
 
 // The host path needs no other form for the user: on Windows it comes
 // without the long-path prefix.
-std::string RunDirectories::DisplayPath(const std::string& dosPath) { return HostPath(dosPath); }
+std::string RunDirectories::DisplayPath(const std::string& dosPath) const {
+  return HostPath(dosPath);
+}
 
 std::unique_ptr<Directory> RunDirectories::OpenDirectory(const std::string& dosPath,
                                                          SyncMethod method) {

@@ -58,8 +58,8 @@ class RunDirectories {
   File Place(const std::string& dosPath);
   // What the free functions of the same names do, through the run's
   // directories.
-  std::string HostPath(const std::string& dosPath);
-  std::string DisplayPath(const std::string& dosPath);
+  std::string HostPath(const std::string& dosPath) const;
+  std::string DisplayPath(const std::string& dosPath) const;
   std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method);
   FileInDirectory OpenFileDirectory(const std::string& dosPath);
 
@@ -77,11 +77,12 @@ class RunDirectories {
     std::optional<core::DosError> listingFailure;
   };
   // The entry of a host directory that a DOS name means; "" for none.
-  std::string Entry(const std::string& dir, const std::string& name);
-  Looked& LookInto(const std::string& dir);
+  std::string Entry(const std::string& dir, const std::string& name) const;
+  Looked& LookInto(const std::string& dir) const;
 
   std::vector<Open> open_;
-  std::vector<Looked> looked_;
+  // What resolving paths found: it changes no answer, only saves listings.
+  mutable std::vector<Looked> looked_;
 };
 
 }  // namespace zephanor::platform

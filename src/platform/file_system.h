@@ -95,7 +95,7 @@ class HostFile {
   virtual FileIdentity Now() = 0;
   // Reads at most `size` bytes from the position: how many, 0 at the end.
   virtual std::size_t Read(char* into, std::size_t size) = 0;
-  // The same from an offset, the position left alone.
+  // The same from an offset.
   virtual std::size_t ReadAt(std::int64_t offset, char* into, std::size_t size) = 0;
   // Writes all the bytes.
   virtual void Write(std::string_view bytes) = 0;
@@ -145,16 +145,17 @@ class HostDirectory {
   // no owners: any regular file with one name).
   virtual std::optional<FileIdentity> OwnFile(const std::string& name) = 0;
 
-  // Opens a file that must be a plain file on a disk: a directory, FIFO,
-  // device or socket fails with 75 before a byte is read or written. Where
-  // no link is followed, a link read is missing (53) and one written is 75.
+  // Opens a plain file on a disk, checked on the opened file before a byte
+  // is read or written. What stands there and is not one (a directory, a
+  // link not followed, a FIFO, a device) is not used: nothing, with its
+  // kind in `found`.
   enum class Use {
     Read,     // to read from the start, links followed (a configuration file)
     Message,  // to read, no link followed; in use elsewhere where the host tells so at once
     Inspect,  // to read, no link followed
     Append,   // to append to, created when missing, no link followed
   };
-  virtual std::unique_ptr<HostFile> Open(const std::string& name, Use use) = 0;
+  virtual std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) = 0;
   // Creates the file for writing, never through a link, only when nothing
   // of that name is there: nullptr when something is. An `own` file is for
   // the run's user alone; one made `like` an existing file (see

@@ -191,16 +191,15 @@ class MemoryHost final : public HostDirectory {
     return e->identity;
   }
 
-  std::unique_ptr<HostFile> Open(const std::string& name, Use use) override {
+  std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) override {
     MemoryFiles::Entry* e = files_->Lookup(name);
     if (e == nullptr && use == Use::Append) e = &files_->NewEntry(name, EntryKind::Regular);
-    // The links here lead nowhere: followed or not, nothing is read.
-    if (e == nullptr || (e->kind == EntryKind::Link && use != Use::Append)) {
+    // The links here lead nowhere: followed, nothing is found.
+    if (e == nullptr || (e->kind == EntryKind::Link && use == Use::Read)) {
       throw DosError(dos::kFileNotFound, files_->What(name));
     }
-    if (e->kind != EntryKind::Regular) {
-      throw DosError(dos::kPathFileAccess, files_->What(name) + ": not a regular file");
-    }
+    found = e->kind;
+    if (found != EntryKind::Regular) return nullptr;
     return std::make_unique<MemoryFile>(*files_, name, true);
   }
   std::unique_ptr<HostFile> Create(const std::string& name, bool, const FileIdentity*) override {

@@ -26,11 +26,60 @@ namespace dos = core::dos;
 
 namespace {
 
-using posix::Access;
 using posix::Fail;
 using posix::FailErrno;
 using posix::Fd;
-using posix::FlockNow;
+
+// openat, again when a signal cuts it short; -1 with errno on failure.
+int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode = 0666) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name.c_str(), flags, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(what);
+    }
+    if (n == 0) Fail(dos::kDiskFull, what + ": nothing written");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// fsync; a file system that cannot sync (EINVAL) is taken as synced.
+void SyncOrFail(int fd, const std::string& what) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL) return;
+    FailErrno(what);
+  }
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.modified = posix::ModifiedNanos(st);
+  id.owner = static_cast<std::uint32_t>(st.st_uid);
+  id.group = static_cast<std::uint32_t>(st.st_gid);
+  id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return id;
+}
+
+// flock without waiting (LOCK_NB added), again when a signal cuts it short.
+int FlockNow(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
 
 // A lock test that fails only when another holder conflicts.
 bool LockConflict(int err) { return err == EWOULDBLOCK || err == EAGAIN || err == EACCES; }
@@ -68,14 +117,14 @@ class PosixFile final : public HostFile {
  public:
   PosixFile(Fd fd, std::string what, const struct stat* st)
       : fd_(std::move(fd)), what_(std::move(what)) {
-    if (st != nullptr) opened_ = posix::IdentityOf(*st);
+    if (st != nullptr) opened_ = IdentityOf(*st);
   }
 
   const FileIdentity& Opened() const override { return opened_; }
   FileIdentity Now() override {
     struct stat st {};
     if (posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
-    return posix::IdentityOf(st);
+    return IdentityOf(st);
   }
   std::size_t Read(char* into, std::size_t size) override {
     for (;;) {
@@ -91,7 +140,7 @@ class PosixFile final : public HostFile {
       if (errno != EINTR) FailErrno(what_);
     }
   }
-  void Write(std::string_view bytes) override { posix::WriteAll(fd_.get(), bytes, what_); }
+  void Write(std::string_view bytes) override { WriteAll(fd_.get(), bytes, what_); }
   std::optional<std::string> LockedElsewhere() override {
     // Only a conflict counts; a file system without locks reads as unlocked.
     if (FlockNow(fd_.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK) return "in use (flock)";
@@ -99,7 +148,7 @@ class PosixFile final : public HostFile {
     return std::nullopt;
   }
   FileIdentity TakeOn(const FileIdentity& like) override;
-  void Flush() override { posix::SyncOrFail(fd_.get(), what_); }
+  void Flush() override { SyncOrFail(fd_.get(), what_); }
   void Close() override { fd_.Close(what_); }
 
  private:
@@ -130,7 +179,7 @@ FileIdentity PosixFile::TakeOn(const FileIdentity& like) {
   }
   // Only a change of owner calls for a second look: a new mode is known.
   if (changed && posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
-  return posix::IdentityOf(st);
+  return IdentityOf(st);
 }
 
 class PosixHeldFile final : public HeldFile {
@@ -188,7 +237,7 @@ class PosixDirectory final : public HostDirectory {
       if (errno == ENOENT) return std::nullopt;
       FailErrno(What(name));
     }
-    return posix::IdentityOf(st);
+    return IdentityOf(st);
   }
   std::optional<FileIdentity> OwnFile(const std::string& name) override {
     struct stat st {};
@@ -201,16 +250,27 @@ class PosixDirectory final : public HostDirectory {
                      (st.st_uid == ::geteuid() || st.st_uid == 0) &&
                      (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     if (!own) return std::nullopt;
-    return posix::IdentityOf(st);
+    return IdentityOf(st);
   }
 
-  std::unique_ptr<HostFile> Open(const std::string& name, Use use) override {
+  std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) override {
     static constexpr int kFlags[] = {O_RDONLY, O_RDONLY | O_NOFOLLOW, O_RDONLY | O_NOFOLLOW,
                                      O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW};
+    const int flags = kFlags[static_cast<int>(use)];
+    const int raw = OpenAt(fd_.get(), name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (raw < 0) {
+      // O_NOFOLLOW met a symbolic link.
+      if (errno == ELOOP && (flags & O_NOFOLLOW)) {
+        found = EntryKind::Link;
+        return nullptr;
+      }
+      FailErrno(What(name));
+    }
+    Fd file(raw);
     struct stat st {};
-    Fd file =
-        posix::OpenRegular(fd_.get(), name, kFlags[static_cast<int>(use)],
-                           use == Use::Append ? Access::Write : Access::Read, What(name), &st);
+    if (posix::StatOpen(raw, st) != 0) FailErrno(What(name));
+    found = KindOf(st.st_mode);
+    if (found != EntryKind::Regular) return nullptr;
     return std::make_unique<PosixFile>(std::move(file), What(name), &st);
   }
   std::unique_ptr<HostFile> Create(const std::string& name, bool own,
@@ -219,8 +279,8 @@ class PosixDirectory final : public HostDirectory {
     // file it stands for; one born with that owner and group takes the mode
     // at once, and is changed later only where the umask took bits away.
     const unsigned mode = own ? 0600 : like != nullptr ? CopyMode(*like) : 0666;
-    const int raw = posix::OpenAt(
-        fd_.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    const int raw = OpenAt(fd_.get(), name,
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
     if (raw < 0) {
       if (errno == EEXIST) return nullptr;
       FailErrno(What(name));
@@ -253,7 +313,7 @@ class PosixDirectory final : public HostDirectory {
 
   bool SyncFileSystem() override { return posix::SyncFileSystem(fd_.get(), path_); }
   void SyncFile(const std::string& name) override {
-    const int raw = posix::OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int raw = OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
       if (errno == ENOENT) return;  // dropped since
       FailErrno(What(name));
@@ -265,7 +325,7 @@ class PosixDirectory final : public HostDirectory {
       FailErrno(What(name));
     }
   }
-  void SyncNames() override { posix::SyncOrFail(fd_.get(), path_); }
+  void SyncNames() override { SyncOrFail(fd_.get(), path_); }
 
   std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string& bytes,
                                        const FreshName& fresh) override;
@@ -374,9 +434,10 @@ RunLock PosixDirectory::LockForRun() {
   if (errno == EWOULDBLOCK) return RunLock::Held;
   // No flock on this file system: lock a hidden file in the directory.
   const std::string lockName(kLockFileName);
+  Fd file(OpenAt(fd_.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  Fd file = posix::OpenRegular(fd_.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW, Access::Write,
-                               What(lockName), &st);
+  if (file.get() < 0 || posix::StatOpen(file.get(), st) != 0) FailErrno(What(lockName));
+  if (!S_ISREG(st.st_mode)) Fail(dos::kPathFileAccess, What(lockName) + ": not a regular file");
   if (SetLock(file.get(), F_WRLCK) != 0) {
     if (LockConflict(errno)) return RunLock::Held;
     FailErrno(What(lockName));
@@ -389,8 +450,7 @@ RunLock PosixDirectory::LockForRun() {
 std::string PosixDirectory::CreateSemTemporary(Fd& file, const FreshName& fresh) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = fresh();
-    const int raw =
-        posix::OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    const int raw = OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
     if (raw >= 0) {
       file = Fd(raw);
       return name;
@@ -440,7 +500,7 @@ std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& name,
       if (temp != nullptr) ::unlinkat(dir, temp->c_str(), 0);
     }
   } cleanup{fd_.get(), &temp};
-  posix::WriteAll(file.get(), bytes, What(name));
+  WriteAll(file.get(), bytes, What(name));
   // Where the file system has no locks, the file still works by its
   // existence; others then cannot tell and take it as a live run's.
   FlockNow(file.get(), LOCK_EX);
@@ -463,7 +523,7 @@ std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& name,
   // do not show there a lock taken on the file before it had the name: it is
   // taken through the name as well. Where the first lock is seen, this one
   // fails, and only the first is kept.
-  Fd named(posix::OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd named(OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (named.get() >= 0 && FlockNow(named.get(), LOCK_EX) != 0) named = Fd();
   return std::make_unique<PosixHeldFile>(Fd(dir), name, What(name), std::move(file),
                                          std::move(named));
@@ -479,7 +539,7 @@ std::optional<HostDirectory::Holder> PosixDirectory::HolderOf(const std::string&
   }
   const FileKind kind = RemovalKind(name, seen);
   if (!S_ISREG(seen.st_mode)) return Holder{platform::Claim::Left, kind};
-  const int raw = posix::OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int raw = OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) {
     // Gone or replaced meanwhile: looked at again.
     if (errno == ENOENT || errno == ELOOP) return std::nullopt;
@@ -532,8 +592,7 @@ bool PosixDirectory::LockShownThroughLink(const FreshName& fresh) {
     }
     if (second.empty()) return true;
     made.push_back(second);
-    const Fd named(
-        posix::OpenAt(fd_.get(), second, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Fd named(OpenAt(fd_.get(), second, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (named.get() < 0) return false;
     return FlockNow(named.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK;
   } catch (const DosError&) {
@@ -547,7 +606,7 @@ bool PosixDirectory::LockShownThroughLink(const FreshName& fresh) {
 SyncMethod BatchSync() { return posix::kBatchSync; }
 
 std::unique_ptr<HostDirectory> OpenHostDirectory(const std::string& host) {
-  const int fd = posix::OpenAt(AT_FDCWD, host, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = OpenAt(AT_FDCWD, host, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR) Fail(dos::kPathNotFound, host + ": no directory");
     FailErrno(host);

@@ -223,7 +223,7 @@ class Win32Directory final : public HostDirectory {
     return IdentityOf(*info);
   }
 
-  std::unique_ptr<HostFile> Open(const std::string& name, Use use) override;
+  std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) override;
   std::unique_ptr<HostFile> Create(const std::string& name, bool, const FileIdentity*) override {
     Handle h(::CreateFileW(PathOf(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -350,15 +350,14 @@ std::optional<DosError> Win32Directory::List(const TakeEntry& take) {
   }
 }
 
-std::unique_ptr<HostFile> Win32Directory::Open(const std::string& name, Use use) {
+std::unique_ptr<HostFile> Win32Directory::Open(const std::string& name, Use use, EntryKind& found) {
   static constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_READ, GENERIC_READ,
                                       FILE_APPEND_DATA | SYNCHRONIZE};
-  const DWORD access = kAccess[static_cast<int>(use)];
-  // A configuration or control file may be a link the sysop made.
+  // A configuration or control file may be a link the sysop made. Append
+  // access only: every write lands at the end, also beside others.
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (use == Use::Read ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   const std::string what = What(name);
-  // Append access only: every write lands at the end, also beside others.
-  Handle h(::CreateFileW(PathOf(name).c_str(), access, kShareAll, nullptr,
+  Handle h(::CreateFileW(PathOf(name).c_str(), kAccess[static_cast<int>(use)], kShareAll, nullptr,
                          use == Use::Append ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr));
   if (!h.valid()) {
     const DWORD error = ::GetLastError();
@@ -368,15 +367,10 @@ std::unique_ptr<HostFile> Win32Directory::Open(const std::string& name, Use use)
     }
     FailWith(error, what);
   }
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK)
-    Fail(dos::kPathFileAccess, what + ": not a file on a disk");
   const BY_HANDLE_FILE_INFORMATION info = InfoOf(h, what);
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    Fail(use != Use::Append ? dos::kFileNotFound : dos::kPathFileAccess, what + ": a link");
-  }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    Fail(dos::kPathFileAccess, what + ": a directory");
-  }
+  found =
+      ::GetFileType(h.get()) != FILE_TYPE_DISK ? EntryKind::Other : KindOf(info.dwFileAttributes);
+  if (found != EntryKind::Regular) return nullptr;
   // A read-only file is not written to, whoever runs the program (wine lets
   // root write it). Read-only is also the sysop's word that a message stays
   // as it is: it is neither replaced nor, in WriteTo mode, deleted.
