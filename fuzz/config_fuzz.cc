@@ -12,15 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace fuzz = zephanor::fuzz;
   namespace config = zephanor::config;
   fuzz::FreshState();
-  zephanor::driver::Run run;
+  zephanor::screen::DrawnScreen port;
+  zephanor::driver::Run run(port);
   zephanor::driver::RunRecords rec(run);
   rec.settings.CfgPath = "QORM.CFG";
   const std::string bytes = fuzz::Bytes(data, size);
   fuzz::Outcome(run, [&] {
-    config::ReadConfiguration(rec.settings, bytes, rec.io);
-    config::ApplyOverrides(rec.settings, rec.session.CmdLine, rec.errors);
-    config::PrepareLogSize(rec.settings, rec.io);
-    config::ShowSettingsSummary(rec.settings, rec.io);
+    config::ReadConfiguration(rec.settings, bytes, rec.io, rec.logFile);
+    config::TakeLogLevel(rec.settings, rec.log);
+    config::ApplyOverrides(rec.settings, rec.session.CmdLine, port);
+    config::PrepareLogSize(rec.settings, rec.io, rec.logFile);
+    config::ShowSettingsSummary(rec.settings, rec.io, rec.logFile);
   });
   return 0;
 }

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   dir.Write("REMOVE.CTL", bytes);
   std::filesystem::create_directory(dir.File("NETMAIL"));
   dir.Write("NETMAIL/1.MSG", SampleMessage());
-  zephanor::driver::Run run(fuzz::LongAgo());
+  zephanor::screen::DrawnScreen port;
+  zephanor::driver::Run run(port, fuzz::LongAgo());
   zephanor::driver::RunRecords rec(run);
   zephanor::config::Settings& settings = rec.settings;
   settings.NetmailPath = "NETMAIL\\";
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Outcome(run, [&] {
     const std::string& mainDir = rec.session.MainDir;
     zephanor::config::LoadControlFile("NOFORMAT.CTL", mainDir, settings.NoFormatList, rec.ownDirs,
-                                      rec.log);
-    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, rec.ownDirs,
+                                      port, rec.log);
+    zephanor::config::LoadControlFile("REMOVE.CTL", mainDir, settings.RemoveList, rec.ownDirs, port,
                                       rec.log);
     run.ScanMessage();
   });

@@ -1,18 +1,21 @@
 #pragma once
 // Shared by the fuzz targets: one scratch directory per process, made the
-// current directory; a fresh run (its records and its error handlers) for
+// current directory; a fresh run (its records and the screen it draws) for
 // every input; and the run's own way out when a step asks for the end or the
 // halt.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "core/failure.h"
 #include "core/run_requests.h"
 #include "dosfs/directory.h"
 #include "driver/run.h"
 #include "platform/clock.h"
+#include "screen/drawn_screen.h"
 #include "test_support.h"
 
 namespace zephanor::fuzz {
@@ -23,16 +26,15 @@ inline const testing::ScratchDir& Scratch() {
   return dir;
 }
 
-// Empties the scratch directory and puts the screen back to its start-up
-// state, so that no input sees what an earlier one left. The records are
-// those of the run each input makes afresh.
+// Empties the scratch directory, so that no input sees what an earlier one
+// left. The records and the screen are those of the run each input makes
+// afresh.
 inline void FreshState() {
   const auto& dir = Scratch();
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path(), ec)) {
     std::filesystem::remove_all(entry.path(), ec);
   }
-  testing::ResetScreen();
 }
 
 // The system's clock, but with a wall time long before any file an input
@@ -71,18 +73,25 @@ inline void WorkOn(driver::Run& run, const std::string& name) {
     rec.dirs.writeTo = platform::OpenDirectory(rec.settings.WriteToPath);
 }
 
-// Runs one step of the program; a request for the halt or the normal end is
+// Runs one step of the program; a failure handed up, a request for the halt
+// or the normal end is
 // an ordinary outcome of hostile input and is carried out as the run does
 // (the way out may ask for the halt in turn, when the log cannot be
 // written). Anything else escapes and is a finding.
 template <typename Step>
 void Outcome(driver::Run& run, Step&& step) {
-  enum class Next { Work, End, Halt } next = Next::Work;
+  enum class Next { Work, Failed, End, Halt } next = Next::Work;
+  std::optional<core::Failure> failed;
   for (;;) {
     try {
       switch (next) {
         case Next::Work:
           step();
+          return;
+        case Next::Failed:
+          // A failure that came up to the run goes to its place's handler.
+          run.Handle(*failed);
+          run.Halt();
           return;
         case Next::End:
           run.EndRun();
@@ -91,6 +100,9 @@ void Outcome(driver::Run& run, Step&& step) {
           run.Halt();
           return;
       }
+    } catch (const core::Failure& f) {
+      failed = f;
+      next = Next::Failed;
     } catch (const core::EndRequest&) {
       next = Next::End;
     } catch (const core::HaltRequest&) {

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::filesystem::create_directory(dir.File("OUT"));
   const std::string incoming = fuzz::Bytes(data + 1, size - 1);
   dir.Write("NETMAIL/1.MSG", incoming);
-  zephanor::driver::Run run(fuzz::LongAgo());
+  zephanor::screen::DrawnScreen port;
+  zephanor::driver::Run run(port, fuzz::LongAgo());
   zephanor::driver::RunRecords rec(run);
   Configure(rec.settings, data[0]);
   fuzz::WorkOn(run, "1.MSG");

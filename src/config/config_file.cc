@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "config/text_lines.h"
-#include "console/print.h"
 #include "core/dos_error.h"
+#include "core/failure.h"
 #include "core/number_text.h"
 #include "core/program.h"
 #include "core/run_requests.h"
@@ -18,33 +18,29 @@ namespace zephanor::config {
 
 namespace {
 
-using console::Bullet;
-using console::EmptyLine;
-using console::EndLine;
-using console::Print;
-
 constexpr std::size_t kMaxDataLineLength = 80;
 
 // Stores one more entry while the list is below its limit; the first entry
 // past the limit shows the warning, once.
-void AddLimited(std::vector<std::string>& list, bool& warned, std::size_t limit,
-                const std::string& value, const char* warning) {
+void AddLimited(screen::OutputPort& port, std::vector<std::string>& list, bool& warned,
+                std::size_t limit, const std::string& value, const char* warning) {
   if (list.size() < limit) {
     list.push_back(value);
     return;
   }
   if (warned) return;
-  Bullet(console::kLightRed);
-  Print(console::kLightGrey, warning);
-  EndLine();
-  EmptyLine();
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightGrey, warning);
+  port.EndLine();
+  port.EmptyLine();
   warned = true;
 }
 
 // What the configuration file names, beside the settings: the log file's
-// directory.
+// directory; and where a warning about it is shown.
 struct Reading {
   Settings& settings;
+  screen::OutputPort& port;
   std::optional<std::string> logFilePath;
 };
 
@@ -59,7 +55,7 @@ const Keyword kKeywords[] = {
     {"OUTBOUND", [](Reading& r, const std::string& v) { r.settings.NetmailPath = v; }},
     {"CHECKFOR",
      [](Reading& r, const std::string& v) {
-       AddLimited(r.settings.CheckFor, r.settings.CheckForWarned, kMaxCheckFor, v,
+       AddLimited(r.port, r.settings.CheckFor, r.settings.CheckForWarned, kMaxCheckFor, v,
                   " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored...");
      }},
     {"REPLACEWITHSPACE",
@@ -75,7 +71,7 @@ const Keyword kKeywords[] = {
      }},
     {"AKANODE",
      [](Reading& r, const std::string& v) {
-       AddLimited(r.settings.AkaNode, r.settings.AkaWarned, kMaxAka, v,
+       AddLimited(r.port, r.settings.AkaNode, r.settings.AkaWarned, kMaxAka, v,
                   " Exceeded 20 AKANODE addresses!  All data past the 20th, ignored...");
        r.settings.OriginSeen = true;
      }},
@@ -118,9 +114,9 @@ void ApplyKeywords(Reading& r, const std::string& upperLine) {
   }
 }
 
-void ShowAttempt(const Settings& settings) {
-  Bullet(console::kLightBlue);
-  Print(console::kLightGrey, " Attempting to Load: {" + settings.CfgPath + "}...");
+void ShowAttempt(screen::OutputPort& port, const Settings& settings) {
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightGrey, " Attempting to Load: {" + settings.CfgPath + "}...");
 }
 
 // The lines that count, and the first past them that refuses the file; each
@@ -148,71 +144,19 @@ bool NulBetweenLetters(std::string_view head, bool bigEndian) {
   return letters > 0;
 }
 
-// The configuration file as it is read: its first bytes say whether it was
-// saved as UTF-16, which has a NUL beside every letter and is not read; a
-// UTF-8 mark before the first line is not part of that line.
-class CfgBytes {
- public:
-  // Takes the next piece; false once nothing more is needed.
-  bool Feed(std::string_view piece) {
-    if (looked_) return lines_.Feed(piece);
-    head_.append(piece);
-    return head_.size() < kFirstLook || Look();
-  }
-  // After the last piece.
-  void End() {
-    if (!looked_) Look();
-  }
-  bool Utf16() const { return utf16_; }
-  const LineTally& Lines() const { return lines_; }
-
- private:
-  bool Look() {
-    looked_ = true;
-    std::string_view text = head_;
-    utf16_ = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
-             NulBetweenLetters(text, false) || NulBetweenLetters(text, true);
-    if (utf16_) return false;
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    const bool more = lines_.Feed(text);
-    head_.clear();
-    return more;
-  }
-
-  std::string head_;
-  bool looked_ = false;
-  bool utf16_ = false;
-  LineTally lines_ = CfgTally();
-};
-
-// Reads the file named by CfgPath under the installed handler, keeping only
-// the lines that count however big it is; nothing when it failed and the
-// handler let the run go on.
-std::optional<CfgBytes> OpenConfiguration(const Settings& settings,
-                                          platform::RunDirectories& directories,
-                                          core::ErrorModel& errors) {
-  CfgBytes bytes;
-  const bool read = errors.Guard([&] {
-    const platform::RunDirectories::File file = directories.Place(settings.CfgPath);
-    file.directory.ReadPieces(file.name, [&](std::string_view piece) { return bytes.Feed(piece); });
-  });
-  if (!read) return std::nullopt;
-  bytes.End();
-  return bytes;
-}
-
 // A file saved as UTF-16 (what Notepad calls "Unicode") reads as no keyword
 // at all: the sysop is told what to do rather than that keywords are missing.
 [[noreturn]] void RefuseUtf16(const Settings& settings, console::Io& io) {
-  io.errors.SetRoutine(core::Routine::ConfigRead);
-  Print(console::kLightRed, "Saved as UTF-16!");
-  EndLine();
-  EmptyLine();
-  Bullet(console::kBlinkingLightRed);
-  Print(console::kLightCyan, " Save the configuration file as ANSI or UTF-8, not as Unicode...");
-  EndLine();
-  io.log.QueueReportLine("Config file {" + settings.CfgPath +
-                         "} saved as UTF-16: save it as ANSI or UTF-8!");
+  io.port.Print(screen::kLightRed, "Saved as UTF-16!");
+  io.port.EndLine();
+  io.port.EmptyLine();
+  io.port.Bullet(screen::kBlinkingLightRed);
+  io.port.Print(screen::kLightCyan,
+                " Save the configuration file as ANSI or UTF-8, not as Unicode...");
+  io.port.EndLine();
+  io.log.QueueReportLine(
+      "Config file {" + settings.CfgPath + "} saved as UTF-16: save it as ANSI or UTF-8!",
+      console::LogKind::SessionError, settings.CfgPath);
   std::string onDisk = settings.CfgPath;
   try {
     onDisk = platform::DisplayPath(settings.CfgPath);
@@ -223,65 +167,106 @@ std::optional<CfgBytes> OpenConfiguration(const Settings& settings,
                           ": saved as UTF-16 (Notepad's \"Unicode\"); save it as ANSI or UTF-8"};
 }
 
-// Reads the lines of a file whose first bytes were looked at.
-void ReadLooked(Settings& settings, const CfgBytes& bytes, console::Io& io) {
-  if (bytes.Utf16()) RefuseUtf16(settings, io);
-  ReadConfiguration(settings, bytes.Lines(), io);
-}
+// Reads the lines of the file into the settings.
+void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
+               console::LogFile& logFile);
 
 }  // namespace
 
-void LoadConfiguration(Settings& settings, std::string_view cmdLine, std::string_view mainDir,
-                       platform::RunDirectories& directories, console::Io& io) {
-  core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(core::Routine::ConfigPath);
+bool CfgBytes::Feed(std::string_view piece) {
+  if (looked_) return lines_.Feed(piece);
+  head_.append(piece);
+  return head_.size() < kFirstLook || Look();
+}
+
+void CfgBytes::End() {
+  if (!looked_) Look();
+}
+
+bool CfgBytes::Look() {
+  looked_ = true;
+  std::string_view text = head_;
+  utf16_ = text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF") ||
+           NulBetweenLetters(text, false) || NulBetweenLetters(text, true);
+  if (utf16_) return false;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  const bool more = lines_.Feed(text);
+  head_.clear();
+  return more;
+}
+
+CfgBytes::CfgBytes() : lines_(CfgTally()) {}
+
+void ChooseConfiguration(Settings& settings, std::string_view cmdLine, screen::OutputPort& port) {
   core::SwitchValue sw = core::FindSwitch(cmdLine, "/C=");
   if (!settings.CfgOption.empty()) sw = {true, settings.CfgOption};
-  errors.Guard(
-      [&] { settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName; });
+  core::AtPlace({core::Routine::ConfigPath, core::Handler::Generic}, [&] {
+    settings.CfgPath = platform::CurrentDirectory() + "\\" + settings.CfgFileName;
+  });
   if (sw.found) {
     settings.CfgPath = sw.value;
     settings.CfgSwitchGiven = true;
   }
-
-  errors.SetRoutine(core::Routine::ConfigSwitch);
   if (settings.CfgPath.empty() && settings.CfgSwitchGiven) {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightGrey,
-          " Enter a filename, at least!  No configuration filename specified!");
-    EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightGrey,
+               " Enter a filename, at least!  No configuration filename specified!");
+    port.EndLine();
     throw core::HaltRequest{"no file name given after /C="};
   }
-  console::SetColour(console::kLightBlue);
-  EmptyLine();
-  ShowAttempt(settings);
-  errors.Install(core::Handler::ConfigFirst);
-  std::optional<CfgBytes> bytes = OpenConfiguration(settings, directories, errors);
+  port.SetColour(screen::kLightBlue);
+  port.EmptyLine();
+  ShowAttempt(port, settings);
+}
 
-  if (!bytes) {
-    // The second place always takes the default name.
-    errors.SetRoutine(core::Routine::ConfigSecondPlace);
-    settings.CfgPath =
-        mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
-    ShowAttempt(settings);
-    errors.Install(core::Handler::ConfigSecond);
-    bytes = OpenConfiguration(settings, directories, errors);
+void ChooseSecondPlace(Settings& settings, std::string_view mainDir, screen::OutputPort& port) {
+  // The second place always takes the default name.
+  settings.CfgPath =
+      mainDir.empty() ? settings.CfgFileName : std::string(mainDir) + "\\" + settings.CfgFileName;
+  ShowAttempt(port, settings);
+}
+
+ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirectories& directories,
+                                 ConfigPlace where) {
+  const core::ErrorPlace place =
+      where == ConfigPlace::First
+          ? core::ErrorPlace{core::Routine::ConfigSwitch, core::Handler::ConfigFirst}
+          : core::ErrorPlace{core::Routine::ConfigSecondPlace, core::Handler::ConfigSecond};
+  ConfigFile file;
+  try {
+    core::AtPlace(place, [&] {
+      const platform::RunDirectories::File found = directories.Place(settings.CfgPath);
+      found.directory.ReadPieces(found.name,
+                                 [&](std::string_view piece) { return file.bytes.Feed(piece); });
+    });
+    file.bytes.End();
+  } catch (const core::Failure& failure) {
+    file = ConfigFile{};
+    file.failure = failure;
   }
-  ReadLooked(settings, bytes.value_or(CfgBytes()), io);
+  return file;
 }
 
-void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io) {
-  CfgBytes file;
-  file.Feed(bytes);
-  file.End();
-  ReadLooked(settings, file, io);
+void ReadConfiguration(Settings& settings, std::string_view bytes, console::Io& io,
+                       console::LogFile& logFile) {
+  ConfigFile file;
+  file.bytes.Feed(bytes);
+  file.bytes.End();
+  ReadConfiguration(settings, file, io, logFile);
 }
 
-void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& io) {
-  core::ErrorModel& errors = io.errors;
-  errors.SetRoutine(core::Routine::ConfigRead);
-  errors.Install(core::Handler::ConfigReading);
-  io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
+void ReadConfiguration(Settings& settings, const ConfigFile& file, console::Io& io,
+                       console::LogFile& logFile) {
+  if (file.bytes.Utf16()) RefuseUtf16(settings, io);
+  ReadLines(settings, file.bytes.Lines(), io, logFile);
+}
+
+namespace {
+
+void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
+               console::LogFile& logFile) {
+  io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath,
+                         console::LogKind::Session, settings.CfgPath);
   settings.CfgLineCount = 0;
   settings.CfgText.clear();
   settings.CheckFor.clear();
@@ -289,41 +274,49 @@ void ReadConfiguration(Settings& settings, const LineTally& lines, console::Io& 
   settings.AkaNode.clear();
   settings.AkaWarned = false;
 
-  errors.SetRoutine(core::Routine::ConfigKeywords);
-  Reading reading{settings, std::nullopt};
+  Reading reading{settings, io.port, std::nullopt};
   // A file with nothing in it fails on its very first line.
-  if (lines.Count() == 0) errors.Trap(core::dos::kInputPastEnd);
+  if (lines.Count() == 0) {
+    throw core::Failure{core::DosError(core::dos::kInputPastEnd),
+                        {core::Routine::ConfigKeywords, core::Handler::ConfigReading}};
+  }
   for (const std::string& line : lines.Kept()) {
     ++settings.CfgLineCount;
     settings.CfgText += line + "\n";
     if (IsDataLine(line)) ApplyKeywords(reading, core::UpperCase(line));
   }
   settings.CfgFileLines = static_cast<std::int64_t>(lines.Count());
-  Print("Loaded!");
-  EndLine();
-  EmptyLine();
+  io.port.Print("Loaded!");
+  io.port.EndLine();
+  io.port.EmptyLine();
 
   if (reading.logFilePath) {
     std::string name = *reading.logFilePath;
     if (name.empty() || name.back() != '\\') name += '\\';
-    io.log.SetFileName(name + std::string(core::kProgName) + ".LOG");
+    logFile.SetFileName(name + std::string(core::kProgName) + ".LOG");
   }
 
-  errors.SetRoutine(core::Routine::ConfigCheck);
   if (settings.CfgLineCount < 4 || settings.CfgLineCount > kMaxCfgLines ||
       settings.CheckFor.empty()) {
-    errors.Reject();
+    // Refused by the program itself: no code of its own.
+    throw core::Failure{
+        core::DosError(0), {core::Routine::ConfigCheck, core::Handler::ConfigReading}, false};
   }
+}
+
+}  // namespace
+
+void TakeLogLevel(Settings& settings, console::LogQueue& log) {
   if (settings.LogLevelSeen) {
     settings.LogLevel =
         static_cast<int>(std::min<long long>(core::ReadNumber(settings.LogLevelStr), 99));
     if (settings.LogLevel < 1 || settings.LogLevel > 2) {
       // The whole run goes unlogged, including what was queued so far.
       settings.LogLevelInvalid = true;
-      io.log.SwitchOff();
+      log.SwitchOff();
     }
   } else {
-    io.log.QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
+    log.QueueReportLine("LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   }
 }
 

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "core/run_requests.h"
 #include "core/text.h"
 #include "dosfs/dosfs.h"
@@ -20,27 +21,16 @@ namespace zephanor::config {
 namespace {
 
 using core::Handler;
-using testing::HandlerCall;
-using testing::ResetScreen;
+using testing::FailureOf;
+using testing::Placed;
 using testing::ScratchDir;
 using testing::ScreenRow;
-using testing::ScreenText;
 using testing::TestIo;
-
-using Calls = std::vector<HandlerCall>;
 
 int Occurrences(const std::string& text, const std::string& part) {
   int n = 0;
   for (auto p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
   return n;
-}
-
-// The rows one after the other, so that a text the screen wrapped reads
-// whole whatever the length of the scratch directory's path.
-std::string FlowingText() {
-  std::string all;
-  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(row);
-  return all;
 }
 
 // Three comment lines and a marker: the smallest file that is accepted.
@@ -51,13 +41,13 @@ std::string Accepted(const std::string& firstLine) {
 TEST(ReadConfigurationTest, KeywordLines) {
   const std::string long80 = "ORIGIN 1:2/3" + std::string(68, ' ');
   const std::string long81 = long80 + " ";
-  using Get = std::string (*)(const Settings&, const console::LogQueue&);
-  const Get checkFor = [](const Settings& s, const console::LogQueue&) { return s.CheckFor.at(0); };
-  const Get origin = [](const Settings& s, const console::LogQueue&) {
+  using Get = std::string (*)(const Settings&, const console::LogFile&);
+  const Get checkFor = [](const Settings& s, const console::LogFile&) { return s.CheckFor.at(0); };
+  const Get origin = [](const Settings& s, const console::LogFile&) {
     return s.Origin + (s.OriginSeen ? "|seen" : "");
   };
-  const Get logFile = [](const Settings&, const console::LogQueue& log) { return log.FileName(); };
-  const Get flags = [](const Settings& s, const console::LogQueue&) {
+  const Get logFile = [](const Settings&, const console::LogFile& log) { return log.FileName(); };
+  const Get flags = [](const Settings& s, const console::LogFile&) {
     return std::to_string(s.DomainAware) + std::to_string(s.CheckInTransit);
   };
   struct Case {
@@ -83,14 +73,14 @@ TEST(ReadConfigurationTest, KeywordLines) {
       {"LOGFILEPATH", logFile, "\\ZEPHANOR.LOG"},
       {"; no LOGFILEPATH here", logFile, "(Deactivated)"},
       {"OUTBOUND C:\\NET WRITETO D:\\OUT",
-       [](const Settings& s, const console::LogQueue&) {
+       [](const Settings& s, const console::LogFile&) {
          return s.NetmailPath + "|" + s.WriteToPath;
        },
        "C:\\NET WRITETO D:\\OUT|D:\\OUT"},
       {"REPLACEWITHSPACE ._-",
-       [](const Settings& s, const console::LogQueue&) { return s.ReplaceWithSpace; }, "._-"},
+       [](const Settings& s, const console::LogFile&) { return s.ReplaceWithSpace; }, "._-"},
       {"LINESTOCHECK 30 LOGSIZE 0200",
-       [](const Settings& s, const console::LogQueue&) {
+       [](const Settings& s, const console::LogFile&) {
          return s.LinesToCheckStr + "|" + s.LogSizeStr;
        },
        "30 LOGSIZE 0200|0200"},
@@ -98,23 +88,20 @@ TEST(ReadConfigurationTest, KeywordLines) {
       {"CHECKINTRANSIT", flags, "01"},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
-    ReadConfiguration(settings, Accepted(c.line), t.io);
-    EXPECT_EQ(c.get(settings, t.log), c.want) << c.line;
-    EXPECT_TRUE(t.handlers.calls.empty()) << c.line;
+    ReadConfiguration(settings, Accepted(c.line), t.io, t.logFile);
+    EXPECT_EQ(c.get(settings, t.logFile), c.want) << c.line;
   }
 }
 
 TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
-  ResetScreen();
   Settings settings;
   TestIo t;
   // CR, LF and CR LF each end a line (files saved on DOS or on Unix); a last
   // line without its ending, and a Ctrl-Z that hides the rest.
   ReadConfiguration(settings, "CHECKFOR A\rORIGIN 1\n2\r\nX\r\nCHECKFOR B\x1A\r\nCHECKFOR C\r\n",
-                    t.io);
+                    t.io, t.logFile);
   EXPECT_EQ(settings.CfgLineCount, 5);
   EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"A", "B"}));
   EXPECT_EQ(settings.Origin, "1");
@@ -122,14 +109,13 @@ TEST(ReadConfigurationTest, LineEndsAndEndOfFile) {
 
 TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
   for (const char* eol : {"\n", "\r", "\r\n"}) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     const std::string e = eol;
     ReadConfiguration(settings,
                       "; gateway file" + e + "OUTBOUND /var/mail" + e + "CHECKFOR REPLY-TO:" + e +
                           "ORIGIN 2:250/1" + e,
-                      t.io);
+                      t.io, t.logFile);
     EXPECT_EQ(settings.CfgLineCount, 4) << int(eol[0]);
     EXPECT_EQ(settings.NetmailPath, "/VAR/MAIL") << int(eol[0]);
     EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"REPLY-TO:"})) << int(eol[0]);
@@ -138,12 +124,11 @@ TEST(ReadConfigurationTest, UnixAndOldMacLineEndsReadAsLines) {
 }
 
 TEST(ReadConfigurationTest, TooLongAFileCountsAllItsLines) {
-  ResetScreen();
   Settings settings;
   TestIo t;
   std::string text = "CHECKFOR X\r\n";
   for (int i = 2; i <= 623; ++i) text += "; filler\n";
-  EXPECT_THROW(ReadConfiguration(settings, text, t.io), core::HaltRequest);
+  EXPECT_THROW(ReadConfiguration(settings, text, t.io, t.logFile), core::Failure);
   EXPECT_EQ(settings.CfgLineCount, 501);
   EXPECT_EQ(settings.CfgFileLines, 623);
 }
@@ -178,7 +163,7 @@ TEST(LineTallyTest, SplitsAsTextLinesWhateverThePieces) {
   }
 }
 
-TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
+TEST(ReadConfigurationFileTest, AHugeFileIsRefusedWithItsCountOfLines) {
   ScratchDir dir;
   // The lines that count hold a marker; far behind them a line that would
   // be one too.
@@ -188,16 +173,40 @@ TEST(LoadConfigurationTest, AHugeFileIsRefusedWithItsCountOfLines) {
   const std::size_t lines = 4 + (text.size() - 24) / filler.size();
   text += "CHECKFOR Y";
   dir.Write("QORM.CFG", text);
-  ResetScreen();
   Settings settings;
+  settings.CfgPath = "QORM.CFG";
   TestIo t;
   t.log.Start();
   platform::RunDirectories directories;
-  EXPECT_THROW(LoadConfiguration(settings, "*", "", directories, t.io), core::HaltRequest);
+  const ConfigFile file = ReadConfigurationFile(settings, directories, ConfigPlace::First);
+  ASSERT_FALSE(file.failure);
+  EXPECT_EQ(FailureOf([&] { ReadConfiguration(settings, file, t.io, t.logFile); }),
+            (Placed{Handler::ConfigReading, 0, core::Routine::ConfigCheck, false}));
   EXPECT_EQ(settings.CfgLineCount, kMaxCfgLines + 1);
   EXPECT_EQ(settings.CfgFileLines, static_cast<std::int64_t>(lines + 1));
   EXPECT_EQ(settings.CheckFor, (std::vector<std::string>{"X"}));
-  EXPECT_EQ(t.handlers.calls, (Calls{{Handler::ConfigReading, 0, 0}}));
+}
+
+// A file that cannot be read comes back with the place of the attempt: the
+// first place's handler goes on to the second place.
+TEST(ReadConfigurationFileTest, AFailureComesBackWithThePlaceOfTheAttempt) {
+  ScratchDir dir;
+  Settings settings;
+  settings.CfgPath = "MISSING.CFG";
+  platform::RunDirectories directories;
+  const int notFound = core::dos::kFileNotFound;
+  for (const auto& [where, placed] :
+       {std::pair{ConfigPlace::First,
+                  Placed{Handler::ConfigFirst, notFound, core::Routine::ConfigSwitch}},
+        std::pair{ConfigPlace::Second,
+                  Placed{Handler::ConfigSecond, notFound, core::Routine::ConfigSecondPlace}}}) {
+    const ConfigFile file = ReadConfigurationFile(settings, directories, where);
+    ASSERT_TRUE(file.failure);
+    EXPECT_EQ((Placed{file.failure->place.handler, file.failure->error.code(),
+                      file.failure->place.routine}),
+              placed);
+    EXPECT_EQ(file.bytes.Lines().Count(), 0u);
+  }
 }
 
 TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
@@ -207,13 +216,11 @@ TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
     return s;
   };
   for (int n : {4, 500}) {
-    ResetScreen();
     Settings settings;
     TestIo t;
-    ReadConfiguration(settings, lines(n), t.io);
+    ReadConfiguration(settings, lines(n), t.io, t.logFile);
     EXPECT_EQ(settings.CfgLineCount, n);
-    EXPECT_EQ(ScreenRow(1).substr(0, 7), "Loaded!");
-    EXPECT_TRUE(t.handlers.calls.empty()) << n;
+    EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!");
   }
 }
 
@@ -222,14 +229,15 @@ TEST(ReadConfigurationTest, AcceptedFilesShowLoaded) {
 TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
   std::string lines501 = "CHECKFOR X\r\n";
   for (int i = 2; i <= 501; ++i) lines501 += "; filler\r\n";
-  const HandlerCall rejected{Handler::ConfigReading, 0, 0};
-  const HandlerCall empty{Handler::ConfigReading, core::dos::kInputPastEnd, 10};
+  const Placed rejected{Handler::ConfigReading, 0, core::Routine::ConfigCheck, false};
+  const Placed empty{Handler::ConfigReading, core::dos::kInputPastEnd,
+                     core::Routine::ConfigKeywords};
   const char* kNoKeywords = "no ZEPHANOR keywords (it needs 4 lines or more and a CHECKFOR)";
   struct Case {
     const char* name;
     std::string bytes;
     int lineCount;
-    HandlerCall call;
+    Placed failure;
     const char* cause;  // the refusal's, for standard error
   } cases[] = {
       {"three lines", "CHECKFOR X\r\n;\r\n;\r\n", 3, rejected, kNoKeywords},
@@ -242,11 +250,10 @@ TEST(ReadConfigurationTest, RejectedFilesGoToTheReadingHandler) {
        0, empty, "no data lines"},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
-    EXPECT_THROW(ReadConfiguration(settings, c.bytes, t.io), core::HaltRequest) << c.name;
-    EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
+    EXPECT_EQ(FailureOf([&] { ReadConfiguration(settings, c.bytes, t.io, t.logFile); }), c.failure)
+        << c.name;
     EXPECT_EQ(settings.CfgLineCount, c.lineCount) << c.name;
     const Refusal refusal = RefusalOf(settings);
     EXPECT_EQ(refusal.cause, c.cause) << c.name;
@@ -280,13 +287,12 @@ TEST(ReadConfigurationTest, AFileSavedAsUtf16IsRefusedAsSuchBeforeItIsRead) {
       {"the mark alone", "\xFF\xFE"},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     settings.CfgPath = "QORM.CFG";
     TestIo t;
     t.log.Start();
     try {
-      ReadConfiguration(settings, c.bytes, t.io);
+      ReadConfiguration(settings, c.bytes, t.io, t.logFile);
       ADD_FAILURE() << c.name << ": read";
     } catch (const core::HaltRequest& halt) {
       // The host path of a file not on disk is spelled in lower case.
@@ -294,14 +300,13 @@ TEST(ReadConfigurationTest, AFileSavedAsUtf16IsRefusedAsSuchBeforeItIsRead) {
           << c.name << ": " << halt.why;
       EXPECT_TRUE(halt.why.ends_with(kSaved)) << c.name << ": " << halt.why;
     }
-    EXPECT_TRUE(t.handlers.calls.empty()) << c.name;
     EXPECT_EQ(settings.CfgLineCount, 0) << c.name;
-    EXPECT_EQ(FlowingText().find("Loaded!"), std::string::npos) << c.name;
-    EXPECT_NE(FlowingText().find("Saved as UTF-16!"), std::string::npos) << c.name;
+    const std::string shown = testing::ScreenText(t.port.Model());
+    EXPECT_EQ(shown.find("Loaded!"), std::string::npos) << c.name;
+    EXPECT_NE(shown.find("Saved as UTF-16!"), std::string::npos) << c.name;
     ASSERT_EQ(t.log.Entries().size(), 1u) << c.name;
-    EXPECT_TRUE(t.log.Entries()[0].ends_with(
-        "Config file {QORM.CFG} saved as UTF-16: save it as ANSI or UTF-8!"))
-        << t.log.Entries()[0];
+    EXPECT_EQ(t.log.Entries()[0].text,
+              "Config file {QORM.CFG} saved as UTF-16: save it as ANSI or UTF-8!");
   }
 }
 
@@ -323,24 +328,22 @@ TEST(ReadConfigurationTest, AUtf8MarkBeforeTheFirstLineIsPassedOver) {
       {"Latin-1 letters, no mark", "; \xD8rjan Str\xF6m", {"BASE"}},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
-    ReadConfiguration(settings, Accepted(c.firstLine), t.io);
+    ReadConfiguration(settings, Accepted(c.firstLine), t.io, t.logFile);
     EXPECT_EQ(settings.CheckFor, c.checkFor) << c.name;
     EXPECT_EQ(settings.CfgText.find(mark), std::string::npos) << c.name;
-    EXPECT_EQ(ScreenRow(1).substr(0, 7), "Loaded!") << c.name;
+    EXPECT_EQ(ScreenRow(t.port.Model(), 1).substr(0, 7), "Loaded!") << c.name;
   }
 }
 
 TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
-  ResetScreen();
   Settings settings;
   TestIo t;
   std::string file = ";\r\n;\r\n;\r\n";
   for (int i = 1; i <= 12; ++i) file += "CHECKFOR M" + std::to_string(i) + "\r\n";
   for (int i = 1; i <= 22; ++i) file += "AKANODE 1:1/" + std::to_string(i) + "\r\n";
-  ReadConfiguration(settings, file, t.io);
+  ReadConfiguration(settings, file, t.io, t.logFile);
   std::vector<std::string> markers, akas;
   for (int i = 1; i <= 10; ++i) markers.push_back("M" + std::to_string(i));
   for (int i = 1; i <= 20; ++i) akas.push_back("1:1/" + std::to_string(i));
@@ -348,7 +351,7 @@ TEST(ReadConfigurationTest, ExtraMarkersAndAddressesWarnOnce) {
   EXPECT_TRUE(settings.CheckForWarned);
   EXPECT_EQ(settings.AkaNode, akas);
   EXPECT_TRUE(settings.AkaWarned);
-  const std::string screen = ScreenText();
+  const std::string screen = testing::ScreenText(t.port.Model());
   EXPECT_EQ(
       Occurrences(screen, " Exceeded 10 CHECKFOR keywords!  All data past the 10th, ignored..."),
       1);
@@ -367,11 +370,11 @@ TEST(ReadConfigurationTest, LogLevel) {
       {"LOGLEVEL X", 0, false}, {"LOGLEVEL 7", 7, false},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     t.log.Start();
-    ReadConfiguration(settings, Accepted(c.line), t.io);
+    ReadConfiguration(settings, Accepted(c.line), t.io, t.logFile);
+    TakeLogLevel(settings, t.log);
     EXPECT_EQ(settings.LogLevel, c.level) << c.line;
     EXPECT_EQ(settings.LogLevelInvalid, !c.loggingOn) << c.line;
     EXPECT_EQ(t.log.LoggingOn(), c.loggingOn) << c.line;
@@ -379,77 +382,15 @@ TEST(ReadConfigurationTest, LogLevel) {
     EXPECT_EQ(t.log.Entries().size(), c.loggingOn ? 1u : 0u) << c.line;
   }
 
-  ResetScreen();
   Settings settings;
   TestIo t;
   t.log.Start();
-  ReadConfiguration(settings, Accepted("; no level"), t.io);
+  ReadConfiguration(settings, Accepted("; no level"), t.io, t.logFile);
+  TakeLogLevel(settings, t.log);
   ASSERT_EQ(t.log.Entries().size(), 2u);
-  EXPECT_TRUE(t.log.Entries()[1].ends_with(
-      "  LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)"));
+  EXPECT_EQ(t.log.Entries()[1].text,
+            "LOGLEVEL not defined in CFG file, using DEFAULT of 1 (Normal)");
   EXPECT_EQ(settings.LogLevel, 1);
-}
-
-TEST(LoadConfigurationTest, ChoosesTheFile) {
-  ScratchDir dir;
-  const std::string here = platform::CurrentDirectory();
-  dir.Write("QORM.CFG", Accepted("ORIGIN 1:1/1"));
-  dir.Write("gate/QORM.CFG", Accepted("ORIGIN 2:2/2"));
-  dir.Write("x.cfg", Accepted("ORIGIN 3:3/3"));
-  const Calls firstNotFound{{Handler::ConfigFirst, core::dos::kFileNotFound, 7}};
-  struct Case {
-    std::string cmdLine;
-    std::string mainDir;
-    std::string origin;
-    std::string cfgPath;
-    bool firstFailed;
-  } cases[] = {
-      {"*", "", "1:1/1", here + "\\QORM.CFG", false},
-      {"/c=x.cfg*", "", "3:3/3", "X.CFG", false},
-      {"/C=MISSING.CFG*", here + "\\GATE", "2:2/2", here + "\\GATE\\QORM.CFG", true},
-      {"/C=MISSING.CFG*", "", "1:1/1", "QORM.CFG", true},
-  };
-  for (const Case& c : cases) {
-    ResetScreen();
-    Settings settings;
-    TestIo t;
-    platform::RunDirectories directories;
-    LoadConfiguration(settings, core::UpperCase(c.cmdLine), c.mainDir, directories, t.io);
-    EXPECT_EQ(settings.Origin, c.origin) << c.cmdLine;
-    EXPECT_EQ(settings.CfgPath, c.cfgPath) << c.cmdLine;
-    EXPECT_EQ(t.handlers.calls, c.firstFailed ? firstNotFound : Calls{}) << c.cmdLine;
-    const std::string screen = FlowingText();
-    EXPECT_EQ(Occurrences(screen, " Attempting to Load: {"), c.firstFailed ? 2 : 1) << c.cmdLine;
-    EXPECT_NE(screen.find(" Attempting to Load: {" + c.cfgPath + "}...Loaded!"), std::string::npos)
-        << c.cmdLine;
-  }
-}
-
-TEST(LoadConfigurationTest, HaltsWithoutAFile) {
-  ScratchDir dir;
-  // An empty /C= halts at once; a file in neither place goes to the second
-  // place's handler, which halts.
-  const int notFound = core::dos::kFileNotFound;
-  struct Case {
-    const char* cmdLine;
-    Calls calls;
-    const char* shown;
-  } cases[] = {
-      {"/C= *", {}, " Enter a filename, at least!  No configuration filename specified!"},
-      {"*",
-       {{Handler::ConfigFirst, notFound, 7}, {Handler::ConfigSecond, notFound, 8}},
-       " Attempting to Load: {QORM.CFG}..."},
-  };
-  for (const Case& c : cases) {
-    ResetScreen();
-    Settings settings;
-    TestIo t;
-    platform::RunDirectories directories;
-    EXPECT_THROW(LoadConfiguration(settings, c.cmdLine, "", directories, t.io), core::HaltRequest)
-        << c.cmdLine;
-    EXPECT_EQ(t.handlers.calls, c.calls) << c.cmdLine;
-    EXPECT_NE(FlowingText().find(c.shown), std::string::npos) << c.cmdLine;
-  }
 }
 
 }  // namespace

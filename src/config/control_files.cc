@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 #include "config/text_lines.h"
-#include "console/print.h"
+#include "console/report_log.h"
 #include "core/dos_error.h"
 #include "core/number_text.h"
 #include "core/text.h"
@@ -36,7 +36,7 @@ std::optional<std::string> ReadIfThere(const std::string& path,
 
 void LoadControlFile(const std::string& fileName, std::string_view mainDir,
                      std::vector<std::string>& list, platform::RunDirectories& directories,
-                     console::LogQueue& log) {
+                     screen::OutputPort& port, console::LogQueue& log) {
   std::string dirPrefix;
   std::optional<std::string> bytes = ReadIfThere(fileName, directories);
   if (!bytes) {
@@ -61,12 +61,14 @@ void LoadControlFile(const std::string& fileName, std::string_view mainDir,
 
   const std::string shownName = "Found {" + dirPrefix + fileName + "}";
   if (entries.empty()) {
-    console::ShowAndLog(log, console::kLightBlue, shownName + ", but no data is in the file!");
+    console::ShowAndLog(port, log, screen::kLightBlue, shownName + ", but no data is in the file!",
+                        dirPrefix + fileName);
     return;
   }
-  console::ShowAndLog(log, console::kLightBlue,
+  console::ShowAndLog(port, log, screen::kLightBlue,
                       shownName + ", Keywords to Check:" +
-                          core::Signed(static_cast<long long>(entries.size())) + "...");
+                          core::Signed(static_cast<long long>(entries.size())) + "...",
+                      dirPrefix + fileName);
   list = std::move(entries);
 }
 

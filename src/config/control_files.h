@@ -18,6 +18,6 @@ namespace zephanor::config {
 // list as it was.
 void LoadControlFile(const std::string& fileName, std::string_view mainDir,
                      std::vector<std::string>& list, platform::RunDirectories& directories,
-                     console::LogQueue& log);
+                     screen::OutputPort& port, console::LogQueue& log);
 
 }  // namespace zephanor::config

@@ -16,7 +16,6 @@ namespace zephanor::config {
 namespace {
 
 using testing::ScratchDir;
-using testing::TrimmedRow;
 
 using List = std::vector<std::string>;
 
@@ -25,21 +24,20 @@ class ControlFileTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   // A fresh screen and log, with logging on.
   void Reset() {
-    testing::ResetScreen();
     t_.emplace();
     t_->log.Start();
   }
   List Load(const std::string& fileName, const std::string& mainDir = "") {
     List list;
     platform::RunDirectories directories;
-    LoadControlFile(fileName, mainDir, list, directories, t_->log);
+    LoadControlFile(fileName, mainDir, list, directories, t_->port, t_->log);
     return list;
   }
   // The one screen line and the one log line a found file gives.
   void ExpectReported(const std::string& text) {
-    EXPECT_EQ(TrimmedRow(1), "\xFE " + text);
+    EXPECT_EQ(t_->Row(1), "\xFE " + text);
     ASSERT_EQ(t_->log.Entries().size(), 1u);
-    EXPECT_EQ(t_->log.Entries()[0], text);
+    EXPECT_EQ(t_->log.Entries()[0].text, text);
   }
   ScratchDir dir_;
   std::optional<testing::TestIo> t_;
@@ -57,7 +55,7 @@ TEST_F(ControlFileTest, EmptyFileKeepsTheList) {
   dir_.Write("NOFORMAT.CTL", "; only a comment\r\n\r\n");
   List list{"KEPT"};
   platform::RunDirectories directories;
-  LoadControlFile("NOFORMAT.CTL", "", list, directories, t_->log);
+  LoadControlFile("NOFORMAT.CTL", "", list, directories, t_->port, t_->log);
   EXPECT_EQ(list, List{"KEPT"});
   ExpectReported("Found {NOFORMAT.CTL}, but no data is in the file!");
 
@@ -99,9 +97,9 @@ TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
     Reset();
     List list{"KEPT"};
     platform::RunDirectories directories;
-    LoadControlFile("NOFORMAT.CTL", main, list, directories, t_->log);
+    LoadControlFile("NOFORMAT.CTL", main, list, directories, t_->port, t_->log);
     EXPECT_EQ(list, List{"KEPT"}) << main;
-    EXPECT_EQ(TrimmedRow(1), "") << main;
+    EXPECT_EQ(t_->Row(1), "") << main;
     EXPECT_TRUE(t_->log.Entries().empty()) << main;
   }
 }

@@ -1,9 +1,10 @@
 #include "config/overrides.h"
 
+#include <optional>
 #include <string>
 
-#include "console/print.h"
 #include "core/dos_error.h"
+#include "core/failure.h"
 #include "core/number_text.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
@@ -14,9 +15,6 @@ namespace zephanor::config {
 
 namespace {
 
-using console::Bullet;
-using console::EndLine;
-using console::Print;
 using core::Contains;
 
 constexpr long long kMaxLinesToCheck = 100;
@@ -24,17 +22,17 @@ constexpr long long kMaxLogSizeK = 195312;  // 200000000 bytes
 
 // The value of /N= or /W= (or of its long option, which goes first), or
 // nothing when neither is given. An empty value halts the run.
-bool TakePathSwitch(std::string_view cmdLine, const char* sw, const std::string& option,
-                    const char* missingText, std::string& path) {
+bool TakePathSwitch(screen::OutputPort& port, std::string_view cmdLine, const char* sw,
+                    const std::string& option, const char* missingText, std::string& path) {
   using namespace std::string_literals;
   const core::SwitchValue v =
       option.empty() ? core::FindSwitch(cmdLine, sw) : core::SwitchValue{true, option};
   if (!v.found) return false;
   path = v.value;
   if (path.empty()) {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightCyan, missingText);
-    EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightCyan, missingText);
+    port.EndLine();
     throw core::HaltRequest{"no path given after "s + sw};
   }
   return true;
@@ -44,7 +42,7 @@ void EnsureBackslash(std::string& path) {
   if (path.empty() || path.back() != '\\') path += '\\';
 }
 
-// Proves a directory writable under the installed handler. A TEMP.$$$ that
+// Proves a directory writable; a failure is its caller's. A TEMP.$$$ that
 // is already there belongs to someone else: it is opened for appending,
 // which changes nothing in it, instead of being replaced and deleted.
 void ProbeDirectory(platform::Directory& dir, bool dryRun) {
@@ -87,33 +85,33 @@ std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path) {
   }
 }
 
-// Opens the directory, takes it for the run and probes it, under the
-// installed handler. A directory another run holds is not probed.
+// Opens the directory, takes it for the run and probes it; a failure is
+// thrown at the place. A directory another run holds is not probed.
 std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool writeTo,
-                                                  bool dryRun, core::ErrorModel& errors,
+                                                  bool dryRun, core::ErrorPlace place,
                                                   WorkDirs& dirs) {
-  std::unique_ptr<platform::Directory> dir;
-  errors.Guard([&] {
-    dir = writeTo ? OpenWriteTo(path) : platform::OpenDirectory(path);
-    if (dirs.netmail && dir->SameAs(*dirs.netmail)) return;
+  return core::AtPlace(place, [&] {
+    std::unique_ptr<platform::Directory> dir =
+        writeTo ? OpenWriteTo(path) : platform::OpenDirectory(path);
+    if (dirs.netmail && dir->SameAs(*dirs.netmail)) return dir;
     if (dir->LockForRun() == platform::RunLock::Held) {
       dirs.held = dir.get();
-      return;
+      return dir;
     }
     ProbeDirectory(*dir, dryRun);
+    return dir;
   });
-  return dir;
 }
 
-void SummaryLine(const std::string& text) {
-  Print(std::string(1, console::kBullet) + text);
-  EndLine();
+void SummaryLine(screen::OutputPort& port, const std::string& text) {
+  port.Print(std::string(1, screen::kBullet) + text);
+  port.EndLine();
 }
 
 // A summary line whose text also goes to the log.
-void SummaryLineLogged(console::LogQueue& log, const std::string& text) {
-  SummaryLine(" " + text);
-  log.QueueReportLine(text);
+void SummaryLineLogged(console::Io& io, const std::string& text) {
+  SummaryLine(io.port, " " + text);
+  io.log.QueueReportLine(text);
 }
 
 // Levels above 2 switch logging off like 0 and are named as such.
@@ -123,13 +121,12 @@ const char* LogLevelName(int level) {
 
 }  // namespace
 
-void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors) {
-  errors.SetRoutine(core::Routine::Overrides);
+void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::OutputPort& port) {
   if (Contains(cmdLine, "/DEBUG")) settings.DebugMode = true;
-  TakePathSwitch(cmdLine, "/N=", settings.NetmailOption,
+  TakePathSwitch(port, cmdLine, "/N=", settings.NetmailOption,
                  " Enter a filename, at least!  No [/N=] netmail path specified!",
                  settings.NetmailPath);
-  if (TakePathSwitch(cmdLine, "/W=", settings.WriteToOption,
+  if (TakePathSwitch(port, cmdLine, "/W=", settings.WriteToOption,
                      " Enter a filename, at least!  No [/W=] WriteTo path specified!",
                      settings.WriteToPath)) {
     settings.WriteToActive = true;
@@ -144,23 +141,19 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorMod
   }
 }
 
-void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs) {
-  errors.SetRoutine(core::Routine::NetmailPath);
+void CheckWorkPaths(Settings& settings, WorkDirs& dirs) {
   EnsureBackslash(settings.NetmailPath);
-  errors.Install(core::Handler::NetmailDir);
-  dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun, errors, dirs);
-  if (dirs.held) return;
-
-  errors.SetRoutine(core::Routine::WriteToPath);
-  if (!settings.WriteToActive) return;
+  dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun,
+                              {core::Routine::NetmailPath, core::Handler::NetmailDir}, dirs);
+  if (dirs.held || !settings.WriteToActive) return;
   settings.WriteToDisplay = settings.WriteToPath;
   EnsureBackslash(settings.WriteToPath);
   // A drive's root such as "C:\" keeps its backslash in the display form.
   if (settings.WriteToPath.size() > 3) {
     settings.WriteToDisplay = settings.WriteToPath.substr(0, settings.WriteToPath.size() - 1);
   }
-  errors.Install(core::Handler::WriteToDir);
-  dirs.writeTo = OpenAndProbe(settings.WriteToPath, true, settings.DryRun, errors, dirs);
+  dirs.writeTo = OpenAndProbe(settings.WriteToPath, true, settings.DryRun,
+                              {core::Routine::WriteToPath, core::Handler::WriteToDir}, dirs);
   // One handle for one directory: its lock is for the run, not the handle.
   if (dirs.writeTo && dirs.netmail && dirs.writeTo->SameAs(*dirs.netmail)) {
     dirs.writeTo.reset();
@@ -168,8 +161,7 @@ void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs
   }
 }
 
-void PrepareLogSize(Settings& settings, console::Io& io) {
-  io.errors.SetRoutine(core::Routine::LogSize);
+void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFile) {
   const long long kilobytes = core::ReadNumber(settings.LogSizeStr);
   std::int64_t limit = 153600;
   if (kilobytes < 1 || kilobytes > kMaxLogSizeK) {
@@ -179,45 +171,51 @@ void PrepareLogSize(Settings& settings, console::Io& io) {
   }
   if (!io.log.LoggingOn()) {
     settings.PurgeNote = " (No Purge)";
-    io.log.SetPurgeLimit(0);
     return;
   }
   settings.PurgeNote = " (Purge @ " + settings.LogSizeStr + "k+)";
-  io.log.SetPurgeLimit(limit);
-  io.log.PurgeLogFile();
+  const std::optional<std::int64_t> purged =
+      core::AtPlace({core::Routine::LogSize, core::Handler::Generic},
+                    [&] { return logFile.PurgeLongerThan(limit); });
+  if (!purged) return;
+  io.port.Bullet(screen::kLightBlue);
+  io.port.Print(screen::kLightCyan, " Purging");
+  io.port.PrintNumber(*purged);
+  io.port.Print("byte log file (Exceeded limit)...");
+  io.port.EndLine();
+  io.port.EmptyLine();
+  io.log.QueueReportLine("LOG BYTE COUNT EXCEEDED, LOG RESTARTED!");
 }
 
-void ShowSettingsSummary(const Settings& settings, console::Io& io) {
-  io.errors.SetRoutine(core::Routine::SettingsSummary);
-  io.errors.Install(core::Handler::Generic);
+void ShowSettingsSummary(const Settings& settings, console::Io& io,
+                         const console::LogFile& logFile) {
   console::LogQueue& log = io.log;
-  SummaryLine(" Netmail Directory       : {" + settings.NetmailPath + "}");
+  SummaryLine(io.port, " Netmail Directory       : {" + settings.NetmailPath + "}");
   if (settings.WriteToActive) {
-    SummaryLine(" WriteTo Directory       : {" + settings.WriteToPath + "}");
+    SummaryLine(io.port, " WriteTo Directory       : {" + settings.WriteToPath + "}");
   }
   if (settings.DomainAware) {
-    SummaryLineLogged(log, "Domain Awareness Mode   : Engaged");
+    SummaryLineLogged(io, "Domain Awareness Mode   : Engaged");
   }
   const std::string formats =
       "Address Formats to Check:" + core::Signed(static_cast<long long>(settings.CheckFor.size())) +
       " (First " + settings.LinesToCheckStr + " Lines)" +
       (settings.CheckForWarned ? "(Trunc)" : "");
-  SummaryLineLogged(log, formats);
+  SummaryLineLogged(io, formats);
 
-  io.errors.SetRoutine(core::Routine::TransitSummary);
   const std::string transit = std::string("InTransit Checking Mode : ") +
                               (settings.CheckInTransit ? "Engaged" : "Inactive");
-  SummaryLineLogged(log, transit);
+  SummaryLineLogged(io, transit);
   const std::size_t akas = settings.AkaNode.size();
   const std::string primary =
       "Primary Fidonet Address : " + settings.Origin + (settings.OriginSeen ? "" : " (Default)") +
       "  (Aka's Used: " + (akas > 0 ? core::Bare(static_cast<long long>(akas)) : "None") + ")";
-  SummaryLineLogged(log, primary);
-  SummaryLine(" Log Filename to Use     : " + log.FileName() +
-              (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
+  SummaryLineLogged(io, primary);
+  SummaryLine(io.port, " Log Filename to Use     : " + logFile.FileName() +
+                           (settings.LogFilePathSeen ? "" : " (Default)") + settings.PurgeNote);
   const std::string levelName = LogLevelName(settings.LogLevel);
-  SummaryLine(" Log Output Level to Use : " + levelName +
-              (settings.LogLevelSeen ? "" : " (Default)"));
+  SummaryLine(io.port, " Log Output Level to Use : " + levelName +
+                           (settings.LogLevelSeen ? "" : " (Default)"));
   if (!settings.LogLevelInvalid) log.QueueReportLine("Logging Output Level: " + levelName);
 }
 

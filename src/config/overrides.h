@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "config/settings.h"
+#include "console/log_file.h"
 #include "console/report_log.h"
-#include "core/error_model.h"
 #include "dosfs/directory.h"
 
 namespace zephanor::config {
 
 // /DEBUG, /N= and /W= of the upper-cased command line, then LINESTOCHECK.
 // An empty /N= or /W= value halts the run (throws core::HaltRequest).
-void ApplyOverrides(Settings& settings, std::string_view cmdLine, core::ErrorModel& errors);
+void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::OutputPort& port);
 
 // The directories the run works in, opened once from their DOS paths.
 struct WorkDirs {
@@ -30,17 +30,19 @@ struct WorkDirs {
 };
 
 // Makes sure the netmail (and WriteTo) directory ends in "\", opens it,
-// takes it for the run and proves it can be written to. A netmail directory
-// that fails halts the run; a WriteTo directory that fails leads to the
-// create prompt, which ends the run. A directory another run holds is left
-// untouched and named in dirs.held.
-void CheckWorkPaths(Settings& settings, core::ErrorModel& errors, WorkDirs& dirs);
+// takes it for the run and proves it can be written to. A failure is thrown
+// at its place: the netmail directory's handler halts the run, the WriteTo
+// directory's leads to the create prompt, which ends it. A directory
+// another run holds is left untouched and named in dirs.held.
+void CheckWorkPaths(Settings& settings, WorkDirs& dirs);
 
 // Turns LOGSIZE into the log's purge limit and the summary's purge note, and
-// runs the log purge check while logging is on.
-void PrepareLogSize(Settings& settings, console::Io& io);
+// while logging is on purges a log file longer than the limit (shown and
+// logged); a failure to measure or delete it is thrown at its place.
+void PrepareLogSize(Settings& settings, console::Io& io, console::LogFile& logFile);
 
 // The settings summary on the screen, with its main lines logged.
-void ShowSettingsSummary(const Settings& settings, console::Io& io);
+void ShowSettingsSummary(const Settings& settings, console::Io& io,
+                         const console::LogFile& logFile);
 
 }  // namespace zephanor::config

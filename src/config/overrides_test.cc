@@ -11,7 +11,7 @@
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "core/run_requests.h"
 #include "dosfs/dosfs.h"
 #include "test_host.h"
@@ -22,29 +22,25 @@ namespace zephanor::config {
 namespace {
 
 using core::Handler;
-using testing::HandlerCall;
-using testing::ResetScreen;
+using testing::FailureOf;
+using testing::Placed;
 using testing::ScratchDir;
 using testing::TestIo;
-using testing::TrimmedRow;
 
-using Calls = std::vector<HandlerCall>;
-
-std::vector<std::string> ScreenLines() {
+std::vector<std::string> ScreenLines(const TestIo& t) {
   std::vector<std::string> lines;
   for (int row = 1; row <= 25; ++row) {
-    std::string line = TrimmedRow(row);
+    std::string line = t.Row(row);
     if (!line.empty()) lines.push_back(line);
   }
   return lines;
 }
 
-// The queued texts without their time prefix (a first line is queued by the
-// test itself, so that every later one carries the prefix).
+// The queued texts after the first (which the test queues itself).
 std::vector<std::string> LoggedTexts(const console::LogQueue& log) {
   std::vector<std::string> texts;
   for (std::size_t i = 1; i < log.Entries().size(); ++i) {
-    texts.push_back(log.Entries()[i].substr(10));
+    texts.push_back(log.Entries()[i].text);
   }
   return texts;
 }
@@ -62,11 +58,10 @@ TEST(ApplyOverridesTest, Switches) {
       {"*", "C:\\CFG", "", false, false},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     settings.NetmailPath = "C:\\CFG";
-    ApplyOverrides(settings, c.cmdLine, t.errors);
+    ApplyOverrides(settings, c.cmdLine, t.port);
     EXPECT_EQ(settings.NetmailPath, c.netmail) << c.cmdLine;
     EXPECT_EQ(settings.WriteToPath, c.writeTo) << c.cmdLine;
     EXPECT_EQ(settings.WriteToActive, c.writeToActive) << c.cmdLine;
@@ -83,12 +78,10 @@ TEST(ApplyOverridesTest, EmptyPathSwitchHalts) {
       {"/DEBUG /W=*", "\xFE Enter a filename, at least!  No [/W=] WriteTo path specified!"},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
-    EXPECT_THROW(ApplyOverrides(settings, c.cmdLine, t.errors), core::HaltRequest) << c.cmdLine;
-    EXPECT_EQ(TrimmedRow(1), c.shown);
-    EXPECT_TRUE(t.handlers.calls.empty()) << c.cmdLine;
+    EXPECT_THROW(ApplyOverrides(settings, c.cmdLine, t.port), core::HaltRequest) << c.cmdLine;
+    EXPECT_EQ(t.Row(1), c.shown);
   }
 }
 
@@ -99,18 +92,16 @@ TEST(ApplyOverridesTest, ValueChecks) {
     const char* shownAs;
   } cases[] = {{"150", 20, "20"}, {"0", 0, "0"}, {"100", 100, "100"}, {" 7X", 7, " 7X"}};
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     settings.LinesToCheckStr = c.linesStr;
-    ApplyOverrides(settings, "*", t.errors);
+    ApplyOverrides(settings, "*", t.port);
     EXPECT_EQ(settings.LinesToCheck, c.lines) << c.linesStr;
     EXPECT_EQ(settings.LinesToCheckStr, c.shownAs) << c.linesStr;
   }
 }
 
 TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
-  ResetScreen();
   ScratchDir dir;
   Settings settings;
   TestIo t;
@@ -121,7 +112,7 @@ TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
   settings.WriteToPath = here + "\\OUT";
   settings.WriteToActive = true;
   WorkDirs dirs;
-  CheckWorkPaths(settings, t.errors, dirs);
+  CheckWorkPaths(settings, dirs);
   ASSERT_TRUE(dirs.netmail && dirs.WriteTo());
   EXPECT_EQ(dirs.held, nullptr);
   EXPECT_EQ(settings.NetmailPath, here + "\\");
@@ -130,11 +121,9 @@ TEST(CheckWorkPathsTest, ProbesLeaveTheDirectoriesAsTheyWere) {
   EXPECT_EQ(dir.Read("TEMP.$$$"), "someone else's");
   EXPECT_FALSE(dir.Exists("out/temp.$$$"));
   EXPECT_FALSE(dir.Exists("out/TEMP.$$$"));
-  EXPECT_TRUE(t.handlers.calls.empty());
 }
 
 TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
-  ResetScreen();
   ScratchDir dir;
   dir.Write("netmail/keep.txt", "");
   testing::DriveGuard drive('Q', dir.path());
@@ -146,17 +135,16 @@ TEST(CheckWorkPathsTest, DriveRootKeepsItsBackslash) {
     settings.WriteToPath = path;
     settings.WriteToActive = true;
     WorkDirs dirs;
-    CheckWorkPaths(settings, t.errors, dirs);
+    CheckWorkPaths(settings, dirs);
     EXPECT_EQ(dirs.writeToIsNetmail, std::string(path) != "Q:\\") << path;
     const std::string want = std::string(path) == "Q:\\" ? "Q:\\" : "Q:\\NETMAIL";
     EXPECT_EQ(settings.WriteToDisplay, want) << path;
-    EXPECT_TRUE(t.handlers.calls.empty()) << path;
   }
   EXPECT_FALSE(dir.Exists("temp.$$$"));
 }
 
-// A netmail directory that fails goes to its handler, which halts; a WriteTo
-// directory that fails goes to the create prompt's handler.
+// A netmail directory that fails goes to its handler (which halts); a
+// WriteTo directory that fails, to the create prompt's.
 TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
   ScratchDir dir;
   const std::string here = platform::CurrentDirectory();
@@ -164,27 +152,30 @@ TEST(CheckWorkPathsTest, MissingDirectoryGoesToItsHandler) {
   struct Case {
     const char* name;
     std::string netmail, writeTo;
-    HandlerCall call;
+    Placed failure;
   } cases[] = {
-      {"netmail", here + "\\NONE", "", {Handler::NetmailDir, pathNotFound, 13}},
-      {"WriteTo", here, here + "\\NONE", {Handler::WriteToDir, pathNotFound, 14}},
+      {"netmail",
+       here + "\\NONE",
+       "",
+       {Handler::NetmailDir, pathNotFound, core::Routine::NetmailPath}},
+      {"WriteTo",
+       here,
+       here + "\\NONE",
+       {Handler::WriteToDir, pathNotFound, core::Routine::WriteToPath}},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     settings.NetmailPath = c.netmail;
     settings.WriteToPath = c.writeTo;
     settings.WriteToActive = !c.writeTo.empty();
     WorkDirs dirs;
-    EXPECT_THROW(CheckWorkPaths(settings, t.errors, dirs), core::HaltRequest) << c.name;
-    EXPECT_EQ(t.handlers.calls, Calls{c.call}) << c.name;
+    EXPECT_EQ(FailureOf([&] { CheckWorkPaths(settings, dirs); }), c.failure) << c.name;
   }
 }
 
 // A directory another run holds is taken by neither the probe nor this run.
 TEST(CheckWorkPathsTest, ADirectoryAnotherRunHoldsIsNamedAndLeftAlone) {
-  ResetScreen();
   ScratchDir dir;
   dir.Write("netmail/keep.txt", "");
   const std::string netmail = platform::CurrentDirectory() + "\\NETMAIL";
@@ -194,21 +185,20 @@ TEST(CheckWorkPathsTest, ADirectoryAnotherRunHoldsIsNamedAndLeftAlone) {
   TestIo t;
   settings.NetmailPath = netmail;
   WorkDirs dirs;
-  CheckWorkPaths(settings, t.errors, dirs);
+  CheckWorkPaths(settings, dirs);
   ASSERT_NE(dirs.netmail, nullptr);
   EXPECT_EQ(dirs.held, dirs.netmail.get());
-  EXPECT_TRUE(t.handlers.calls.empty());
   other.reset();
   WorkDirs again;
-  CheckWorkPaths(settings, t.errors, again);
+  CheckWorkPaths(settings, again);
   EXPECT_EQ(again.held, nullptr) << "the lock goes with the run that held it";
 }
 
-// True when a purge check deletes a log file of the given length.
-bool PurgesAt(console::LogQueue& log, const ScratchDir& dir, std::uintmax_t length) {
+// True when the purge check deletes a log file of the given length.
+bool PurgesAt(Settings settings, TestIo& t, const ScratchDir& dir, std::uintmax_t length) {
   dir.Write("zephanor.log", "");
   std::filesystem::resize_file(dir.File("zephanor.log"), length);  // sparse: no real bytes
-  log.PurgeLogFile();
+  PrepareLogSize(settings, t.io, t.logFile);
   return !dir.Exists("zephanor.log");
 }
 
@@ -229,28 +219,28 @@ TEST(PrepareLogSizeTest, ThresholdAndNote) {
   };
   ScratchDir dir;
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
-    t.log.SetFileName("ZEPHANOR.LOG");
+    t.logFile.SetFileName("ZEPHANOR.LOG");
     if (c.loggingOn) t.log.Start();
     // A log just over the limit: purged by the check while logging is on.
     dir.Write("zephanor.log", "");
     std::filesystem::resize_file(dir.File("zephanor.log"), c.bytes + 1);
     settings.LogSizeStr = c.sizeStr;
-    PrepareLogSize(settings, t.io);
+    PrepareLogSize(settings, t.io, t.logFile);
     EXPECT_EQ(settings.PurgeNote, c.note) << c.sizeStr;
     EXPECT_EQ(dir.Exists("zephanor.log"), !c.loggingOn) << c.sizeStr;
-    // The limit itself, with logging on for the probes.
-    t.log.Start();
-    EXPECT_FALSE(PurgesAt(t.log, dir, c.bytes)) << c.sizeStr;
-    EXPECT_TRUE(PurgesAt(t.log, dir, c.bytes + 1)) << c.sizeStr;
-    EXPECT_TRUE(t.handlers.calls.empty()) << c.sizeStr;
+    // The limit itself.
+    if (c.loggingOn) {
+      settings.LogSizeStr = c.sizeStr;
+      EXPECT_FALSE(PurgesAt(settings, t, dir, c.bytes)) << c.sizeStr;
+      EXPECT_TRUE(PurgesAt(settings, t, dir, c.bytes + 1)) << c.sizeStr;
+    }
   }
 }
 
 TEST(ShowSettingsSummaryTest, LinesAndLog) {
-  using Set = void (*)(Settings&, console::LogQueue&);
+  using Set = void (*)(Settings&, console::LogFile&);
   struct Case {
     const char* name;
     Set set;
@@ -258,7 +248,7 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
     std::vector<std::string> log;
   } cases[] = {
       {"defaults",
-       [](Settings& s, console::LogQueue& log) {
+       [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "\\";
          s.CheckFor = {"REPLY-TO:"};
          s.PurgeNote = " (Purge @ 150k+)";
@@ -273,7 +263,7 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "Primary Fidonet Address : Unknown (Default)  (Aka's Used: None)",
         "Logging Output Level: Normal"}},
       {"everything set",
-       [](Settings& s, console::LogQueue& log) {
+       [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "C:\\MAIL\\NETMAIL\\";
          s.WriteToPath = "C:\\";
          s.WriteToActive = true;
@@ -302,7 +292,7 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "InTransit Checking Mode : Engaged", "Primary Fidonet Address : 1:234/567  (Aka's Used: 2)",
         "Logging Output Level: Reduced"}},
       {"logging off by level 7",
-       [](Settings& s, console::LogQueue& log) {
+       [](Settings& s, console::LogFile& log) {
          s.NetmailPath = "C:\\NET\\";
          s.CheckFor = {"REPLY-TO:"};
          s.OriginSeen = true;  // AKANODE lines only
@@ -323,14 +313,13 @@ TEST(ShowSettingsSummaryTest, LinesAndLog) {
         "Primary Fidonet Address : Unknown  (Aka's Used: 1)"}},
   };
   for (const Case& c : cases) {
-    ResetScreen();
     Settings settings;
     TestIo t;
     t.log.Start();
     t.log.QueueReportLine("first");
-    c.set(settings, t.log);
-    ShowSettingsSummary(settings, t.io);
-    EXPECT_EQ(ScreenLines(), c.screen) << c.name;
+    c.set(settings, t.logFile);
+    ShowSettingsSummary(settings, t.io, t.logFile);
+    EXPECT_EQ(ScreenLines(t), c.screen) << c.name;
     EXPECT_EQ(LoggedTexts(t.log), c.log) << c.name;
   }
 }

@@ -1,104 +1,79 @@
 #pragma once
-// The report routine: time-stamped log lines queued in memory (the "LOG QUE")
-// and appended to the log file in batches; and the log size purge.
+// The report routine: the run's log entries queued in memory (the "LOG QUE"),
+// whole and in order, until the run writes them to its sinks.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "core/error_model.h"
-#include "dosfs/dosfs.h"
+#include "console/log_entry.h"
 #include "platform/clock.h"
+#include "screen/output_port.h"
 
 namespace zephanor::console {
 
-inline constexpr const char* kNoLogFile = "(Deactivated)";
-
 class LogQueue {
  public:
-  // Failures of the log file go to the errors' log-file handler; the time
-  // stamps come from the clock.
-  explicit LogQueue(core::ErrorModel& errors,
-                    const platform::Clock& clock = platform::SystemClock())
-      : errors_(errors), clock_(clock) {}
+  // The time stamps come from the clock.
+  explicit LogQueue(const platform::Clock& clock = platform::SystemClock()) : clock_(clock) {}
 
   // Logging on with an empty queue: the session header comes next.
   void Start();
   // Logging off and the queue emptied: nothing more of the run reaches the
-  // log file.
+  // log.
   void SwitchOff();
   bool LoggingOn() const { return loggingOn_; }
 
-  const std::string& FileName() const { return fileName_; }
-  void SetFileName(std::string name) {
-    fileName_ = std::move(name);
-    file_ = {};
+  // Queues the text as an entry of the kind, with the time (none for the
+  // run's very first line). Does nothing while logging is off. The DOS path
+  // the text names, if any, is given apart for the sinks that name host
+  // paths.
+  void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session,
+                       const std::string& namedPath = {});
+  // From now on an entry that names a DOS path gets its hostText, the path
+  // in it replaced by what hostPathOf gives for it. Without it, no path is
+  // looked up on disk.
+  void NameHostPaths(std::function<std::string(const std::string&)> hostPathOf) {
+    hostPathOf_ = std::move(hostPathOf);
   }
-  // True when a log file is kept: the name is not "(Deactivated)".
-  bool FileKept() const { return fileName_ != kNoLogFile; }
-  // The length above which PurgeLogFile deletes the log file.
-  void SetPurgeLimit(std::int64_t bytes) { logSizeBytes_ = bytes; }
-  // A dry run shows every line but writes, measures and deletes no log file.
-  void SetDryRun(bool dry) { dryRun_ = dry; }
+  // How many lines were offered, with logging on or off: each is a call of
+  // the report routine, which a failure after it is located in.
+  std::uint64_t Offered() const { return offered_; }
+  // True once the entries fill 500 lines of the log file: the run writes
+  // the queue then.
+  bool Full() const { return fileLines_ >= kFull; }
+  bool Empty() const { return queue_.empty(); }
+  // The entries queued, oldest first.
+  const std::vector<LogEntry>& Entries() const { return queue_; }
+  // Hands over the entries queued and empties the queue. After a full queue
+  // even the first entry carries the time.
+  std::vector<LogEntry> Take();
 
-  // Queues the text with its time prefix (none for the run's very first
-  // line) as LogEntries cuts it, continued from the queue's third entry on;
-  // writes the queue when it holds 500 lines. Does nothing while logging is
-  // off.
-  void QueueReportLine(const std::string& text);
-  // True when queuing these lines now, and `more` lines of any length after
-  // them, could fill the queue and so write it to the log file: what they
-  // follow must be on disk by then.
-  bool MayWriteWithin(const std::vector<std::string>& lines, int more = 0) const;
-  // Appends the pending lines to the log file (CR LF each, empty ones
-  // skipped; the run's first write begins with a line end when the file
-  // does not end with one) and empties the queue. A failure switches logging off and goes
-  // to the log-file handler, which halts the run.
-  void WriteLogQueue();
-  // Deletes the log file when it is longer than the purge limit.
-  void PurgeLogFile();
-
-  // The pending entries, oldest first.
-  const std::vector<std::string>& Entries() const { return queue_; }
-  bool Dumped() const { return dumped_; }
+  // The lines of the log file at which the queue is full.
+  static constexpr std::size_t kFull = 500;
 
  private:
-  core::ErrorModel& errors_;
   const platform::Clock& clock_;
-  std::vector<std::string> queue_;
-  bool dumped_ = false;
-  // Whether a line of that length, queued behind `queued` entries, takes a
-  // continuation entry.
-  bool Continued(std::size_t length, std::size_t queued) const;
+  std::function<std::string(const std::string&)> hostPathOf_;
+  std::vector<LogEntry> queue_;
+  std::size_t fileLines_ = 0;  // the log file's lines the entries take
   bool loggingOn_ = false;
-  // The log's directory, opened at its first write or measure and kept.
-  platform::FileInDirectory& LogFile();
-
-  std::string fileName_ = kNoLogFile;
-  platform::FileInDirectory file_;
-  std::int64_t logSizeBytes_ = 0;
-  bool dryRun_ = false;
-  bool appended_ = false;  // this run has written to the log file
+  bool filled_ = false;  // the queue was full once
+  std::uint64_t offered_ = 0;
 };
 
-// The entries one logged text takes: the prefix (the time column, or
-// nothing) and the text with its control bytes in caret notation
-// (core::CaretNotation), cut at 79 characters. With mayContinue, what the cut
-// left follows in one continuation entry of at most 79 characters: twelve
-// blanks, so that it cannot be taken for an entry, then the text, ending in
-// "..." where some did not fit. No cut splits a caret pair.
-std::vector<std::string> LogEntries(std::string_view prefix, std::string_view text,
-                                    bool mayContinue);
-
 // Shows the text as a line of its own behind a bullet of the given colour,
-// in light cyan, and queues the same text for the log.
-void ShowAndLog(LogQueue& log, int bulletColour, const std::string& text);
+// in light cyan, and queues the same text for the log (naming the DOS path,
+// if any, as QueueReportLine does).
+void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text,
+                const std::string& namedPath = {});
 
-// What every part that reports needs: the log queue and the error model.
+// What every part that reports needs: the port and the log queue.
 struct Io {
+  screen::OutputPort& port;
   LogQueue& log;
-  core::ErrorModel& errors;
 };
 
 }  // namespace zephanor::console

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "console/print.h"
 #include "core/program.h"
 #include "platform/process.h"
-#include "screen/screen.h"
 
 namespace zephanor::console {
 
@@ -14,105 +12,115 @@ namespace {
 
 using core::kProgName;
 using core::kVersionStr;
+using screen::kCyan;
+using screen::kLightBlue;
+using screen::kLightCyan;
+using screen::kWhite;
+using screen::kYellow;
+using screen::OutputPort;
 
 constexpr const char* kReleaseYears = "1996-1997";
 constexpr std::size_t kOptionColumn = 33;  // the "< " column, less one
 
-void Line(std::string_view text) {
-  Print(text);
-  EndLine();
+void Line(OutputPort& port, std::string_view text) {
+  port.Print(text);
+  port.EndLine();
 }
 
 // One row of the option table: the switch, then "< " in column 34.
-void OptionLine(const std::string& option, const std::string& meaning) {
+void OptionLine(OutputPort& port, const std::string& option, const std::string& meaning) {
   std::string row = option;
   row.resize(std::max(row.size(), kOptionColumn), ' ');
-  Line(row + "< " + meaning);
+  Line(port, row + "< " + meaning);
 }
 
 // A continuation row of the option table, under the meaning above it.
-void OptionMore(const std::string& text) { Line(std::string(kOptionColumn + 2, ' ') + text); }
+void OptionMore(OutputPort& port, const std::string& text) {
+  Line(port, std::string(kOptionColumn + 2, ' ') + text);
+}
 
 // The label and value lines of the version screen.
-void Labelled(const std::string& label, const std::string& value) {
-  Print(kLightBlue, label);
-  Print(kWhite, value);
-  EndLine();
+void Labelled(OutputPort& port, const std::string& label, const std::string& value) {
+  port.Print(kLightBlue, label);
+  port.Print(kWhite, value);
+  port.EndLine();
 }
 
 }  // namespace
 
-void ShowBanner() {
-  screen::TheScreen().Clear();
-  SetColour(kWhite);
-  EmptyLine();
-  Print(kWhite, std::string(kProgName) + ".EXE");
-  Print(kYellow, " - " + std::string(kVersionStr) + "  by the " + std::string(kProgName) +
-                     " authors, for FidoNet systems");
-  EndLine();
-  Line("Netmail reply utility for the QORM gateway (Version 4.x) by the QORM makers");
-  Line(std::string(kReleaseYears) + ", contact the authors by netmail" + "    " +
-       "Enter /? for HELP...");
+void ShowBanner(OutputPort& port) {
+  port.ClearWindow();
+  port.SetColour(kWhite);
+  port.EmptyLine();
+  port.Print(kWhite, std::string(kProgName) + ".EXE");
+  port.Print(kYellow, " - " + std::string(kVersionStr) + "  by the " + std::string(kProgName) +
+                          " authors, for FidoNet systems");
+  port.EndLine();
+  Line(port, "Netmail reply utility for the QORM gateway (Version 4.x) by the QORM makers");
+  Line(port, std::string(kReleaseYears) + ", contact the authors by netmail" + "    " +
+                 "Enter /? for HELP...");
 }
 
-void ShowHelp(std::string_view cfgFileName) {
-  ShowBanner();
-  SetColour(kLightCyan);
-  EmptyLine();
-  Line("The purpose of this program is to format inbound netmail messages in order to");
-  Line("utilize the /REPLY feature of QORM (Versions 4.0+).");
-  Line("No command line parameters specified will activate this program with");
-  Line("defaults as defined in QORM.CFG.  Use VERIZERA.EXE to edit configuration.");
-  EmptyLine();
-  Line("The following NON-case-sensitive parameters are OVERRIDES (any order)...");
-  EmptyLine();
-  OptionLine("/? or HELP", "Display this help screen");
-  OptionLine("/N=[drive:]\\path", "Path of alternate NETMAIL directory");
-  OptionLine("/W=[drive:]\\path", "Path of alternate WRITETO directory");
-  OptionMore("to send ONLY formatted netmails");
-  OptionLine("/C=[drive:][\\path\\]filename.ext", "Path of alternate configuration file");
-  OptionMore("Default: " + std::string(cfgFileName) + " (if not specified)");
-  OptionLine("/DEBUG", "Enable PAUSING to examine session run");
-  OptionLine("/V", "Version, Credits, Support Info., etc...");
-  EmptyLine();
-  Print(kCyan, "Example:  " + std::string(kProgName) +
-                   " /C=C:\\QORM\\QORM2.CFG /N=E:\\MAILER\\NETMAIL /DEBUG");
-  EndLine();
-  SetColour(kLightCyan);
-  EmptyLine();
+void ShowHelp(OutputPort& port, std::string_view cfgFileName) {
+  ShowBanner(port);
+  port.SetColour(kLightCyan);
+  port.EmptyLine();
+  Line(port, "The purpose of this program is to format inbound netmail messages in order to");
+  Line(port, "utilize the /REPLY feature of QORM (Versions 4.0+).");
+  Line(port, "No command line parameters specified will activate this program with");
+  Line(port, "defaults as defined in QORM.CFG.  Use VERIZERA.EXE to edit configuration.");
+  port.EmptyLine();
+  Line(port, "The following NON-case-sensitive parameters are OVERRIDES (any order)...");
+  port.EmptyLine();
+  OptionLine(port, "/? or HELP", "Display this help screen");
+  OptionLine(port, "/N=[drive:]\\path", "Path of alternate NETMAIL directory");
+  OptionLine(port, "/W=[drive:]\\path", "Path of alternate WRITETO directory");
+  OptionMore(port, "to send ONLY formatted netmails");
+  OptionLine(port, "/C=[drive:][\\path\\]filename.ext", "Path of alternate configuration file");
+  OptionMore(port, "Default: " + std::string(cfgFileName) + " (if not specified)");
+  OptionLine(port, "/DEBUG", "Enable PAUSING to examine session run");
+  OptionLine(port, "/V", "Version, Credits, Support Info., etc...");
+  port.EmptyLine();
+  port.Print(kCyan, "Example:  " + std::string(kProgName) +
+                        " /C=C:\\QORM\\QORM2.CFG /N=E:\\MAILER\\NETMAIL /DEBUG");
+  port.EndLine();
+  port.SetColour(kLightCyan);
+  port.EmptyLine();
 }
 
-void ShowVersion() {
-  ShowBanner();
-  EmptyLine();
-  Labelled("Version......... ", std::string(kVersionStr) + " (" + std::string(kReleaseYears) + ")");
-  Labelled("Author.......... ", "the " + std::string(kProgName) + " authors");
-  Labelled("Date Compiled... ", "");
-  SetColour(kLightBlue);
-  EmptyLine();
-  Print("Memory Free.........");
-  SetColour(kWhite);
-  PrintNumber(platform::FreeMemory());
-  Print("bytes");
-  EndLine();
-  Print(kLightBlue, "Stack Memory Free...");
-  SetColour(kWhite);
-  PrintNumber(platform::FreeStack());
-  Print("bytes");
-  EndLine();
+void ShowVersion(OutputPort& port) {
+  ShowBanner(port);
+  port.EmptyLine();
+  Labelled(port, "Version......... ",
+           std::string(kVersionStr) + " (" + std::string(kReleaseYears) + ")");
+  Labelled(port, "Author.......... ", "the " + std::string(kProgName) + " authors");
+  Labelled(port, "Date Compiled... ", "");
+  port.SetColour(kLightBlue);
+  port.EmptyLine();
+  port.Print("Memory Free.........");
+  port.SetColour(kWhite);
+  port.PrintNumber(platform::FreeMemory());
+  port.Print("bytes");
+  port.EndLine();
+  port.Print(kLightBlue, "Stack Memory Free...");
+  port.SetColour(kWhite);
+  port.PrintNumber(platform::FreeStack());
+  port.Print("bytes");
+  port.EndLine();
 
-  SetColour(kLightCyan);
-  EmptyLine();
-  Line("Credits:");
-  EmptyLine();
-  Line("Thanks to the author and the makers of the QORM mail gateway, for which");
-  Line("this program was written; to the users of our message board, who tried");
-  Line("every version first; and to the mail gateway operators who sent in their");
-  Line("problem messages, questions and ideas.");
-  EmptyLine();
-  Line("Questions?  Problems?  Please netmail your QORM.CFG with your LOG file");
-  Line("and send the problem *.MSG's so I can test then with " + std::string(kProgName) + "...");
-  EmptyLine();
+  port.SetColour(kLightCyan);
+  port.EmptyLine();
+  Line(port, "Credits:");
+  port.EmptyLine();
+  Line(port, "Thanks to the author and the makers of the QORM mail gateway, for which");
+  Line(port, "this program was written; to the users of our message board, who tried");
+  Line(port, "every version first; and to the mail gateway operators who sent in their");
+  Line(port, "problem messages, questions and ideas.");
+  port.EmptyLine();
+  Line(port, "Questions?  Problems?  Please netmail your QORM.CFG with your LOG file");
+  Line(port,
+       "and send the problem *.MSG's so I can test then with " + std::string(kProgName) + "...");
+  port.EmptyLine();
 }
 
 }  // namespace zephanor::console

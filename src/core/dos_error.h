@@ -1,7 +1,7 @@
 #pragma once
 // Failures of platform operations, reported the way the DOS program saw them:
-// as a numeric DOS error code that the installed error handler turns into
-// screen and log text.
+// as a numeric DOS error code that the run's error handler for the place of
+// the failure turns into screen and log text.
 
 #include <stdexcept>
 #include <string>

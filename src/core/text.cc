@@ -15,15 +15,7 @@ std::string UpperCase(std::string_view s) {
 std::string CaretNotation(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (const char c : text) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b == 0x7F) {
-      out += '^';
-      out += static_cast<char>(b ^ 0x40);
-    } else {
-      out += c;
-    }
-  }
+  for (const char c : text) AppendCaret(out, c);
   return out;
 }
 

@@ -26,6 +26,20 @@ inline bool BeginsWith(std::string_view text, std::string_view start) {
 // Bytes above 0x7F stay. What goes into the log or onto standard error
 // passes through it, so a message cannot forge a line or send a sequence.
 std::string CaretNotation(std::string_view text);
+// One byte of it: true for a control byte, which takes two characters.
+constexpr bool IsCaretByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b < 0x20 || b == 0x7F;
+}
+// Appends the caret notation of one byte.
+inline void AppendCaret(std::string& out, char c) {
+  if (IsCaretByte(c)) {
+    out += '^';
+    out += static_cast<char>(static_cast<unsigned char>(c) ^ 0x40);
+  } else {
+    out += c;
+  }
+}
 
 // Skips leading blanks, TABs and line feeds, takes the number written at the
 // start (0 when there is none), rounds it down and makes it non-negative.

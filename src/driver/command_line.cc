@@ -2,7 +2,6 @@
 // help and version switches, the session header in the log, the checks that
 // refuse a malformed tail, and the main directory from the environment.
 
-#include "console/print.h"
 #include "console/screens.h"
 #include "core/program.h"
 #include "core/routines.h"
@@ -18,8 +17,8 @@ using core::Contains;
 namespace {
 
 // The help and version screens end the run at once, with exit code 0.
-bool EndScreen(const Session& session) {
-  console::SetColours(session.SavedFg, session.SavedBg);
+bool EndScreen(screen::OutputPort& port) {
+  port.RestoreColours();
   return true;
 }
 
@@ -37,65 +36,64 @@ bool Run::CheckHelpAndVersion(const std::string& commandTail) {
   session.CmdLine += "*";
   if (help || Contains(session.CmdShown, "/?") || Contains(session.CmdShown, "/HELP")) {
     errors.SetRoutine(core::Routine::Help);
-    console::ShowHelp(settings.CfgFileName);
-    return EndScreen(session);
+    console::ShowHelp(port, settings.CfgFileName);
+    return EndScreen(port);
   }
   if (Contains(session.CmdShown, "/V")) {
     errors.SetRoutine(core::Routine::Version);
-    console::ShowVersion();
-    return EndScreen(session);
+    console::ShowVersion(port);
+    return EndScreen(port);
   }
   return false;
 }
 
 void Run::StartSessionLog() {
   log.Start();
-  log.QueueReportLine(std::string(10, ' ') + std::string(66, '='));
-  log.QueueReportLine(std::string("(").append(clock.DateText()) + ")  --- " +
-                      std::string(core::kProgName) + ".EXE  VERSION " +
-                      std::string(core::kVersionStr) + "  SESSION INVOKED ---");
+  Log(std::string(10, ' ') + std::string(66, '='));
+  Log(std::string("(").append(clock.DateText()) + ")  --- " + std::string(core::kProgName) +
+      ".EXE  VERSION " + std::string(core::kVersionStr) + "  SESSION INVOKED ---");
   // The DOS tail as the program reads it, then the long options as given.
   const std::string between = session.CmdShown.empty() || session.LongShown.empty() ? "" : " ";
-  log.QueueReportLine("Command Line: \"" + session.CmdShown + between + session.LongShown + "\"");
+  Log("Command Line: \"" + session.CmdShown + between + session.LongShown + "\"");
   errors.SetRoutine(core::Routine::Banner);
-  console::ShowBanner();
+  console::ShowBanner(port);
   if (settings.DryRun) {
-    console::EmptyLine();
+    port.EmptyLine();
     DryRunMark(kDryRunStart);
   }
 }
 
 void Run::CheckCommandLine() {
-  console::SetColour(console::kWhite);
+  port.SetColour(screen::kWhite);
   errors.SetErrNum(0);
   for (const char* hyphen : {"-N=", "-C="}) {
     if (Contains(session.CmdLine, hyphen)) {
       const std::string sw(hyphen);
       session.CmdShown = sw + " instead of /" + sw.substr(1) + " ...  No hyphens, please...";
       session.CmdLine.clear();
-      log.QueueReportLine("Entered " + session.CmdShown);
+      Log("Entered " + session.CmdShown);
     }
   }
   const bool invalid = !session.CmdShown.empty() && !Contains(session.CmdLine, "=") &&
                        !Contains(session.CmdLine, "/");
   if (!invalid) return;
   session.RunAborted = true;
-  console::EndLine();
-  console::Print(console::kWhite, "You typed: ");
+  port.EndLine();
+  port.Print(screen::kWhite, "You typed: ");
   // Nothing of a refused run reaches the log file.
   log.SwitchOff();
-  console::Print(console::kLightCyan, "\"" + session.CmdShown + "\"");
-  console::EndLine();
-  console::EmptyLine();
-  console::Bullet(console::kBlinkingLightRed);
-  console::Print(console::kLightGrey, " Invalid parameter!  Try '/?' to list valid parameters...");
-  console::EndLine();
-  console::EmptyLine();
+  port.Print(screen::kLightCyan, "\"" + session.CmdShown + "\"");
+  port.EndLine();
+  port.EmptyLine();
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightGrey, " Invalid parameter!  Try '/?' to list valid parameters...");
+  port.EndLine();
+  port.EmptyLine();
   throw core::HaltRequest{"invalid parameter \"" + session.CmdShown + "\"; try 'zephanor --help'"};
 }
 
 void Run::FindMainDirectory() {
-  console::SetColour(console::kLightGrey);
+  port.SetColour(screen::kLightGrey);
   settings.CfgPath = settings.CfgFileName;
   const std::string written = platform::EnvironmentValue(std::string(core::kProgName));
   session.SysopText += written + "\n";
@@ -103,13 +101,13 @@ void Run::FindMainDirectory() {
   if (!dir.empty() && dir.back() == '\\') dir.pop_back();
   session.MainDir = dir;
   if (dir.empty()) return;
-  console::EndLine();
-  console::Bullet(console::kLightBlue);
+  port.EndLine();
+  port.Bullet(screen::kLightBlue);
   const std::string text = std::string(core::kProgName) + " Main Directory: {" + dir + "}";
-  console::Print(console::kLightGrey, " " + text + "...");
-  console::EndLine();
-  log.QueueReportLine(text);
-  log.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
+  port.Print(screen::kLightGrey, " " + text + "...");
+  port.EndLine();
+  Log(text, console::LogKind::Session, dir);
+  logFile.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
 }
 
 }  // namespace zephanor::driver

@@ -26,9 +26,9 @@ namespace {
 // may run between the judgement of a message and its showing.
 class KeepErrorState {
  public:
-  explicit KeepErrorState(core::ErrorModel& errors)
+  explicit KeepErrorState(ErrorModel& errors)
       : errors_(errors),
-        routine_(static_cast<core::Routine>(errors.State().RoutineNumber)),
+        routine_(static_cast<core::Routine>(errors.RoutineNumber())),
         handler_(errors.State().Installed) {}
   ~KeepErrorState() {
     errors_.SetRoutine(routine_);
@@ -36,7 +36,7 @@ class KeepErrorState {
   }
 
  private:
-  core::ErrorModel& errors_;
+  ErrorModel& errors_;
   core::Routine routine_;
   core::Handler handler_;
 };
@@ -46,8 +46,8 @@ class KeepErrorState {
 // The formatted form goes into the batch, written completely to a hidden
 // temporary file; the batch's commit puts it in place (or under its WriteTo
 // number, the incoming file then deleted) once it is durable.
-std::optional<message::Failure> Run::StageMessage() {
-  std::optional<message::Failure> failure;
+std::optional<core::Failure> Run::StageMessage() {
+  std::optional<core::Failure> failure;
   if (msg.Formatted() && !settings.DryRun) {  // a dry run shows it as saved, writes nothing
     const std::string& name = session.CurrentMsgFile();
     try {
@@ -63,26 +63,21 @@ std::optional<message::Failure> Run::StageMessage() {
       // other failure to write or place it is the disk's or the directory's
       // (full, read-only, failing) and would meet every later message too:
       // the run halts with that error.
-      failure = message::Failure{
-          e, e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic};
+      failure = core::Failure{
+          e,
+          {msg.place.routine,
+           e.code() == core::dos::kFileNotFound ? msg.place.handler : core::Handler::Generic}};
     } catch (const std::bad_alloc&) {
-      failure = message::Failure{core::DosError(core::dos::kOutOfMemory), msg.place.handler};
+      failure = core::Failure{core::DosError(core::dos::kOutOfMemory), msg.place};
     }
   }
   // Not formatted after all: skipped, or the run halts.
   if (failure) msg.outcome = message::Outcome::kNothingMatched;
   if (msg.Formatted()) ++session.FormattedCount;
-  const bool trapped = failure || msg.failure;
-  CommitBeforeLog(message::LogLines(settings, msg, session.CurrentMsgFile()),
-                  trapped ? kHandlerLogLines : 0);
   return failure;
 }
 
-void Run::CommitBeforeLog(const std::vector<std::string>& lines, int more, bool trap) {
-  if (log.MayWriteWithin(lines, more)) CommitMessages(trap);
-}
-
-bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines) {
+bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLine>& lines) {
   bool again = false;
   // The outcomes come in the order the messages were staged: each search
   // starts after the last one found, and the messages settled leave the
@@ -104,15 +99,17 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::
         // Another program wrote to the message after it was read: its
         // formatted form is dropped and the message waits for the next run.
         --session.FormattedCount;
-        lines.push_back("{" + it->fileName + "} changed while it was worked on, left for next run");
+        lines.push_back(
+            {console::LogKind::Message,
+             "{" + it->fileName + "} changed while it was worked on, left for next run"});
         settled[next - 1] = 1;
         break;
       case store::Placement::NumberTaken: {
         // Something took the number since the study: the next free one.
         NextMsgNumber = message::NextFreeNumber(*dirs.WriteTo(), NextMsgNumber);
         const std::string name = core::Bare(NextMsgNumber) + ".MSG";
-        lines.push_back("{" + it->fileName + "} (" + it->outName + ") taken, placed as (" + name +
-                        ")");
+        lines.push_back({console::LogKind::Message, "{" + it->fileName + "} (" + it->outName +
+                                                        ") taken, placed as (" + name + ")"});
         it->outName = name;
         batch.Rename(outcome.id, name);
         again = true;
@@ -121,9 +118,11 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::
       case store::Placement::Failed:
         --session.FormattedCount;
         errors.CountError();
-        lines.push_back("Error placing netmail message {" + it->fileName + "}!");
+        lines.push_back({console::LogKind::SessionError,
+                         "Error placing netmail message {" + it->fileName + "}!"});
         lines.push_back(
-            core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage)));
+            {console::LogKind::SessionError,
+             core::ErrorInRoutine(outcome.code, core::RoutineNumber(core::Routine::WriteMessage))});
         settled[next - 1] = 1;
         break;
     }
@@ -138,35 +137,39 @@ bool Run::Account(const std::vector<store::Outcome>& outcomes, std::vector<std::
   return again;
 }
 
-void Run::JournalLines(const store::JournalReport& report, std::vector<std::string>& lines) {
+void Run::JournalLines(const store::JournalReport& report, std::vector<LogLine>& lines) {
+  using console::LogKind;
   for (const auto& f : report.finished) {
-    lines.push_back("Journal: {" + f.incoming + "} finished, its copy is (" + f.copy + ")");
+    lines.push_back(
+        {LogKind::Message, "Journal: {" + f.incoming + "} finished, its copy is (" + f.copy + ")"});
   }
   const std::string journal = OnDisk(settings.NetmailPath + std::string(store::kJournalName));
   for (const auto& r : report.refused) {
     const std::string why(store::DistrustText(r.why));
     const std::string where = r.where.empty() ? "" : ": " + r.where;
     if (r.incoming.empty()) {
-      lines.push_back("Journal: a line NOT trusted: " + why);
+      lines.push_back({LogKind::SessionError, "Journal: a line NOT trusted: " + why});
       Warn(journal + ": journal line not trusted (" + why + ")");
     } else {
-      lines.push_back("Journal: {" + r.incoming + "} NOT trusted: " + why);
+      lines.push_back({LogKind::SessionError, "Journal: {" + r.incoming + "} NOT trusted: " + why});
       Warn(OnDisk(settings.NetmailPath + r.incoming) + ": journal line not trusted (" + why +
            where + "); left as it is");
     }
   }
   if (report.moreRefused > 0) {
     const std::string more = core::Bare(static_cast<long long>(report.moreRefused));
-    lines.push_back("Journal: " + more + " more lines NOT trusted");
+    lines.push_back({LogKind::SessionError, "Journal: " + more + " more lines NOT trusted"});
     Warn(journal + ": " + more + " more journal lines not trusted; left as they are");
   }
   if (report.journal) {
     const std::string why(store::DistrustText(*report.journal));
-    lines.push_back("Journal NOT trusted: " + why + ", nothing in it done");
+    lines.push_back(
+        {LogKind::SessionError, "Journal NOT trusted: " + why + ", nothing in it done"});
     Warn(journal + ": journal not trusted (" + why + "); nothing in it done");
   }
   if (!report.notRemoved.empty()) {
-    lines.push_back("Journal NOT removed (" + report.notRemoved + "): remove it manually!");
+    lines.push_back({LogKind::SessionError,
+                     "Journal NOT removed (" + report.notRemoved + "): remove it manually!"});
     Warn(journal + ": the journal cannot be removed (" + report.notRemoved +
          "); remove it: " + platform::RemoveCommand(journal));
   }
@@ -184,10 +187,10 @@ void Run::CommitMessages(bool trap) {
   errors.Install(core::Handler::Generic);
   // What the commit did is logged once nothing of it is left staged: a line
   // that fills the log queue writes it.
-  std::vector<std::string> lines;
+  std::vector<LogLine> lines;
   const auto logLines = [&] {
     for (const store::JournalReport& r : batch.TakeJournalReports()) JournalLines(r, lines);
-    for (const std::string& line : lines) log.QueueReportLine(line);
+    for (const LogLine& line : lines) Log(line.text, line.kind);
   };
   for (;;) {
     try {
@@ -207,14 +210,13 @@ void Run::CommitMessages(bool trap) {
       for (const Staged& s : staged_) {
         batch.Drop(s.id);
         --session.FormattedCount;
-        lines.push_back("{" + s.fileName + "} left as it was, for the next run");
+        lines.push_back(
+            {console::LogKind::Message, "{" + s.fileName + "} left as it was, for the next run"});
       }
       staged_.clear();
       logLines();
-      // The log lines above named the report routine; the failure is the
-      // write routine's.
-      errors.SetRoutine(core::Routine::WriteMessage);
-      if (trap) errors.Trap(e);
+      // The failure is the write routine's.
+      if (trap) Handle(core::Failure{e, {core::Routine::WriteMessage, core::Handler::Generic}});
       return;
     }
   }

@@ -1,11 +1,10 @@
-// The error handlers: what the run shows, logs and decides when a platform
-// operation fails under each handler.
+// The error handlers: what the run shows, logs and decides when a failure
+// comes to it from the place where each handler is in force.
 
 #include <optional>
 #include <string>
 
 #include "config/config_file.h"
-#include "console/print.h"
 #include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
@@ -22,12 +21,7 @@ namespace zephanor::driver {
 
 namespace {
 
-using console::Bullet;
-using console::EmptyLine;
-using console::EndLine;
-using console::Print;
-
-std::string ErrNumText(const core::ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
+std::string ErrNumText(const ErrorState& e) { return std::string(core::ErrText(e.ErrNum)); }
 
 }  // namespace
 
@@ -71,7 +65,7 @@ std::string Run::FailureText() const {
     text += (text.empty() ? "" : ": ") + errors.FailedCause();
   }
   if (text.empty()) {
-    const core::ErrorState& e = errors.State();
+    const ErrorState& e = errors.State();
     text = core::ErrorLine(e.ErrNum) + " in routine #" + core::Bare(e.ErrRoutine);
   }
   return text;
@@ -79,28 +73,36 @@ std::string Run::FailureText() const {
 
 void Run::ReportError() {
   errors.CountError();
-  const core::ErrorState& e = errors.State();
+  const ErrorState& e = errors.State();
   if (log.LoggingOn()) {
-    log.QueueReportLine(core::ErrorInRoutine(e.ErrNum, e.ErrRoutine));
+    Log(core::ErrorInRoutine(e.ErrNum, e.ErrRoutine), console::LogKind::SessionError);
   }
 }
 
-void Run::Handle(core::Handler handler) {
-  const core::ErrorState& e = errors.State();
-  switch (handler) {
+void Run::ShowAndLog(int bulletColour, const std::string& text, const std::string& namedPath) {
+  port.Bullet(bulletColour);
+  port.Print(screen::kLightCyan, " " + text);
+  port.EndLine();
+  Log(text, console::LogKind::SessionError, namedPath);
+}
+
+void Run::Handle(const core::Failure& failure) {
+  errors.Record(failure);
+  const ErrorState& e = errors.State();
+  switch (failure.place.handler) {
     case core::Handler::Off:
-      throw core::UntrappedError{e.ErrNum};
+      throw core::UntrappedError{failure.error.code()};
     case core::Handler::Generic:
-      log.QueueReportLine("Generic ERROR Reported!");
+      Log("Generic ERROR Reported!", console::LogKind::SessionError);
       ReportError();
       Diagnose(FailureText());
       throw core::HaltRequest{};
     case core::Handler::ConfigFirst:
       // The file asked for with /C= is the one the sysop hears of.
       if (settings.CfgSwitchGiven) cfgAskedFailure_ = FailureText();
-      Print(console::kLightRed, "File Not Found!");
-      EndLine();
-      console::SetColour(console::kLightCyan);
+      port.Print(screen::kLightRed, "File Not Found!");
+      port.EndLine();
+      port.SetColour(screen::kLightCyan);
       // A long option names exactly that file: no other is read in its
       // place, as another gateway's settings would then be put to work.
       if (!settings.CfgOption.empty()) {
@@ -110,16 +112,16 @@ void Run::Handle(core::Handler handler) {
       }
       return;
     case core::Handler::ConfigSecond:
-      Print(console::kLightRed, "File Not Found!");
-      EndLine();
-      EmptyLine();
-      Bullet(console::kLightRed);
-      Print(console::kLightCyan, " Attempted CONFIG search in current and default paths...");
-      EndLine();
-      Bullet(console::kLightRed);
-      Print(console::kLightCyan,
-            " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
-      EndLine();
+      port.Print(screen::kLightRed, "File Not Found!");
+      port.EndLine();
+      port.EmptyLine();
+      port.Bullet(screen::kLightRed);
+      port.Print(screen::kLightCyan, " Attempted CONFIG search in current and default paths...");
+      port.EndLine();
+      port.Bullet(screen::kLightRed);
+      port.Print(screen::kLightCyan,
+                 " Consult QORM.DOC or run VERIZERA.EXE to create " + settings.CfgFileName + "!");
+      port.EndLine();
       session.RunAborted = true;
       Diagnose(cfgAskedFailure_.empty() ? FailureText() : cfgAskedFailure_);
       throw core::HaltRequest{};
@@ -127,10 +129,11 @@ void Run::Handle(core::Handler handler) {
       ConfigReadingFailed();
     case core::Handler::NetmailDir: {
       const std::string& path = settings.NetmailPath;
-      Bullet(console::kBlinkingLightRed);
-      Print(console::kLightCyan, " Netmail path {" + path + "} doesn't seem to exist...");
-      EndLine();
-      log.QueueReportLine("Netmail path {" + path + "} does not seem to exist!");
+      port.Bullet(screen::kBlinkingLightRed);
+      port.Print(screen::kLightCyan, " Netmail path {" + path + "} doesn't seem to exist...");
+      port.EndLine();
+      Log("Netmail path {" + path + "} does not seem to exist!", console::LogKind::SessionError,
+          path);
       ReportError();
       session.RunAborted = true;
       // The screen keeps the program's words; the sysop's line names the
@@ -142,23 +145,24 @@ void Run::Handle(core::Handler handler) {
     case core::Handler::WriteToDir:
       WriteToCreatePrompt();
     case core::Handler::DirScan:
-      log.QueueReportLine("Searched directory listing for *.MSG files...");
+      Log("Searched directory listing for *.MSG files...", console::LogKind::SessionError);
       return;
     case core::Handler::MessageRead:
-      Print(console::kLightRed, " (ERROR!)");
-      EndLine();
-      Bullet(console::kLightRed);
-      Print(console::kLightCyan,
-            " {" + ErrNumText(e) + "} at routine #" + core::Bare(e.ErrRoutine) + "...");
-      log.QueueReportLine("Error reading netmail message {" + session.CurrentMsgFile() + "}!");
+      port.Print(screen::kLightRed, " (ERROR!)");
+      port.EndLine();
+      port.Bullet(screen::kLightRed);
+      port.Print(screen::kLightCyan,
+                 " {" + ErrNumText(e) + "} at routine #" + core::Bare(e.ErrRoutine) + "...");
+      Log("Error reading netmail message {" + session.CurrentMsgFile() + "}!",
+          console::LogKind::SessionError);
       ReportError();
       // Error 7 names memory, but a message over the read bound is refused
       // for its size whatever memory is free: say so.
       if (e.ErrNum == core::dos::kOutOfMemory &&
           errors.FailedCause() == platform::TooLargeCause(platform::kReadLimit)) {
-        log.QueueReportLine("Message {" + session.CurrentMsgFile() + "} larger than " +
-                            std::to_string(platform::kReadLimit >> 20) +
-                            " MiB, the limit: left as it is!");
+        Log("Message {" + session.CurrentMsgFile() + "} larger than " +
+                std::to_string(platform::kReadLimit >> 20) + " MiB, the limit: left as it is!",
+            console::LogKind::SessionError);
         Warn(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) + ": " + errors.FailedCause() +
              "; skipped and left as it is");
       } else if (errors.FailedDetail().empty()) {
@@ -171,20 +175,22 @@ void Run::Handle(core::Handler handler) {
       }
       return;
     case core::Handler::KludgeCalc:
-      EndLine();
-      Bullet(console::kBlinkingLightRed);
-      Print(console::kLightCyan, " {" + ErrNumText(e) + "} ERROR in kludge calculation routine...");
-      log.QueueReportLine("Error calculating kludge in {" + session.CurrentMsgFile() + "}!");
+      port.EndLine();
+      port.Bullet(screen::kBlinkingLightRed);
+      port.Print(screen::kLightCyan,
+                 " {" + ErrNumText(e) + "} ERROR in kludge calculation routine...");
+      Log("Error calculating kludge in {" + session.CurrentMsgFile() + "}!",
+          console::LogKind::SessionError);
       ReportError();
       Diagnose(OnDisk(settings.NetmailPath + session.CurrentMsgFile()) +
                ": the reply address could not be taken: " + ErrNumText(e));
       throw core::HaltRequest{};
     case core::Handler::LogFile:
-      Print(console::kLightRed, "{" + log.FileName() + "} PATH invalid!");
-      EndLine();
-      EmptyLine();
+      port.Print(screen::kLightRed, "{" + logFile.FileName() + "} PATH invalid!");
+      port.EndLine();
+      port.EmptyLine();
       session.RunAborted = true;
-      Diagnose(OnDisk(log.FileName()) + ": the log cannot be written: " +
+      Diagnose(OnDisk(logFile.FileName()) + ": the log cannot be written: " +
                (errors.FailedCause().empty() ? FailureText() : errors.FailedCause()));
       throw core::HaltRequest{};
   }
@@ -195,23 +201,24 @@ void Run::Handle(core::Handler handler) {
 // not acceptable.
 void Run::ConfigReadingFailed() {
   const config::Refusal refusal = config::RefusalOf(settings);
-  EndLine();
+  port.EndLine();
   if (refusal.hasLines) {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightCyan,
-          " Missing " + std::string(core::kProgName) + " keywords in configuration file!");
-    EndLine();
-    Bullet(console::kLightRed);
-    Print(console::kLightCyan, " Is this an QORM.EXE config file?  Consult Qorm Documentation!");
-    EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightCyan,
+               " Missing " + std::string(core::kProgName) + " keywords in configuration file!");
+    port.EndLine();
+    port.Bullet(screen::kLightRed);
+    port.Print(screen::kLightCyan,
+               " Is this an QORM.EXE config file?  Consult Qorm Documentation!");
+    port.EndLine();
   } else {
-    Bullet(console::kBlinkingLightRed);
-    Print(console::kLightCyan,
-          " No data lines present in configuration file!  Consult Qorm Documentation!");
-    EndLine();
+    port.Bullet(screen::kBlinkingLightRed);
+    port.Print(screen::kLightCyan,
+               " No data lines present in configuration file!  Consult Qorm Documentation!");
+    port.EndLine();
   }
   // The screen keeps the program's words.
-  log.QueueReportLine(refusal.logLine);
+  Log(refusal.logLine, console::LogKind::SessionError);
   ReportError();
   session.RunAborted = true;
   Diagnose(OnDisk(settings.CfgPath) + ": " + refusal.cause);
@@ -219,10 +226,10 @@ void Run::ConfigReadingFailed() {
 }
 
 void Run::VerifyWriteToAndEnd() {
-  Bullet(console::kBlinkingLightRed);
-  Print(console::kLightCyan,
-        " Halting session.  Please verify the WriteTo Path before re-running...");
-  EndLine();
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightCyan,
+             " Halting session.  Please verify the WriteTo Path before re-running...");
+  port.EndLine();
   throw core::EndRequest{};
 }
 
@@ -236,18 +243,18 @@ void Run::WriteToCreatePrompt() {
   if (code != core::dos::kFileNotFound && code != core::dos::kPathNotFound) {
     // It is there: creating it would not help, and a run that can format
     // nothing has failed, like one whose netmail directory refuses writes.
-    console::ShowAndLog(log, console::kBlinkingLightRed,
-                        "Oops!  WriteTo path {" + display + "} cannot be written!");
+    ShowAndLog(screen::kBlinkingLightRed,
+               "Oops!  WriteTo path {" + display + "} cannot be written!", display);
     Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written: " + cause);
     session.RunAborted = true;
     throw core::HaltRequest{};
   }
-  console::ShowAndLog(log, console::kBlinkingLightRed,
-                      "Oops!  WriteTo path {" + display + "} cannot be found!");
-  EmptyLine();
-  Bullet(console::kBlinkingLightRed);
-  Print(console::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");
-  console::ShowCursor(true);
+  ShowAndLog(screen::kBlinkingLightRed, "Oops!  WriteTo path {" + display + "} cannot be found!",
+             display);
+  port.EmptyLine();
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");
+  port.ShowCursor(true);
   session.RunAborted = true;
   for (;;) {
     platform::Beep();
@@ -257,33 +264,32 @@ void Run::WriteToCreatePrompt() {
     int key = answer.value_or('N');
     if (key >= 'a' && key <= 'z') key -= 'a' - 'A';
     if (key == 'Y') {
-      Print("Yes!");
-      EndLine();
+      port.Print("Yes!");
+      port.EndLine();
       break;
     }
     if (key == 'N' || key == 27 || key == 13) {
-      Print("No!");
-      EndLine();
-      log.QueueReportLine("User chose not to create path!");
+      port.Print("No!");
+      port.EndLine();
+      Log("User chose not to create path!", console::LogKind::SessionError);
       Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written (" + cause +
                ") and was not created");
       VerifyWriteToAndEnd();
     }
   }
-  errors.SetRoutine(core::Routine::CreateWriteToPath);
-  errors.Install(core::Handler::Generic);
+  errors.MoveTo({core::Routine::CreateWriteToPath, core::Handler::Generic});
   if (!settings.DryRun) {
-    errors.Guard([&] {
+    Attempt([&] {
       const platform::FileInDirectory made = platform::OpenFileDirectory(display);
       made.directory->MakeDirectory(made.name);
     });
   }
-  log.QueueReportLine("Directory path created by user via " + std::string(core::kProgName));
-  console::ShowCursor(false);
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Directory path has been successfully created...");
-  EndLine();
-  EmptyLine();
+  Log("Directory path created by user via " + std::string(core::kProgName));
+  port.ShowCursor(false);
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Directory path has been successfully created...");
+  port.EndLine();
+  port.EmptyLine();
   Diagnose(OnDisk(display) + ": the WriteTo directory was created; run again to work the netmail");
   throw core::EndRequest{};
 }

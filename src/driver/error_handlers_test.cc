@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "console/session_window.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "platform/clock.h"
+#include "recording_port.h"
+#include "screen/drawn_screen.h"
 #include "screen/screen.h"
 #include "test_host.h"
 #include "test_support.h"
@@ -35,44 +36,41 @@ class FixedClock final : public platform::Clock {
 const FixedClock kClock;
 const std::string kAt = "14:02:31  ";  // the time prefix of a log entry
 
-// The rows from the top down to the cursor's, trimmed, joined by "\n": what
-// was printed from the top-left corner, with its line ends.
-std::string Shown() {
-  std::string text;
-  const int last = screen::TheScreen().CursorScreenRow();
-  for (int row = 1; row <= last; ++row) {
-    text += testing::TrimmedRow(row);
-    if (row < last) text += "\n";
-  }
-  return text;
-}
-
-// The log entries queued after the first one.
+// The texts of the log entries queued after the first one (all of them
+// once logging is off).
 std::vector<std::string> LoggedAfterFirst(Run& run) {
-  return {RunRecords(run).log.Entries().begin() + 1, RunRecords(run).log.Entries().end()};
+  const console::LogQueue& log = RunRecords(run).log;
+  std::vector<std::string> texts;
+  for (std::size_t i = log.LoggingOn() ? 1 : 0; i < log.Entries().size(); ++i) {
+    texts.push_back(log.Entries()[i].text);
+  }
+  return texts;
 }
 
 // A run part-way through a session: logging on with its first line queued,
 // a message being worked on, a clean screen.
-struct RunUnderTest {
-  RunUnderTest() {
-    testing::ResetScreen();
+template <typename Port>
+struct RunOn {
+  RunOn() {
     RunRecords(run).log.Start();
-    RunRecords(run).log.SetFileName("NOSUCH\\ZEPHANOR.LOG");
+    RunRecords(run).logFile.SetFileName("NOSUCH\\ZEPHANOR.LOG");
     RunRecords(run).log.QueueReportLine("first");
     RunRecords(run).settings.NetmailPath = "C:\\NETMAIL\\";
     RunRecords(run).session.MsgFiles = {"5.msg"};
     RunRecords(run).session.MsgIndex = 1;
   }
-  Run run{kClock};
+  Port port;
+  Run run{port, kClock};
 };
+using RunUnderTest = RunOn<testing::RecordingPort>;
 
 enum class Outcome { Returns, Halt, End };
 
-// Runs the trap and tells how it ended.
-Outcome Trapped(Run& run, int code) {
+// Hands the run a failure of the code at the place and tells how its
+// handling ended.
+Outcome Handled(Run& run, int code, core::ErrorPlace place) {
   try {
-    RunRecords(run).errors.Trap(code);
+    run.Handle(core::Failure{core::DosError(code), place});
   } catch (const core::HaltRequest&) {
     return Outcome::Halt;
   } catch (const core::EndRequest&) {
@@ -226,30 +224,23 @@ TEST(ErrorHandlersTest, ShowLogAndDecide) {
     RunUnderTest t;
     driver::Run& run = t.run;
     c.setUp(run);
-    RunRecords(run).errors.SetRoutine(core::Routine::ConfigRead);
-    RunRecords(run).errors.Install(c.handler);
-    EXPECT_EQ(Trapped(run, c.code), c.outcome);
-    EXPECT_EQ(Shown(), c.shown);
-    std::vector<std::string> logged;
-    for (const std::string& line : c.logged) logged.push_back(kAt + line);
-    EXPECT_EQ(
-        RunRecords(run).log.LoggingOn() ? LoggedAfterFirst(run) : RunRecords(run).log.Entries(),
-        logged);
+    EXPECT_EQ(Handled(run, c.code, {core::Routine::ConfigRead, c.handler}), c.outcome);
+    EXPECT_EQ(t.port.Text(), c.shown);
+    EXPECT_EQ(LoggedAfterFirst(run), c.logged);
     EXPECT_EQ(RunRecords(run).session.RunAborted, c.aborted);
     EXPECT_EQ(RunRecords(run).errors.State().ErrorCount, c.errorCount);
   }
 
   // With trapping off the failure leaves the run at once, naming its code.
   RunUnderTest t;
-  RunRecords(t.run).errors.SetErrNum(76);
   int untrapped = 0;
   try {
-    t.run.Handle(Handler::Off);
+    t.run.Handle(core::Failure{core::DosError(76), {core::Routine::WriteLogQueue, Handler::Off}});
   } catch (const core::UntrappedError& e) {
     untrapped = e.code;
   }
   EXPECT_EQ(untrapped, 76);
-  EXPECT_EQ(Shown(), "");
+  EXPECT_EQ(t.port.Text(), "");
 }
 
 using KeysFromPipe = testing::PipedInput;
@@ -297,22 +288,21 @@ TEST(ErrorHandlersTest, WriteToDirectoryPrompt) {
     RunUnderTest t;
     driver::Run& run = t.run;
     RunRecords(run).settings.WriteToDisplay = "OUT";
-    RunRecords(run).errors.SetRoutine(core::Routine::WriteToPath);
-    RunRecords(run).errors.Install(Handler::WriteToDir);
     KeysFromPipe input(c.keys);
-    EXPECT_EQ(Trapped(run, core::dos::kPathNotFound), c.outcome);
-    EXPECT_EQ(Shown(), prompt + c.shown);
-    std::vector<std::string> logged = {
-        kAt + "ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
-        kAt + "Oops!  WriteTo path {OUT} cannot be found!"};
-    for (const std::string& line : c.logged) logged.push_back(kAt + line);
+    EXPECT_EQ(
+        Handled(run, core::dos::kPathNotFound, {core::Routine::WriteToPath, Handler::WriteToDir}),
+        c.outcome);
+    EXPECT_EQ(t.port.Text(), prompt + c.shown);
+    std::vector<std::string> logged = {"ERROR #76 {Path Invalid / Can't Access} IN ROUTINE #14",
+                                       "Oops!  WriteTo path {OUT} cannot be found!"};
+    logged.insert(logged.end(), c.logged.begin(), c.logged.end());
     EXPECT_EQ(LoggedAfterFirst(run), logged);
     EXPECT_TRUE(RunRecords(run).session.RunAborted);
     EXPECT_EQ(RunRecords(run).errors.State().ErrorCount, c.errorCount);
     EXPECT_EQ(std::filesystem::is_directory(dir.File("out")), c.made == kDirectory);
     EXPECT_EQ(std::filesystem::is_empty(dir.path()), c.made == kNothing);
     // The cursor shown for the question is hidden again once the path is made.
-    EXPECT_EQ(screen::TheScreen().CursorVisible(), c.made != kDirectory);
+    EXPECT_EQ(t.port.cursorVisible, c.made != kDirectory);
   }
 }
 
@@ -348,31 +338,31 @@ TEST(RunExecuteTest, TheWayOutDropsTheCodeAndRemovesTheSemaphore) {
   testing::EnvGuard noMainDirectory("ZEPHANOR", "");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::ResetScreen();
     testing::ScratchDir dir;
     dir.Write("QORM.CFG",
               "OUTBOUND NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\nLOGLEVEL 1\r\n"
               "LOGFILEPATH .\r\n");
     if (c.netmailDir) std::filesystem::create_directory(dir.File("netmail"));
-    driver::Run run{kClock};
+    screen::DrawnScreen port;
+    driver::Run run{port, kClock};
     EXPECT_EQ(run.Execute(""), c.exitCode);
     EXPECT_EQ(RunRecords(run).semaphore.SemFile, "ZEPHANOR.SEM");
     EXPECT_FALSE(RunRecords(run).semaphore.SemaphoreOwned);
     EXPECT_FALSE(dir.Exists("zephanor.sem"));
     std::vector<std::string> lastRows;
-    const int end = screen::TheScreen().CursorScreenRow() - 1;
+    const int end = port.Model().CursorScreenRow() - 1;
     for (int row = end - static_cast<int>(c.lastRows.size()); row < end; ++row) {
-      lastRows.push_back(testing::TrimmedRow(row));
+      lastRows.push_back(testing::TrimmedRow(port.Model(), row));
     }
     EXPECT_EQ(lastRows, c.lastRows);
-    EXPECT_EQ(testing::TrimmedRow(end), "");
+    EXPECT_EQ(testing::TrimmedRow(port.Model(), end), "");
     EXPECT_EQ(LastLine(dir.Read("zephanor.log")), kAt + c.lastLogged);
   }
 }
 
-bool ScreenShows(const std::string& text) {
+bool ScreenShows(const screen::DrawnScreen& port, const std::string& text) {
   for (int row = 1; row <= screen::kRows; ++row) {
-    if (testing::ScreenRow(row).find(text) != std::string::npos) return true;
+    if (testing::ScreenRow(port.Model(), row).find(text) != std::string::npos) return true;
   }
   return false;
 }
@@ -382,15 +372,15 @@ bool ScreenShows(const std::string& text) {
 // stay in view.
 TEST(RunEndTest, AHaltAfterTheNormalEndKeepsItsLines) {
   testing::ScratchDir dir;
-  RunUnderTest t;
+  RunOn<screen::DrawnScreen> t;
   driver::Run& run = t.run;
-  RunRecords(run).session.ActivityRow = 8;
-  RunRecords(run).session.SavedScreen = console::OpenSessionWindow(" TITLE ");
+  t.port.Model().Locate(8, 1);
+  t.port.OpenSessionWindow(" TITLE ");
   EXPECT_THROW(run.EndRun(), core::HaltRequest);
   EXPECT_EQ(run.Halt(), 2);
-  EXPECT_TRUE(ScreenShows("Completed!"));
-  EXPECT_TRUE(ScreenShows("{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
-  EXPECT_TRUE(ScreenShows("\xFE Program Halted!"));
+  EXPECT_TRUE(ScreenShows(t.port, "Completed!"));
+  EXPECT_TRUE(ScreenShows(t.port, "{NOSUCH\\ZEPHANOR.LOG} PATH invalid!"));
+  EXPECT_TRUE(ScreenShows(t.port, "\xFE Program Halted!"));
 }
 
 }  // namespace

@@ -10,14 +10,12 @@
 #include <optional>
 #include <vector>
 
-#include "core/error_model.h"
 #include "core/run_requests.h"
 #include "driver/run.h"
 #include "message/disposition.h"
 #include "message/test_message.h"
-#include "screen/screen.h"
+#include "screen/drawn_screen.h"
 #include "test_host.h"
-#include "test_io.h"
 #include "test_support.h"
 
 namespace zephanor::driver {
@@ -25,23 +23,18 @@ namespace {
 
 using message::testing::Header;
 using message::testing::Message;
-using message::testing::Row;
-using zephanor::testing::HandlerCall;
 
 const std::string kRule(70, '\xC4');
 
 // 5.msg in NETMAIL, worked on by a run in its message loop, in a text window
-// as wide as the session window's interior; the handlers that run are
-// recorded. SetUp starts afresh each time it is called.
+// as wide as the session window's interior. SetUp starts afresh each time it is called.
 class ScanMessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir.File("netmail"));
-    zephanor::testing::ResetScreen();
-    handlers.reset();
-    run.emplace(RunClock());
-    handlers.emplace(rec().errors);
-    rec().errors.SetHandlers(&*handlers);
+    run.reset();
+    port.emplace();
+    run.emplace(*port, RunClock());
     rec().log.Start();
     settings().NetmailPath = "NETMAIL\\";
     settings().CheckFor = {"REPLY-TO:"};
@@ -49,7 +42,7 @@ class ScanMessageTest : public ::testing::Test {
     rec().session.MsgIndex = 1;
     rec().session.LinesToCheck = settings().LinesToCheck;
     rec().errors.SetRoutine(core::Routine::MessageLoop);
-    screen::TheScreen().SetWindow(1, 1, 25, 70);
+    port->Model().SetWindow(1, 1, 25, 70);
   }
   // Works on the message as the loop does, with the mail directories of the
   // settings opened as they are now, and puts what it staged in place.
@@ -69,11 +62,13 @@ class ScanMessageTest : public ::testing::Test {
   RunRecords rec() { return RunRecords(*run); }
   config::Settings& settings() { return rec().settings; }
   const message::Judgement& msg() { return rec().msg; }
-  const std::vector<HandlerCall>& Calls() const { return handlers->calls; }
-  // True when a queued log line ends with the text (the time stamp before it).
+  const ErrorState& Errors() { return rec().errors.State(); }
+  // A screen row without its trailing blanks.
+  std::string Row(int row) const { return zephanor::testing::TrimmedRow(port->Model(), row); }
+  // True when an entry of the log queue is the text.
   bool Logged(const std::string& text) {
-    for (const std::string& line : rec().log.Entries()) {
-      if (line.ends_with(text)) return true;
+    for (const console::LogEntry& entry : rec().log.Entries()) {
+      if (entry.text == text) return true;
     }
     return false;
   }
@@ -84,8 +79,8 @@ class ScanMessageTest : public ::testing::Test {
   // Its wall time is long before the files a test writes: none of them is
   // taken for a message still in writing.
   message::testing::FixedClock clock;
+  std::optional<screen::DrawnScreen> port;
   std::optional<driver::Run> run;
-  std::optional<zephanor::testing::RecordingHandlers> handlers;
 };
 
 TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
@@ -105,7 +100,7 @@ TEST_F(ScanMessageTest, ScreenBlockOfAFormattedMessage) {
   };
   for (std::size_t r = 0; r < want.size(); ++r)
     EXPECT_EQ(Row(static_cast<int>(r) + 1), want[r]) << r + 1;
-  EXPECT_EQ(screen::TheScreen().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
+  EXPECT_EQ(port->Model().GetCell(7, 1).attr, 7) << "kludge lines in light grey";
   EXPECT_EQ(msg().outcome, message::Outcome::kFormatted);
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b.example}"));
   EXPECT_EQ(dir.Read("netmail/5.msg").substr(190, 24), "@QORMADDR a@b.example\r\r\n");
@@ -128,7 +123,7 @@ TEST_F(ScanMessageTest, RemovedLinesAndReplacedToName) {
 // character set; the labels, rules and bullets stay the screen's.
 TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   using screen::CodePage;
-  const auto pageAt = [](int row, int col) { return screen::TheScreen().GetCell(row, col).page; };
+  const auto pageAt = [this](int row, int col) { return port->Model().GetCell(row, col).page; };
   settings().RemoveList = {"\x01TID"};
   const std::string soh = "\x01";
   Run(Message("\x01TID: \x88\r" + soh + "CHRS: CP866 2\rAREA:\x8F\rReply-To: a@b\r",
@@ -149,7 +144,7 @@ TEST_F(ScanMessageTest, AMessageIsShownInTheCharacterSetItNames) {
   EXPECT_EQ(Row(9), "AREA:\x8F");
   EXPECT_EQ(pageAt(9, 6), CodePage::Cp866) << "an AREA line";
   EXPECT_EQ(pageAt(11, 1), CodePage::Screen) << "the bullet";
-  EXPECT_EQ(screen::TheScreen().TextPage(), CodePage::Screen);
+  EXPECT_EQ(port->Model().TextPage(), CodePage::Screen);
 
   // A kludge beyond the scan window names nothing; a window under two lines
   // is looked at as the ten it becomes.
@@ -206,15 +201,16 @@ TEST_F(ScanMessageTest, LinesToCheckBelowTwoBecomesTen) {
 }
 
 TEST_F(ScanMessageTest, UnreadableMessageIsSkippedAndLeftAsItWas) {
-  screen::TheScreen().SetWindow(1, 1, 25, 80);
+  port->Model().SetWindow(1, 1, 25, 80);
   const std::string shortFile = Header().substr(0, 100);
   Run(shortFile);
-  // The message-read handler (its texts are the run's) went on after input
-  // past end at routine 20; no verdict follows it on the opening line or in
-  // the log.
-  EXPECT_EQ(Calls(), (std::vector<HandlerCall>{{core::Handler::MessageRead, 62, 20}}));
-  EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (20 Lines to Check)...");
-  EXPECT_EQ(Row(2), "");
+  // The message-read handler went on after input past end at routine 20;
+  // no verdict follows its lines on the screen or in the log.
+  EXPECT_EQ(Errors().ErrNum, 62);
+  EXPECT_EQ(Errors().ErrRoutine, 20);
+  EXPECT_EQ(Errors().ErrorCount, 1);
+  EXPECT_EQ(Row(1), "\xFE Opening Netmail: {5.msg} (20 Lines to Check)... (ERROR!)");
+  EXPECT_EQ(Row(2), "\xFE {Input Past End} at routine #20...");
   EXPECT_EQ(msg().outcome, message::Outcome::kNothingMatched);
   EXPECT_EQ(dir.Read("netmail/5.msg"), shortFile);
   EXPECT_FALSE(Logged("No Kludges Matched, (Skipped)"));
@@ -281,7 +277,7 @@ TEST_F(LogWriteTest, TheLogNamesNoFormattedMessageBeforeItIsOnDisk) {
     SetUp();
     watching.writes = 0;
     watching.namedBeforeOnDisk.clear();
-    rec().log.SetFileName("ZEPHANOR.LOG");
+    rec().logFile.SetFileName("ZEPHANOR.LOG");
     // The session's lines before the loop: the queue fills between two
     // commits of every 500 messages.
     for (int i = 0; i < 7; ++i) rec().log.QueueReportLine("before the loop");
@@ -411,7 +407,7 @@ TEST_F(WriteToTest, CopyWrittenThenIncomingRemoved) {
   ASSERT_TRUE(dir.Exists("out/42.msg"));
   EXPECT_EQ(dir.Read("out/42.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b} (42.MSG)"));
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(Errors().ErrorCount, 0);
 }
 
 TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
@@ -427,14 +423,16 @@ TEST_F(WriteToTest, ANumberTakenByADirectoryOrLinkIsPassedOver) {
   EXPECT_EQ(dir.Read("out/3.msg").substr(190, 16), "@QORMADDR a@b\r\r\n");
   EXPECT_EQ(rec().NextMsgNumber, 3);
   EXPECT_TRUE(Logged("Formatted: {5.msg} {From:a@b} (3.MSG)"));
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_EQ(Errors().ErrorCount, 0);
 }
 
 TEST_F(WriteToTest, NoNumberLeftHaltsAndLeavesTheIncomingMessage) {
   rec().NextMsgNumber = std::numeric_limits<std::int64_t>::max();
   EXPECT_THROW(Work(), core::HaltRequest);
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
-  EXPECT_EQ(Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 6, 26}}));
+  // Overflow, under the generic handler, where the message is written.
+  EXPECT_EQ(Errors().ErrNum, 6);
+  EXPECT_EQ(Errors().ErrRoutine, 26);
 }
 
 using zephanor::testing::UndeletableDir;
@@ -449,9 +447,8 @@ TEST_F(WriteToTest, ADirectoryThatRefusesTheCopyHaltsTheRun) {
   }
   EXPECT_EQ(dir.Read("netmail/5.msg"), incoming);
   EXPECT_FALSE(dir.Exists("out/1.msg"));
-  ASSERT_EQ(Calls().size(), 1u);
-  EXPECT_EQ(Calls()[0].handler, core::Handler::Generic);
-  EXPECT_EQ(Calls()[0].errRoutine, 26);
+  EXPECT_EQ(Errors().ErrRoutine, 26);
+  EXPECT_EQ(Errors().ErrorCount, 1);
   EXPECT_FALSE(Logged("Formatted: {5.msg} {From:a@b} (1.MSG)"));
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // One run of the program, from start-up to the exit code. The run owns every
-// record — settings, session, semaphore, error model, log queue, the message
-// being worked on and the WriteTo numbering — and hands each part the ones it
-// touches. It is also the error model's handler table: only the run decides
-// to halt or end.
+// record — settings, session, semaphore, error model, log queue and file,
+// the message being worked on and the WriteTo numbering — and hands each part
+// the ones it touches; what it tells goes to the port it is given. It is the
+// only place a failure is handled: the parts below hand theirs up with their
+// place, and the run shows the handler's lines, logs them and ends or goes
+// on.
 
 #include <optional>
 #include <string>
@@ -11,23 +13,27 @@
 
 #include "config/overrides.h"
 #include "config/settings.h"
+#include "console/log_file.h"
 #include "console/report_log.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "dosfs/dosfs.h"
+#include "driver/error_model.h"
 #include "driver/semaphore.h"
 #include "driver/session_state.h"
 #include "message/judgement.h"
 #include "message/presenter.h"
 #include "platform/clock.h"
+#include "screen/output_port.h"
 #include "store/commit_batch.h"
 
 namespace zephanor::driver {
 
-class Run final : public core::HandlerTable {
+class Run final {
  public:
-  explicit Run(const platform::Clock& runClock = platform::SystemClock()) : clock(runClock) {
-    errors.SetHandlers(this);
-  }
+  // A run that tells what it does through the port.
+  explicit Run(screen::OutputPort& runPort,
+               const platform::Clock& runClock = platform::SystemClock())
+      : port(runPort), clock(runClock) {}
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
 
@@ -62,6 +68,7 @@ class Run final : public core::HandlerTable {
   void StartSessionLog();                             // 3
   void CheckCommandLine();                            // 4
   void FindMainDirectory();                           // 5
+  void LoadConfiguration();                           // 6 to 11
   void CheckSemaphore();                              // after the configuration
   void TakeMailDirectories();                         // after 14
   void StartSession();                                // 18
@@ -69,8 +76,14 @@ class Run final : public core::HandlerTable {
   void MessageLoop();                                 // 20 to 22
   void Totals();                                      // 22
   // The current message: judged, its formatted form staged and counted,
-  // then shown (its block, a failure trapped, its outcome) and logged.
+  // then presented.
   void ScanMessage();
+  // Shows and logs the judged message (opened with that scan window), the
+  // log written where it fills: its block; then a failure of its judgement,
+  // or its staging's (notStaged), handled where the judgement left the error
+  // model, or else its outcome.
+  void PresentMessage(const message::Judgement& judged, int linesToCheck,
+                      const std::optional<core::Failure>& notStaged);
 
   // --- The way out (run_end.cc) ----------------------------------------------
   // Both return the exit code; a failure on the way asks for the halt.
@@ -86,40 +99,58 @@ class Run final : public core::HandlerTable {
 
   // --- Group commit (commit.cc) -------------------------------------------
   // Puts the formatted form of the judged message into the batch, to be
-  // made durable and placed by a later commit, and counts it; then commits
-  // the batch when the log may be written among the lines the message is
-  // about to queue. A failure to stage it is handed back, with the handler
-  // it goes to, for the presenter to trap after the message's block.
-  std::optional<message::Failure> StageMessage();
+  // made durable and placed by a later commit, and counts it. A failure to
+  // stage it is handed back, at the place it goes to, to be handled after
+  // the message's block.
+  std::optional<core::Failure> StageMessage();
   // Makes the staged messages durable and puts them in place: before the
-  // log may be written (CommitBeforeLog), at the end of the loop (so a run
-  // that keeps no log flushes once a pass), at the end and at a halt. A failure that is not
+  // log is written, at the end of the loop (so a run that keeps no log
+  // flushes once a pass), at the end and at a halt. A failure that is not
   // one message's own halts the run (trap) or, at the halt itself, leaves
   // the rest as it was.
   void CommitMessages(bool trap = true);
-  // Commits when queuing these log lines and `more` lines besides may write
-  // the log, so that the log never names as formatted a message that is
-  // only staged.
-  void CommitBeforeLog(const std::vector<std::string>& lines, int more, bool trap = true);
+
+  // --- The log (run_end.cc) -------------------------------------------------
+  // Queues a line of the run's own and writes the queue where it fills.
+  // A text that names a DOS path gives it apart, for the sinks that name
+  // host paths.
+  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session,
+           const std::string& namedPath = {});
+  // The 500-line point: a full queue is written (shown as dumped), after the
+  // commit, so that the log never names as formatted a message that is only
+  // staged; without a log file it is only emptied. trap as for the commit.
+  void LogPoint(bool trap = true);
+  // Writes the queue to the log file, with the lines that say so, and to
+  // every other sink, and empties it; a failure of the file goes to the
+  // log-file handler.
+  void WriteLogQueue();
+  // Another place that keeps the log (a system log): every write of the
+  // queue goes to it too, whether or not a log file is kept. It reports no
+  // failure; it must outlive the run. A sink that names host paths has
+  // them looked up for the entries that name a path.
+  void AddLogSink(console::LogSink& sink);
 
   // --- The error handlers (error_handlers.cc) ------------------------------
-  void Handle(core::Handler handler) override;
-  // The most lines a handler queues for the log of one failure met while a
-  // message is worked on (the message-read handler's, for a message over
-  // the read bound).
-  static constexpr int kHandlerLogLines = 3;
+  // Records the failure, puts its place in force and runs the handler of
+  // that place: returns when the handler lets the run go on (the first
+  // place of the configuration, a listing, a message read); the others end
+  // the run (EndRequest, HaltRequest), and with error trapping off it stops
+  // (UntrappedError).
+  void Handle(const core::Failure& failure);
 
  private:
   friend struct RunRecords;
 
   // --- The records of the run ---------------------------------------------
+  screen::OutputPort& port;
   const platform::Clock& clock;
   config::Settings settings;
   Session session;
   Semaphore semaphore;
-  core::ErrorModel errors;
-  console::LogQueue log{errors, clock};
-  console::Io io{log, errors};
+  console::LogQueue log{clock};
+  ErrorModel errors{log};
+  console::LogFile logFile;
+  console::Io io{port, log};
   message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
   // The directories of the configuration and the control files.
@@ -135,11 +166,27 @@ class Run final : public core::HandlerTable {
   // At a safe point: when a stop was requested from outside, logs it and
   // asks for the halt.
   void CheckStop();
+  // Runs step where the run stands; a DosError it throws goes to the
+  // handler in force. False when it failed and the handler let the run go
+  // on.
+  template <typename Step>
+  bool Attempt(Step&& step) {
+    try {
+      step();
+      return true;
+    } catch (const core::DosError& e) {
+      Handle(core::Failure{e, errors.Place()});
+      return false;
+    }
+  }
+
   void DebugPause();
   void DeleteOwnSemaphore();
-  bool CloseSessionWindow();
   // Adds to ErrorCount and logs "ERROR #n {text} IN ROUTINE #r".
   void ReportError();
+  // Shows the text as a line of its own behind a bullet of the given
+  // colour, in light cyan, and logs it as a session error.
+  void ShowAndLog(int bulletColour, const std::string& text, const std::string& namedPath = {});
   [[noreturn]] void ConfigReadingFailed();
   [[noreturn]] void WriteToCreatePrompt();
   [[noreturn]] void VerifyWriteToAndEnd();
@@ -169,11 +216,16 @@ class Run final : public core::HandlerTable {
   // Settles what the commit did with each staged message, adding the log
   // lines that say so; true when one needs another commit under a new
   // WriteTo number.
-  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<std::string>& lines);
+  struct LogLine {
+    console::LogKind kind;
+    std::string text;
+  };
+  bool Account(const std::vector<store::Outcome>& outcomes, std::vector<LogLine>& lines);
   // Adds the log lines that say what finishing a journal did, and tells the
   // sysop on standard error of what it did not believe.
-  void JournalLines(const store::JournalReport& report, std::vector<std::string>& lines);
+  void JournalLines(const store::JournalReport& report, std::vector<LogLine>& lines);
   [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+  void WriteToOtherSinks(const std::vector<console::LogEntry>& batch);
   // Logs and tells the sysop what keeps the pass queue from being read or kept.
   void QueueInTheWay(const core::DosError& e);
 
@@ -183,6 +235,7 @@ class Run final : public core::HandlerTable {
   std::string cfgAskedFailure_;
   std::vector<Staged> staged_;
   bool committing_ = false;
+  std::vector<console::LogSink*> otherSinks_;
 };
 
 // The seam through which unit tests and fuzz targets set up and read the
@@ -193,8 +246,9 @@ struct RunRecords {
       : settings(run.settings),
         session(run.session),
         semaphore(run.semaphore),
-        errors(run.errors),
         log(run.log),
+        errors(run.errors),
+        logFile(run.logFile),
         io(run.io),
         msg(run.msg),
         NextMsgNumber(run.NextMsgNumber),
@@ -204,8 +258,9 @@ struct RunRecords {
   config::Settings& settings;
   Session& session;
   Semaphore& semaphore;
-  core::ErrorModel& errors;
   console::LogQueue& log;
+  ErrorModel& errors;
+  console::LogFile& logFile;
   console::Io& io;
   message::Judgement& msg;
   std::int64_t& NextMsgNumber;

@@ -4,9 +4,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
-#include "console/print.h"
-#include "console/session_window.h"
 #include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/number_text.h"
@@ -17,11 +16,6 @@
 
 namespace zephanor::driver {
 
-using console::Bullet;
-using console::EmptyLine;
-using console::EndLine;
-using console::Print;
-
 namespace {
 
 // The system's words for a failure, else the DOS error text.
@@ -31,14 +25,73 @@ std::string CauseOf(const core::DosError& e) {
 
 }  // namespace
 
+void Run::Log(const std::string& text, console::LogKind kind, const std::string& namedPath) {
+  log.QueueReportLine(text, kind, namedPath);
+  LogPoint();
+}
+
+void Run::LogPoint(bool trap) {
+  if (!log.Full()) return;
+  CommitMessages(trap);
+  // Without a log file the queue is only emptied, without a word.
+  if (!logFile.Kept()) {
+    WriteToOtherSinks(log.Take());
+    return;
+  }
+  port.SetColour(screen::kLightBlue);
+  port.EndLine();
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Dumping LOG QUE, hang on sec...");
+  port.EndLine();
+  WriteLogQueue();
+}
+
+void Run::WriteLogQueue() {
+  errors.SetRoutine(core::Routine::WriteLogQueue);
+  if (!log.LoggingOn() || log.Empty()) return;
+  if (!logFile.Kept()) {
+    WriteToOtherSinks(log.Take());
+    return;
+  }
+  port.EndLine();
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Writing LOG QUE for this session...");
+  const std::vector<console::LogEntry> batch = log.Take();
+  // First, so that a log file that cannot be written loses its batch there
+  // only.
+  WriteToOtherSinks(batch);
+  // The log-file handler covers only this write.
+  try {
+    logFile.Write(batch);
+  } catch (const core::DosError& e) {
+    log.SwitchOff();
+    Handle(core::Failure{e, {core::Routine::WriteLogQueue, core::Handler::LogFile}});
+  }
+  port.Print(screen::kLightCyan, "Done!");
+  port.EndLine();
+}
+
+void Run::AddLogSink(console::LogSink& sink) {
+  if (sink.NamesHostPaths()) {
+    log.NameHostPaths([this](const std::string& dosPath) { return OnDisk(dosPath); });
+  }
+  otherSinks_.push_back(&sink);
+}
+
+void Run::WriteToOtherSinks(const std::vector<console::LogEntry>& batch) {
+  // A dry run keeps no log anywhere.
+  if (settings.DryRun) return;
+  for (console::LogSink* sink : otherSinks_) sink->Write(batch);
+}
+
 std::string Run::ElapsedText() const {
   return core::SecondsText(clock.ElapsedSeconds() - session.StartTimer);
 }
 
 void Run::DryRunMark(const char* text) {
-  Bullet(console::kYellow);
-  Print(console::kYellow, std::string(" ").append(text) + "...");
-  EndLine();
+  port.Bullet(screen::kYellow);
+  port.Print(screen::kYellow, std::string(" ").append(text) + "...");
+  port.EndLine();
 }
 
 void Run::DeleteOwnSemaphore() {
@@ -49,19 +102,12 @@ void Run::DeleteOwnSemaphore() {
   } catch (const core::DosError& e) {
     // Left behind, it would stop every later run: the sysop hears of it now.
     const std::string onDisk = OnDisk(semaphore.SemFile);
-    log.QueueReportLine("Semaphore file NOT deleted (" + CauseOf(e) + "): delete it manually!");
+    Log("Semaphore file NOT deleted (" + CauseOf(e) + "): delete it manually!",
+        console::LogKind::SessionError);
     Warn(onDisk + ": the semaphore cannot be deleted (" + CauseOf(e) +
          "); remove it: " + platform::RemoveCommand(onDisk));
   }
   semaphore.held.reset();
-}
-
-// The saved screen goes back once: a halt after the normal end (the log
-// could not be written) keeps the lines the end and the handler printed.
-bool Run::CloseSessionWindow() {
-  if (!console::CloseSessionWindow(session.SavedScreen)) return false;
-  session.SavedScreen.clear();
-  return true;
 }
 
 int Run::Halt() {
@@ -70,48 +116,51 @@ int Run::Halt() {
   // What was done is made durable before the log says so; a failure here
   // leaves the rest as it was.
   CommitMessages(false);
-  if (CloseSessionWindow()) console::Locate(session.ActivityRow + 1, 1);
+  // The saved screen goes back once: a halt after the normal end (the log
+  // could not be written) keeps the lines the end and the handler printed.
+  port.CloseSessionWindow(screen::AfterWindow::BelowActivityLine);
   session.ElapsedStr = ElapsedText();
   const bool found = semaphore.SemaphoreFound;
-  if (found) log.QueueReportLine("Dropping system errorlevel: 3");
-  log.QueueReportLine("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---");
+  if (found) Log("Dropping system errorlevel: 3", console::LogKind::Halt);
+  Log("--- " + session.ElapsedStr + " Run HALTED with ERRORS Reported  ---",
+      console::LogKind::Halt);
   // Deleted before the log is written, so that a failure is logged.
   DeleteOwnSemaphore();
   // A failing write halts again through the log-file handler, with logging
   // switched off.
-  if (log.LoggingOn()) log.WriteLogQueue();
+  if (log.LoggingOn()) WriteLogQueue();
   errors.Install(core::Handler::Off);
 
   platform::Tone(350, 1);
   platform::Tone(300, 0.5);
   platform::Tone(250, 0.5);
   platform::Tone(230, 0.5);
-  Bullet(console::kLightRed);
-  Print(console::kLightCyan,
-        " Program Halted!  Please note the error/explanation before re-running...");
-  EndLine();
-  const core::ErrorState& e = errors.State();
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightCyan,
+             " Program Halted!  Please note the error/explanation before re-running...");
+  port.EndLine();
+  const ErrorState& e = errors.State();
   if (!session.StopReason.empty()) {
-    Bullet(console::kLightRed);
-    Print(console::kLightCyan,
-          " Session interrupted by " + session.StopReason + ", every message was left whole...");
-    EndLine();
+    port.Bullet(screen::kLightRed);
+    port.Print(screen::kLightCyan, " Session interrupted by " + session.StopReason +
+                                       ", every message was left whole...");
+    port.EndLine();
   } else if (!found) {
-    Bullet(console::kLightRed);
-    Print(console::kLightCyan, " Program reports ERROR #" + core::Bare(e.ErrNum) + ", {" +
-                                   std::string(core::ErrText(e.ErrNum)) + "} in routine #" +
-                                   core::Bare(e.ErrRoutine) + "...");
-    EndLine();
+    port.Bullet(screen::kLightRed);
+    port.Print(screen::kLightCyan, " Program reports ERROR #" + core::Bare(e.ErrNum) + ", {" +
+                                       std::string(core::ErrText(e.ErrNum)) + "} in routine #" +
+                                       core::Bare(e.ErrRoutine) + "...");
+    port.EndLine();
   }
-  Bullet(console::kLightRed);
-  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
-                                 ", dropping errorlevel ");
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
+                                     ", dropping errorlevel ");
   DeleteOwnSemaphore();
-  Print(found ? "3..." : "2...");
-  EndLine();
+  port.Print(found ? "3..." : "2...");
+  port.EndLine();
   if (settings.DryRun) DryRunMark(kDryRunEnd);
-  EmptyLine();
-  console::SetColours(session.SavedFg, session.SavedBg);
+  port.EmptyLine();
+  port.RestoreColours();
   return found ? 3 : 2;
 }
 
@@ -120,31 +169,32 @@ int Run::EndRun() {
   const bool found = semaphore.SemaphoreFound;
   if (!found) DeleteOwnSemaphore();
   errors.Install(core::Handler::Off);
-  if (CloseSessionWindow()) console::Locate(session.ActivityRow, 32);
-  console::SetColour(console::kLightGrey);
+  port.CloseSessionWindow(screen::AfterWindow::ActivityLine);
+  port.SetColour(screen::kLightGrey);
   if (!found && !session.RunAborted) {
-    Print("Completed!");
-    EndLine();
-    console::SetColour(console::kLightCyan);
+    port.Print("Completed!");
+    port.EndLine();
+    port.SetColour(screen::kLightCyan);
   }
   session.ElapsedStr = ElapsedText();
   if (errors.State().ErrorCount != 0) {
-    log.QueueReportLine("Total NON-critical session ERRORS:" +
-                        core::Signed(errors.State().ErrorCount));
+    Log("Total NON-critical session ERRORS:" + core::Signed(errors.State().ErrorCount),
+        console::LogKind::Totals);
   }
   const int code = found ? 3 : session.FormattedCount >= 1 ? 1 : 0;
-  log.QueueReportLine("Dropping system errorlevel: " + core::Bare(code));
-  log.QueueReportLine("--- " + session.ElapsedStr + " SEC. SESSION COMPLETED WITH CLEAN EXIT  ---");
-  log.WriteLogQueue();
+  Log("Dropping system errorlevel: " + core::Bare(code), console::LogKind::Totals);
+  Log("--- " + session.ElapsedStr + " SEC. SESSION COMPLETED WITH CLEAN EXIT  ---",
+      console::LogKind::Totals);
+  WriteLogQueue();
   errors.Install(core::Handler::Off);
-  Bullet(console::kLightGreen);
-  Print(console::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
-                                 ", exiting with system errorlevel ");
-  Print(core::Bare(code) + "...");
-  EndLine();
+  port.Bullet(screen::kLightGreen);
+  port.Print(screen::kLightCyan, session.ElapsedStr + " sec. RUN completed at " + clock.TimeText() +
+                                     ", exiting with system errorlevel ");
+  port.Print(core::Bare(code) + "...");
+  port.EndLine();
   if (settings.DryRun) DryRunMark(kDryRunEnd);
-  EmptyLine();
-  console::SetColours(session.SavedFg, session.SavedBg);
+  port.EmptyLine();
+  port.RestoreColours();
   return code;
 }
 

@@ -10,7 +10,6 @@
 #include "config/config_file.h"
 #include "config/control_files.h"
 #include "config/overrides.h"
-#include "console/print.h"
 #include "console/session_window.h"
 #include "core/dos_error.h"
 #include "core/error_text.h"
@@ -24,27 +23,13 @@
 #include "message/numbering.h"
 #include "message/presenter.h"
 #include "platform/console_io.h"
-#include "screen/screen.h"
 
 namespace zephanor::driver {
 
-using console::Bullet;
-using console::EndLine;
-using console::Print;
-
 void Run::StartUp() {
   errors.SetRoutine(core::Routine::StartUp);
-  auto& screen = screen::TheScreen();
-  // The colours to give back at the end are those of the cell left of the
-  // cursor (under it in the first and last column).
-  int x = screen.CursorScreenCol();
-  if (x == 1) x = 2;
-  if (x == screen::kCols) x = screen::kCols + 1;
-  const int attr = screen.GetCell(screen.CursorScreenRow(), x - 1).attr;
-  session.SavedFg = attr & 15;
-  session.SavedBg = attr >> 4;
-  screen.Clear();
-  console::SetColour(console::kYellow);
+  port.StartRun();
+  port.SetColour(screen::kYellow);
   session.StartTimer = clock.ElapsedSeconds();
   errors.Install(core::Handler::Generic);
 }
@@ -55,31 +40,33 @@ void Run::StartSession() {
   errors.SetRoutine(core::Routine::StartSession);
   session.DebugMode = settings.DebugMode;
   session.LinesToCheck = settings.LinesToCheck;
-  EndLine();
-  EndLine();
-  Print(std::string(1, console::kBullet) + " Executing session activity...");
-  session.ActivityRow = console::CursorScreenRow();
+  port.EndLine();
+  port.EndLine();
+  port.Print(std::string(1, screen::kBullet) + " Executing session activity...");
   session.WindowTitle =
       std::string(" ").append(core::kProgName) + " SESSION ACTIVITY WINDOW  {Esc} to Quit ";
   if (session.DebugMode) session.WindowTitle += " {DEBUGGING MODE ON} ";
-  session.SavedScreen = console::OpenSessionWindow(session.WindowTitle);
+  port.OpenSessionWindow(session.WindowTitle);
 
-  config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, ownDirs, log);
-  config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, ownDirs, log);
+  config::LoadControlFile("NOFORMAT.CTL", session.MainDir, settings.NoFormatList, ownDirs, port,
+                          log);
+  config::LoadControlFile("REMOVE.CTL", session.MainDir, settings.RemoveList, ownDirs, port, log);
+  LogPoint();
 
-  Bullet(console::kLightBlue);
+  port.Bullet(screen::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
-  Print(console::kLightCyan, " " + opening);
-  log.QueueReportLine(opening);
+  port.Print(screen::kLightCyan, " " + opening);
+  Log(opening, console::LogKind::Session, settings.NetmailPath);
   if (settings.WriteToActive) {
-    log.QueueReportLine("Routing Processed Mail to: {" + settings.WriteToPath + "}");
+    Log("Routing Processed Mail to: {" + settings.WriteToPath + "}", console::LogKind::Session,
+        settings.WriteToPath);
   }
 
   errors.Install(core::Handler::DirScan);
   std::vector<std::string> names;
   // A listing that fails part-way counts the names gathered so far; the
   // sysop hears why some may be missing.
-  const bool whole = errors.Guard([&] { dirs.netmail->List("*.MSG", names); });
+  const bool whole = Attempt([&] { dirs.netmail->List("*.MSG", names); });
   if (!whole) Warn(FailureText());
   // Beyond the capacity, the messages the last pass left go first, so that
   // successive passes reach every message.
@@ -95,8 +82,9 @@ void Run::StartSession() {
 // queue.
 void Run::QueueInTheWay(const core::DosError& e) {
   const std::string cause = e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
-  log.QueueReportLine("Pass queue {" + settings.NetmailPath + std::string(kQueueName) +
-                      "} NOT usable (" + cause + ")");
+  const std::string queue = settings.NetmailPath + std::string(kQueueName);
+  Log("Pass queue {" + queue + "} NOT usable (" + cause + ")", console::LogKind::SessionError,
+      queue);
   const std::string onDisk = e.Cause().empty() ? e.Detail() : e.Detail() + ": " + e.Cause();
   Warn(onDisk + ": the pass queue cannot be used; each run starts at another message instead");
 }
@@ -107,23 +95,23 @@ void Run::TakeMailDirectories() {
   if (settings.DryRun) return;
   errors.Install(core::Handler::Generic);
   store::JournalReport journal;
-  errors.Guard([&] {
+  Attempt([&] {
     journal = store::FinishJournal(*dirs.netmail, dirs.WriteTo());
     dirs.netmail->RemoveTemporaries();
     if (dirs.writeTo) dirs.writeTo->RemoveTemporaries();
   });
-  std::vector<std::string> lines;
+  std::vector<LogLine> lines;
   JournalLines(journal, lines);
-  for (const std::string& line : lines) log.QueueReportLine(line);
+  for (const LogLine& line : lines) Log(line.text, line.kind);
 }
 
 void Run::DirectoryHeld(const platform::Directory& dir) {
-  Bullet(console::kBlinkingLightRed);
-  Print(console::kLightCyan,
-        " Another copy of " + std::string(core::kProgName) + " is working in this directory!");
-  EndLine();
-  log.QueueReportLine("Directory {" + dir.Where() +
-                      "} held by another copy: Another copy running?");
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightCyan,
+             " Another copy of " + std::string(core::kProgName) + " is working in this directory!");
+  port.EndLine();
+  Log("Directory {" + dir.Where() + "} held by another copy: Another copy running?",
+      console::LogKind::SessionError);
   Diagnose(dir.Where() + ": another run of zephanor is working in this directory");
   // Like a semaphore found: nothing is touched, exit code 3; but the
   // semaphore is this run's own and goes.
@@ -135,26 +123,26 @@ void Run::DirectoryHeld(const platform::Directory& dir) {
 void Run::CountMessages() {
   errors.SetRoutine(core::Routine::CountMessages);
   if (session.MsgIndex < 1) {
-    Print(console::kLightRed, "No *.MSG Files!");
-    EndLine();
-    console::EmptyLine();
-    Bullet(console::kLightGreen);
-    Print(console::kLightCyan, " No messages found in directory, exiting normally...");
-    EndLine();
-    log.QueueReportLine("No netmail messages found: Nothing to do...!");
+    port.Print(screen::kLightRed, "No *.MSG Files!");
+    port.EndLine();
+    port.EmptyLine();
+    port.Bullet(screen::kLightGreen);
+    port.Print(screen::kLightCyan, " No messages found in directory, exiting normally...");
+    port.EndLine();
+    Log("No netmail messages found: Nothing to do...!");
     if (session.DebugMode) DebugPause();
     throw core::EndRequest{};
   }
-  Print(core::Bare(session.MsgIndex) + " Message" + (session.MsgIndex > 1 ? "s" : "") +
-        " Located!");
-  EndLine();
+  port.Print(core::Bare(session.MsgIndex) + " Message" + (session.MsgIndex > 1 ? "s" : "") +
+             " Located!");
+  port.EndLine();
   session.MsgTotal = session.MsgIndex;
   session.MsgIndex = 0;
-  log.QueueReportLine("Total messages to process:" + core::Signed(session.MsgTotal));
+  Log("Total messages to process:" + core::Signed(session.MsgTotal));
 }
 
 void Run::DebugPause() {
-  if (console::DebugPause() == console::PauseAnswer::NonStop) session.DebugMode = false;
+  if (console::DebugPause(port) == console::PauseAnswer::NonStop) session.DebugMode = false;
   CheckStop();
 }
 
@@ -164,47 +152,71 @@ void Run::CheckStop() {
   session.StopReason = *stop;
   session.RunAborted = true;
   // The halt that follows leaves what the commit cannot do as it was.
-  const std::string line = "Run INTERRUPTED by " + *stop + ", stopped between messages...";
-  CommitBeforeLog({line}, 0, false);
-  log.QueueReportLine(line);
+  log.QueueReportLine("Run INTERRUPTED by " + *stop + ", stopped between messages...",
+                      console::LogKind::Halt);
+  LogPoint(false);
   throw core::HaltRequest{"interrupted by " + *stop};
 }
 
 void Run::MessageLoop() {
   errors.SetRoutine(core::Routine::MessageLoop);
   errors.Install(core::Handler::Generic);
-  if (settings.WriteToActive) NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
+  if (settings.WriteToActive) {
+    NextMsgNumber = message::FindHighestWriteTo(*dirs.WriteTo(), io);
+    LogPoint();
+  }
   errors.Install(core::Handler::DirScan);
   if (session.DebugMode) {
     DebugPause();
-    console::ClearWindow();
-    console::Locate(1, 1);
-    console::SetColour(console::kLightCyan);
+    port.ClearWindow();
+    port.SetColour(screen::kLightCyan);
   }
   const int total = session.MsgTotal;
   for (session.MsgIndex = 1; session.MsgIndex <= total; ++session.MsgIndex) {
     // A stop request ends the run here, with every message whole.
     CheckStop();
     ScanMessage();
-    EndLine();
-    platform::FlushOutput();
+    port.EndLine();
+    port.Flush();
     if (session.DebugMode) {
       DebugPause();
-      console::ClearWindow();
+      port.ClearWindow();
     }
   }
 }
 
 void Run::ScanMessage() {
   const std::string& name = session.CurrentMsgFile();
-  const int linesToCheck = session.LinesToCheck;
   errors.Install(core::Handler::MessageRead);
+  const int linesToCheck = session.LinesToCheck;
   msg = message::JudgeMessage({settings, *dirs.netmail, dirs.WriteTo(), name, linesToCheck,
                                NextMsgNumber, clock.WallTime(), errors.Place()});
   session.LinesToCheck = msg.linesToCheck;
   NextMsgNumber = msg.output.number;
-  std::optional<message::Failure> notStaged = StageMessage();
-  message::ShowMessage({settings, msg, name, linesToCheck, std::move(notStaged)}, io);
+  const std::optional<core::Failure> notStaged = StageMessage();
+  PresentMessage(msg, linesToCheck, notStaged);
+}
+
+void Run::PresentMessage(const message::Judgement& judged, int linesToCheck,
+                         const std::optional<core::Failure>& notStaged) {
+  const message::MessageShown shown{settings, judged, session.CurrentMsgFile(), linesToCheck};
+  message::ShowBlock(shown, io);
+  LogPoint();
+  // Behind the block, where the judgement left the error model; the
+  // message-read handler lets the run go on: the message is skipped, and
+  // its lines are all there is to say of a message that was not read.
+  errors.MoveTo(judged.place);
+  if (judged.failure) {
+    Handle(core::Failure{*judged.failure, judged.place});
+    return;
+  }
+  if (notStaged) {
+    Handle(*notStaged);
+    return;
+  }
+  message::ShowOutcome(shown, io);
+  LogPoint();
+  message::ShowOutputName(shown, port);
 }
 
 void Run::Totals() {
@@ -214,12 +226,12 @@ void Run::Totals() {
   const std::string fmtText =
       session.FormattedCount == 0 ? " None" : core::Signed(session.FormattedCount);
   const std::string procText = core::Signed(session.MsgIndex - 1);
-  console::SetColour(console::kLightBlue);
-  EndLine();
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Total Messages Formatted:" + fmtText + " of" + procText);
-  EndLine();
-  log.QueueReportLine("Total messages formatted:" + fmtText + " of" + procText);
+  port.SetColour(screen::kLightBlue);
+  port.EndLine();
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Total Messages Formatted:" + fmtText + " of" + procText);
+  port.EndLine();
+  Log("Total messages formatted:" + fmtText + " of" + procText, console::LogKind::Totals);
   if (session.DebugMode) DebugPause();
 }
 
@@ -233,19 +245,48 @@ bool Run::RunSections(const std::string& tail) {
   CheckCommandLine();
   errors.SetRoutine(core::Routine::MainDirectory);
   FindMainDirectory();
-  config::LoadConfiguration(settings, session.CmdLine, session.MainDir, ownDirs, io);  // 6 to 11
+  LoadConfiguration();
   CheckSemaphore();
-  config::ApplyOverrides(settings, session.CmdLine, errors);  // 12
-  config::CheckWorkPaths(settings, errors, dirs);             // 13, 14
+  errors.SetRoutine(core::Routine::Overrides);
+  config::ApplyOverrides(settings, session.CmdLine, port);
+  errors.SetRoutine(core::Routine::NetmailPath);
+  config::CheckWorkPaths(settings, dirs);
+  if (!dirs.held) errors.SetRoutine(core::Routine::WriteToPath);
   TakeMailDirectories();
-  config::PrepareLogSize(settings, io);       // 15
-  config::ShowSettingsSummary(settings, io);  // 16, 17
+  errors.SetRoutine(core::Routine::LogSize);
+  config::PrepareLogSize(settings, io, logFile);
+  LogPoint();
+  errors.MoveTo({core::Routine::SettingsSummary, core::Handler::Generic});
+  config::ShowSettingsSummary(settings, io, logFile);
+  LogPoint();
   CheckStop();
   StartSession();
   CountMessages();
   MessageLoop();
   Totals();
   return true;
+}
+
+// Where the first place fails, its handler shows it and the second place is
+// tried; a file that cannot be read there, or is refused, halts the run.
+void Run::LoadConfiguration() {
+  errors.SetRoutine(core::Routine::ConfigPath);
+  config::ChooseConfiguration(settings, session.CmdLine, port);
+  errors.SetRoutine(core::Routine::ConfigSwitch);
+  config::ConfigFile file =
+      config::ReadConfigurationFile(settings, ownDirs, config::ConfigPlace::First);
+  if (file.failure) {
+    Handle(*file.failure);
+    errors.SetRoutine(core::Routine::ConfigSecondPlace);
+    config::ChooseSecondPlace(settings, session.MainDir, port);
+    file = config::ReadConfigurationFile(settings, ownDirs, config::ConfigPlace::Second);
+    if (file.failure) Handle(*file.failure);
+  }
+  errors.MoveTo({core::Routine::ConfigRead, core::Handler::ConfigReading});
+  config::ReadConfiguration(settings, file, io, logFile);
+  errors.SetRoutine(core::Routine::ConfigCheck);
+  config::TakeLogLevel(settings, log);
+  LogPoint();
 }
 
 void Run::TakeLongOptions(const LongOptions& options) {
@@ -258,16 +299,16 @@ void Run::TakeLongOptions(const LongOptions& options) {
   }
   if (options.dryRun) {
     settings.DryRun = true;
-    log.SetDryRun(true);
+    logFile.SetDryRun(true);
   }
 }
 
 int Run::Execute(const std::string& commandTail) {
   // Each pass carries out the step the one before asked for: an end or a
-  // halt request, or a failure that no part caught on the spot (it belongs
-  // to the handler in force, which cannot let the run go on here).
-  enum class Step { Sections, End, Halt, Trap } step = Step::Sections;
-  int pendingCode = 0;
+  // halt request, or a failure that came up here (it belongs to the handler
+  // of its place, which cannot let the run go on here).
+  enum class Step { Sections, End, Halt, Failed } step = Step::Sections;
+  std::optional<core::Failure> failed;
   for (;;) {
     try {
       switch (step) {
@@ -278,8 +319,8 @@ int Run::Execute(const std::string& commandTail) {
           return EndRun();
         case Step::Halt:
           return Halt();
-        case Step::Trap:
-          errors.Trap(pendingCode);
+        case Step::Failed:
+          Handle(*failed);
           return Halt();
       }
     } catch (const core::EndRequest&) {
@@ -290,17 +331,25 @@ int Run::Execute(const std::string& commandTail) {
     } catch (const core::UntrappedError& e) {
       untrapped_ = core::ErrorLine(e.code);
       return 2;
+    } catch (const core::Failure& f) {
+      if (step != Step::Sections) {
+        untrapped_ = core::ErrorLine(f.error.code());
+        return 2;
+      }
+      failed = f;
+      step = Step::Failed;
     } catch (const core::DosError& e) {
       if (step != Step::Sections) {
         untrapped_ = core::ErrorLine(e.code());
         return 2;
       }
-      pendingCode = e.code();
-      step = Step::Trap;
+      // Where the run stood, by its code alone.
+      failed = core::Failure{core::DosError(e.code()), errors.Place()};
+      step = Step::Failed;
     } catch (const std::bad_alloc&) {
       if (step != Step::Sections) throw;
-      pendingCode = core::dos::kOutOfMemory;
-      step = Step::Trap;
+      failed = core::Failure{core::DosError(core::dos::kOutOfMemory), errors.Place()};
+      step = Step::Failed;
     }
   }
 }

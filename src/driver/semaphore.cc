@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "console/print.h"
 #include "core/dos_error.h"
 #include "core/program.h"
 #include "core/run_requests.h"
@@ -64,7 +63,7 @@ void Run::CheckSemaphore() {
   errors.Install(core::Handler::Generic);
   platform::ClaimResult claim;
   // A dry run only looks: another run's semaphore stops it all the same.
-  errors.Guard([&] {
+  Attempt([&] {
     // Through the configuration's directory when it is this one: no listing of its own.
     const platform::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
     claim =
@@ -76,16 +75,17 @@ void Run::CheckSemaphore() {
     return;
   }
   const std::string shownPath = prefix + semaphore.SemFile;
-  console::Bullet(console::kBlinkingLightRed);
-  console::Print(console::kLightCyan, " Another copy of " + std::string(core::kProgName) +
-                                          " may be running: Semaphore file detected!");
-  console::EndLine();
-  console::Bullet(console::kLightRed);
-  console::Print(console::kLightCyan,
-                 " Please delete {" + shownPath + "} to allow a session run...");
-  console::EndLine();
-  log.QueueReportLine("Semaphore {" + shownPath + "} found: Another copy running?");
-  log.QueueReportLine("Delete the semaphore file manually in the event of error...");
+  port.Bullet(screen::kBlinkingLightRed);
+  port.Print(screen::kLightCyan, " Another copy of " + std::string(core::kProgName) +
+                                     " may be running: Semaphore file detected!");
+  port.EndLine();
+  port.Bullet(screen::kLightRed);
+  port.Print(screen::kLightCyan, " Please delete {" + shownPath + "} to allow a session run...");
+  port.EndLine();
+  Log("Semaphore {" + shownPath + "} found: Another copy running?", console::LogKind::SessionError,
+      shownPath);
+  Log("Delete the semaphore file manually in the event of error...",
+      console::LogKind::SessionError);
   semaphore.SemaphoreFound = true;
   Diagnose(FoundText(claim, OnDisk(semaphore.SemFile)));
   throw core::EndRequest{};

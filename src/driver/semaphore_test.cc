@@ -4,15 +4,16 @@
 
 #include "core/run_requests.h"
 #include "driver/run.h"
+#include "screen/drawn_screen.h"
 #include "test_support.h"
 
 namespace zephanor::driver {
 namespace {
 
 TEST(SemaphoreTest, CreatesTheFiveLineFileAndOwnsIt) {
-  testing::ResetScreen();
   testing::ScratchDir dir;
-  driver::Run run;
+  screen::DrawnScreen port;
+  driver::Run run(port);
   RunRecords(run).session.MainDir = std::string(".");
   run.CheckSemaphore();
   EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreOwned);
@@ -30,10 +31,10 @@ TEST(SemaphoreTest, CreatesTheFiveLineFileAndOwnsIt) {
 }
 
 TEST(SemaphoreTest, AnotherCopysFileEndsTheRunWithThree) {
-  testing::ResetScreen();
   testing::ScratchDir dir;
   dir.Write("ZEPHANOR.SEM", "theirs");
-  driver::Run run;
+  screen::DrawnScreen port;
+  driver::Run run(port);
   RunRecords(run).session.MainDir = std::string(".");
   EXPECT_THROW(run.CheckSemaphore(), core::EndRequest);
   EXPECT_TRUE(RunRecords(run).semaphore.SemaphoreFound);

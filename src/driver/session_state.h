@@ -1,6 +1,6 @@
 #pragma once
 // The session state of a run: the command line, the listed messages, the
-// counters, the saved screen, and the values the message loop changes.
+// counters, and the values the message loop changes.
 
 #include <string>
 #include <vector>
@@ -14,16 +14,12 @@ struct Session {
   // What the sysop wrote, for spelling names in diagnostics as written: the
   // command line, the main directory and the long options' paths.
   std::string SysopText;
-  int SavedFg = 7;
-  int SavedBg = 0;
-  double StartTimer = 0;  // on the clock of elapsed time
+  double StartTimer = 0;              // on the clock of elapsed time
   std::vector<std::string> MsgFiles;  // as the netmail directory lists them
   int MsgTotal = 0;
   int MsgIndex = 0;  // the message being worked on, from 1
   int FormattedCount = 0;
-  int ActivityRow = 0;
   std::string WindowTitle;
-  std::string SavedScreen;
   std::string ElapsedStr;
   std::string CmdLine;    // upper-cased tail with "*" appended
   std::string CmdShown;   // as shown in the log and on "You typed:"

@@ -11,7 +11,7 @@
 
 #include "config/settings.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "dosfs/directory.h"
 #include "message/disposition.h"
 #include "message/kludge_scan.h"

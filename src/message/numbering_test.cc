@@ -5,8 +5,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "core/error_model.h"
-#include "core/run_requests.h"
+#include "core/failure.h"
 #include "message/disposition.h"
 #include "message/presenter.h"
 #include "message/test_message.h"
@@ -16,8 +15,9 @@ namespace zephanor::message {
 namespace {
 
 using testing::MessageFixture;
-using testing::Row;
-using zephanor::testing::HandlerCall;
+
+using zephanor::testing::FailureOf;
+using zephanor::testing::Placed;
 
 TEST(NumberingTest, HighestNumberOfNames) {
   struct Case {
@@ -71,7 +71,7 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
     f.settings.WriteToPath = "OUT\\";
     f.settings.WriteToActive = true;
     const std::int64_t highest = FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io);
-    EXPECT_EQ(Row(1),
+    EXPECT_EQ(f.Row(1),
               std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
     EXPECT_TRUE(f.Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
     EXPECT_TRUE(f.Logged(c.logged)) << c.logged;
@@ -88,10 +88,10 @@ TEST(NumberingTest, MoreThan2002NamesHalt) {
   MessageFixture f;
   f.settings.WriteToPath = "OUT\\";
   f.settings.WriteToActive = true;
-  EXPECT_THROW(FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io), core::HaltRequest);
-  // Subscript out of range under the generic handler, in the report routine
+  // Subscript out of range, for the generic handler, in the report routine
   // that logged the study.
-  EXPECT_EQ(f.Calls(), (std::vector<HandlerCall>{{core::Handler::Generic, 9, 30}}));
+  EXPECT_EQ(FailureOf([&] { FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io); }),
+            (Placed{core::Handler::Generic, 9, core::Routine::QueueReportLine}));
 }
 
 TEST(NumberingTest, InPlaceKeepsTheName) {

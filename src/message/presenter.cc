@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "console/print.h"
 #include "core/number_text.h"
 #include "message/stored_message.h"
 
@@ -11,19 +10,23 @@ namespace zephanor::message {
 
 namespace {
 
-using console::Bullet;
-using console::EmptyLine;
-using console::EndLine;
-using console::Print;
-using console::PrintMessageText;
+using screen::OutputPort;
 
 constexpr int kFieldColumn = 50;
 
 std::string_view First(std::string_view text, std::size_t n) { return text.substr(0, n); }
 
-void Rule() {
-  Print(console::kLightBlue, std::string(70, '\xC4'));
-  EndLine();
+// The rule across the session window: 70 of the box-drawing byte.
+constexpr std::string_view kRule =
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4";
+static_assert(kRule.size() == 70);
+
+void Rule(OutputPort& port) {
+  port.Print(screen::kLightBlue, kRule);
+  port.EndLine();
 }
 
 std::string_view DateShown(const MessageRecord& msg) { return First(FieldText(msg.MsgDate), 9); }
@@ -32,72 +35,73 @@ std::string_view TimeShown(const MessageRecord& msg) {
   return date.size() > 11 ? date.substr(11, 9) : std::string_view();
 }
 
-void ShowHeader(const MessageRecord& msg) {
-  Rule();
+void ShowHeader(OutputPort& port, const MessageRecord& msg) {
+  Rule(port);
   const screen::CodePage charset = msg.MsgCharset;
-  Print(console::kWhite, "From: ");
-  PrintMessageText(console::kLightCyan, FieldText(msg.MsgFrom), charset);
-  console::ToColumn(kFieldColumn);
-  Print(console::kWhite, "Date: ");
-  PrintMessageText(console::kLightCyan, DateShown(msg), charset);
-  EndLine();
-  Print(console::kWhite, "To  : ");
-  PrintMessageText(console::kLightCyan, FieldText(msg.MsgTo), charset);
-  console::ToColumn(kFieldColumn);
-  Print(console::kWhite, "Time: ");
-  PrintMessageText(console::kLightCyan, TimeShown(msg), charset);
-  EndLine();
-  Print(console::kWhite, "Subj: ");
-  PrintMessageText(console::kLightCyan, First(FieldText(msg.MsgSubject), 61), charset);
-  EndLine();
-  Rule();
+  port.Print(screen::kWhite, "From: ");
+  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgFrom), charset);
+  port.ToColumn(kFieldColumn);
+  port.Print(screen::kWhite, "Date: ");
+  port.PrintMessageText(screen::kLightCyan, DateShown(msg), charset);
+  port.EndLine();
+  port.Print(screen::kWhite, "To  : ");
+  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgTo), charset);
+  port.ToColumn(kFieldColumn);
+  port.Print(screen::kWhite, "Time: ");
+  port.PrintMessageText(screen::kLightCyan, TimeShown(msg), charset);
+  port.EndLine();
+  port.Print(screen::kWhite, "Subj: ");
+  port.PrintMessageText(screen::kLightCyan, First(FieldText(msg.MsgSubject), 61), charset);
+  port.EndLine();
+  Rule(port);
 }
 
-void ShowScanLines(const Judgement& j) {
+void ShowScanLines(OutputPort& port, const Judgement& j) {
   const screen::CodePage charset = j.msg.MsgCharset;
   for (const ShownLine& line : j.scan.shown) {
     switch (line.kind) {
       case ShownLine::Kind::Tagged:
-        Print(console::kLightRed, "TAGGED: \"");
-        PrintMessageText(console::kLightRed, First(line.removed, 50), charset);
-        Print("\"");
+        port.Print(screen::kLightRed, "TAGGED: \"");
+        port.PrintMessageText(screen::kLightRed, First(line.removed, 50), charset);
+        port.Print("\"");
         break;
       case ShownLine::Kind::Kludge:
-        PrintMessageText(console::kLightGrey, First(j.msg.MsgLines[line.index], 69), charset);
+        port.PrintMessageText(screen::kLightGrey, First(j.msg.MsgLines[line.index], 69), charset);
         break;
       case ShownLine::Kind::Area:
-        PrintMessageText(console::kYellow, First(j.msg.MsgLines[line.index], 67), charset);
+        port.PrintMessageText(screen::kYellow, First(j.msg.MsgLines[line.index], 67), charset);
         break;
     }
-    EndLine();
+    port.EndLine();
   }
 }
 
 std::string CountText(int n) { return n == 0 ? std::string(" None!") : core::Signed(n); }
 
-void ShowTotals(const config::Settings& settings, const KludgeScan& scan) {
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Total Kludgelines in Message:" + CountText(scan.kludgeCount));
-  EndLine();
+void ShowTotals(OutputPort& port, const config::Settings& settings, const KludgeScan& scan) {
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Total Kludgelines in Message:" + CountText(scan.kludgeCount));
+  port.EndLine();
   if (!settings.RemoveList.empty()) {
-    Bullet(console::kLightBlue);
-    Print(console::kLightCyan, " Total Lines Tagged for Removal:" + CountText(scan.taggedCount));
-    EndLine();
+    port.Bullet(screen::kLightBlue);
+    port.Print(screen::kLightCyan,
+               " Total Lines Tagged for Removal:" + CountText(scan.taggedCount));
+    port.EndLine();
   }
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Result:");
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Result:");
 }
 
 // The InTransit bit; true when it ended the block.
-bool ShowInTransit(bool set) {
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan,
-        std::string(" InTransit Bit Status: ") + config::kBoolNames[set ? 1 : 0]);
-  EndLine();
+bool ShowInTransit(OutputPort& port, bool set) {
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan,
+             std::string(" InTransit Bit Status: ") + config::kBoolNames[set ? 1 : 0]);
+  port.EndLine();
   if (!set) return false;
-  EmptyLine();
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Processing Result:");
+  port.EmptyLine();
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Processing Result:");
   return true;
 }
 
@@ -113,102 +117,84 @@ std::string FormattedLine(const config::Settings& settings, const Judgement& j,
   return line;
 }
 
-std::string SkippedLine(const Judgement& j, const std::string& fileName) {
-  return "{" + fileName + "}: {To:" + ToNameShown(j.msg.MsgTo) + "}" +
-         ReasonText(j.outcome, j.replyAddress);
+std::string SkippedLine(const std::string& fileName, const std::string& toName,
+                        const std::string& reason) {
+  return "{" + fileName + "}: {To:" + toName + "}" + reason;
 }
 
-void ShowBlock(const config::Settings& settings, const Judgement& j, const std::string& fileName,
-               int linesToCheck, console::LogQueue& log) {
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Opening Netmail: {" + fileName + "} (" + core::Bare(linesToCheck) +
-                                 " Lines to Check)...");
+void ShowBlockOf(OutputPort& port, const config::Settings& settings, const Judgement& j,
+                 const std::string& fileName, int linesToCheck, console::LogQueue& log) {
+  port.Bullet(screen::kLightBlue);
+  port.Print(screen::kLightCyan, " Opening Netmail: {" + fileName + "} (" +
+                                     core::Bare(linesToCheck) + " Lines to Check)...");
   if (j.inWriting) {
-    Print(console::kYellow, " Still being written, left for next run");
-    log.QueueReportLine(InWritingLine(fileName));
+    port.Print(screen::kYellow, " Still being written, left for next run");
+    log.QueueReportLine(InWritingLine(fileName), console::LogKind::Message);
     return;
   }
   if (!j.headerRead) return;
-  EndLine();
-  ShowHeader(j.msg);
+  port.EndLine();
+  ShowHeader(port, j.msg);
   if (j.defaultLines) {
-    console::SetColour(console::kLightRed);
-    EmptyLine();
-    Print("** Using default of 10 LinesToCheck **");
-    EndLine();
-    EmptyLine();
+    port.SetColour(screen::kLightRed);
+    port.EmptyLine();
+    port.Print("** Using default of 10 LinesToCheck **");
+    port.EndLine();
+    port.EmptyLine();
   }
   if (!j.scanned) return;
-  ShowScanLines(j);
-  Rule();
-  if (j.inTransit && ShowInTransit(*j.inTransit)) return;
-  ShowTotals(settings, j.scan);
+  ShowScanLines(port, j);
+  Rule(port);
+  if (j.inTransit && ShowInTransit(port, *j.inTransit)) return;
+  ShowTotals(port, settings, j.scan);
 }
 
-void ShowOutcome(const config::Settings& settings, const Judgement& j, const std::string& fileName,
-                 console::LogQueue& log) {
-  console::SetColour(console::kLightCyan);
+}  // namespace
+
+void ShowBlock(const MessageShown& shown, console::Io& io) {
+  ShowBlockOf(io.port, shown.settings, shown.judgement, shown.fileName, shown.linesToCheck, io.log);
+}
+
+void ShowOutcome(const MessageShown& shown, console::Io& io) {
+  const Judgement& j = shown.judgement;
+  io.port.SetColour(screen::kLightCyan);
   if (j.Formatted()) {
-    const std::string truncNote = j.TruncNote();
-    if (j.scan.taggedCount != 0) Print(truncNote);
-    Print(" From {");
-    PrintMessageText(console::kLightCyan, j.replyAddress, j.msg.MsgCharset);
-    Print("}, (Saved)");
-    log.QueueReportLine(FormattedLine(settings, j, fileName));
-    if (settings.WriteToActive) {
-      Print(" (" + j.output.name + ")");
-      EndLine();
-    }
+    const std::string logged = FormattedLine(shown.settings, j, shown.fileName);
+    if (j.scan.taggedCount != 0) io.port.Print(j.TruncNote());
+    io.port.Print(" From {");
+    io.port.PrintMessageText(screen::kLightCyan, j.replyAddress, j.msg.MsgCharset);
+    io.port.Print("}, (Saved)");
+    io.log.QueueReportLine(logged, console::LogKind::Message);
     return;
   }
   if (j.outcome == Outcome::kPending) return;
   const std::string toName = ToNameShown(j.msg.MsgTo);
   const std::string reason = ReasonText(j.outcome, j.replyAddress);
-  Print(" {To:");
-  PrintMessageText(console::kLightCyan, toName, j.msg.MsgCharset);
-  Print("}" + reason);
-  if (settings.LogLevel < 2) log.QueueReportLine(SkippedLine(j, fileName));
+  io.port.Print(" {To:");
+  io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);
+  io.port.Print("}" + reason);
+  if (shown.settings.LogLevel < 2) {
+    io.log.QueueReportLine(SkippedLine(shown.fileName, toName, reason), console::LogKind::Message);
+  }
 }
 
-}  // namespace
-
-void ShowMessage(const MessageShown& shown, console::Io& io) {
-  const Judgement& j = shown.judgement;
-  ShowBlock(shown.settings, j, shown.fileName, shown.linesToCheck, io.log);
-  io.errors.MoveTo(j.place);
-  // The message-read handler lets the run go on: the message is skipped,
-  // and its lines are all there is to say of a message that was not read.
-  if (j.failure) {
-    io.errors.Trap(*j.failure);
-    return;
-  }
-  if (shown.notStaged) {
-    io.errors.Install(shown.notStaged->handler);
-    io.errors.Trap(shown.notStaged->error);
-    return;
-  }
-  ShowOutcome(shown.settings, j, shown.fileName, io.log);
-}
-
-std::vector<std::string> LogLines(const config::Settings& settings, const Judgement& j,
-                                  const std::string& fileName) {
-  if (j.inWriting) return {InWritingLine(fileName)};
-  if (j.failure) return {};
-  if (j.Formatted()) return {FormattedLine(settings, j, fileName)};
-  if (j.outcome != Outcome::kPending && settings.LogLevel < 2) return {SkippedLine(j, fileName)};
-  return {};
+void ShowOutputName(const MessageShown& shown, OutputPort& port) {
+  if (!shown.judgement.Formatted() || !shown.settings.WriteToActive) return;
+  port.Print(" (" + shown.judgement.output.name + ")");
+  port.EndLine();
 }
 
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {
-  io.errors.Install(core::Handler::Generic);
   io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
-  Bullet(console::kLightBlue);
-  Print(console::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");
-  std::vector<std::string> names;
-  io.errors.Guard([&] { names = StudyWriteTo(writeTo); });
+  io.port.Bullet(screen::kLightBlue);
+  io.port.Print(screen::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");
+  // The line just logged leaves the run in the report routine.
+  const std::vector<std::string> names =
+      core::AtPlace({core::Routine::QueueReportLine, core::Handler::Generic},
+                    [&] { return StudyWriteTo(writeTo); });
   const std::int64_t highest = HighestNumber(names);
-  Print(names.empty() ? std::string("Using #1!") : "Found #" + core::Bare(highest) + "!");
-  EndLine();
+  io.port.Print(names.empty() ? std::string("Using #1!") : "Found #" + core::Bare(highest) + "!");
+  io.port.EndLine();
   io.log.QueueReportLine(
       highest < 1
           ? std::string("WriteTo path contains NO netmail: Using NORMAL naming conventions")

@@ -11,18 +11,11 @@
 #include "config/settings.h"
 #include "console/report_log.h"
 #include "core/dos_error.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "dosfs/directory.h"
 #include "message/judgement.h"
 
 namespace zephanor::message {
-
-// A failure to hand to the error model after a message's block: what
-// failed and the handler it goes to.
-struct Failure {
-  core::DosError error;
-  core::Handler handler;
-};
 
 // What is shown of one judged message.
 struct MessageShown {
@@ -30,28 +23,25 @@ struct MessageShown {
   const Judgement& judgement;
   const std::string& fileName;  // as listed
   int linesToCheck;             // the scan window the message was opened with
-  // The run's failure to stage its formatted form, when it failed.
-  std::optional<Failure> notStaged;
 };
 
-// Shows the message and queues its log lines, in this order: the block up
-// to where its judgement ended (the opening line, the header, the scan
-// window's tagged, kludge and AREA lines, the InTransit bit, the totals);
-// the failure of its judgement or of its staging, trapped where the
-// judgement left the error model (the handler's lines, and nothing after
-// them); otherwise its outcome on the open result line, logged when it is
-// formatted or LOGLEVEL is below 2.
-// A message still in writing gets the note on its opening line, logged at
-// every log level.
-void ShowMessage(const MessageShown& shown, console::Io& io);
-// The lines ShowMessage queues for the log of the judged message, the
-// handler's lines left out.
-std::vector<std::string> LogLines(const config::Settings& settings, const Judgement& j,
-                                  const std::string& fileName);
+// A message is shown in three steps, in this order, each queuing its log
+// line as it goes; the run may handle a failure, or write the log, between
+// them. ShowBlock: the block up to where its judgement ended (the opening
+// line, the header, the scan window's tagged, kludge and AREA lines, the
+// InTransit bit, the totals); a message still in writing gets the note on
+// its opening line, logged at every log level.
+void ShowBlock(const MessageShown& shown, console::Io& io);
+// Its outcome on the open result line, logged when it is formatted or
+// LOGLEVEL is below 2.
+void ShowOutcome(const MessageShown& shown, console::Io& io);
+// In WriteTo mode, the name a formatted message was saved under, ending its
+// result line.
+void ShowOutputName(const MessageShown& shown, screen::OutputPort& port);
 
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
-// the highest number and returns it (where the numbering starts). Failures
-// halt the run.
+// the highest number and returns it (where the numbering starts). A failure
+// of the study is thrown at its place, for the generic handler.
 std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io);
 
 }  // namespace zephanor::message

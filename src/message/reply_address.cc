@@ -55,8 +55,8 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, std::str
       return true;
     }
   }
-  static const std::string kFormattedMark = core::UpperCase(kQormAddrKludge);
-  if (Contains(upper, kFormattedMark)) {
+  // The line is upper-cased, and so is the kludge.
+  if (Contains(upper, kQormAddrKludge)) {
     v.outcome = Outcome::kAlreadyFormatted;
     return true;
   }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "config/settings.h"
-#include "core/error_model.h"
+#include "core/failure.h"
 #include "message/disposition.h"
 #include "message/message_record.h"
 

@@ -34,9 +34,6 @@ inline std::string Message(std::string_view text, const std::string& header = He
   return header + std::string(text) + std::string(1, '\0');
 }
 
-// A screen row without its trailing blanks.
-inline std::string Row(int row) { return zephanor::testing::TrimmedRow(row); }
-
 // A clock that always reads 05:06:07 on 03-04-2024.
 class FixedClock : public platform::Clock {
  public:
@@ -53,10 +50,7 @@ class FixedClock : public platform::Clock {
 // on, a clean screen, the message 5.MSG judged as nothing yet.
 class MessageFixture {
  public:
-  MessageFixture() {
-    zephanor::testing::ResetScreen();
-    io.log.Start();
-  }
+  MessageFixture() { io.log.Start(); }
   MessageFixture(const MessageFixture&) = delete;
   MessageFixture& operator=(const MessageFixture&) = delete;
 
@@ -65,18 +59,15 @@ class MessageFixture {
   Judgement msg;
   std::string fileName = "5.MSG";
 
-  // True when a queued log line ends with the text (the time stamp before it).
+  // True when an entry of the log queue is the text.
   bool Logged(const std::string& text) const {
-    for (const std::string& line : io.log.Entries()) {
-      if (line.size() >= text.size() &&
-          line.compare(line.size() - text.size(), text.size(), text) == 0) {
-        return true;
-      }
+    for (const console::LogEntry& entry : io.log.Entries()) {
+      if (entry.text == text) return true;
     }
     return false;
   }
-  // The handlers that ran, in order.
-  const std::vector<zephanor::testing::HandlerCall>& Calls() const { return io.handlers.calls; }
+  // A screen row without its trailing blanks.
+  std::string Row(int row) const { return io.Row(row); }
 };
 
 }  // namespace zephanor::message::testing

@@ -34,9 +34,9 @@ class LocalClock final : public Clock {
 
 }  // namespace
 
-const Clock& SystemClock() {
-  static const LocalClock clock;
-  return clock;
-}
+// Made before the program runs and never changed: it keeps no state.
+const LocalClock kLocalClock;
+
+const Clock& SystemClock() { return kLocalClock; }
 
 }  // namespace zephanor::platform

@@ -14,6 +14,7 @@
 
 #include "platform/console_io.h"
 #include "platform/host.h"
+#include "screen/drawn_screen.h"
 #include "screen/screen.h"
 #include "screen/terminal.h"
 #include "screen/transcript.h"
@@ -26,38 +27,51 @@ void Pause(double seconds) {
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-// The renderer or the transcript that shows the screen on standard output.
+// The port of the console, made at its start and kept until its end (the
+// process's one console, like the signal state of the halves): the DOS
+// screen with the renderer that shows it on standard output, or the
+// transcript.
 struct Outputs {
+  std::unique_ptr<screen::OutputPort> port;
   std::unique_ptr<screen::Terminal> terminal;
-  std::unique_ptr<screen::Transcript> transcript;
+  screen::DrawnScreen* screen = nullptr;
+  screen::Transcript* transcript = nullptr;
 };
 Outputs outputs;
 
 }  // namespace
 
-std::string ShowOnTerminal(int rows, int cols, bool colour, screen::Charset charset) {
-  outputs.terminal = std::make_unique<screen::Terminal>(std::cout, screen::TheScreen(), rows, cols,
-                                                        colour, charset);
+screen::DrawnScreen& ShowScreen(screen::CodePage page) {
+  auto port = std::make_unique<screen::DrawnScreen>(page, RetraceWait);
+  outputs.screen = port.get();
+  outputs.port = std::move(port);
+  return *outputs.screen;
+}
+
+std::string ShowOnTerminal(screen::CodePage page, int rows, int cols, bool colour,
+                           screen::Charset charset) {
+  screen::DrawnScreen& port = ShowScreen(page);
+  outputs.terminal =
+      std::make_unique<screen::Terminal>(std::cout, port.Model(), rows, cols, colour, charset);
   std::string restore = outputs.terminal->RestoreSequence();
   outputs.terminal->Start();
-  screen::TheScreen().SetOutput(outputs.terminal.get());
+  port.SetOutput(outputs.terminal.get());
   return restore;
 }
 
-void ShowAsTranscript(screen::Charset charset) {
-  outputs.transcript = std::make_unique<screen::Transcript>(std::cout, charset);
-  screen::TheScreen().SetOutput(outputs.transcript.get());
+void ShowAsTranscript(screen::CodePage page, screen::Charset charset) {
+  auto port = std::make_unique<screen::Transcript>(std::cout, page, charset);
+  outputs.transcript = port.get();
+  outputs.port = std::move(port);
 }
 
-void FinishOutputs(const screen::ScreenOutput* own) {
+screen::OutputPort& ConsolePort() { return *outputs.port; }
+
+void FinishOutputs() {
   if (outputs.terminal) outputs.terminal->Finish();
   if (outputs.transcript) outputs.transcript->Finish();
   std::cout.flush();
-  const screen::ScreenOutput* shown = screen::TheScreen().output();
-  if (shown != nullptr &&
-      (shown == own || shown == outputs.terminal.get() || shown == outputs.transcript.get())) {
-    screen::TheScreen().SetOutput(nullptr);
-  }
+  if (outputs.screen) outputs.screen->SetOutput(nullptr);
   outputs = Outputs{};
 }
 
@@ -108,7 +122,7 @@ int TerminalKey(unsigned char first,
 }
 
 void FlushOutput() {
-  if (screen::ScreenOutput* out = screen::TheScreen().output()) out->Flush();
+  if (outputs.port) outputs.port->Flush();
 }
 
 void Beep() {

@@ -6,15 +6,19 @@
 #include <optional>
 #include <string>
 
+#include "screen/code_page.h"
+#include "screen/output_port.h"
+
 namespace zephanor::platform {
 
 enum class ConsoleMode { Terminal, Transcript };
 
-// Decides the mode (ZEPHANOR_SCREEN, TERM, the size of the terminal), attaches
-// the matching output to TheScreen() and prepares the keyboard. The terminal
-// is put back by EndConsole(), and also when a second stop request (below)
-// ends the process at once.
-void StartConsole();
+// Decides the mode (ZEPHANOR_SCREEN, TERM, the size of the terminal), makes
+// the port that shows the run there, its own texts drawn from the given code
+// page, and prepares the keyboard. The port lives until EndConsole(), which
+// puts the terminal back, as does a second stop request (below) that ends
+// the process at once.
+screen::OutputPort& StartConsole(screen::CodePage page);
 
 // A request from outside to stop — SIGINT, SIGTERM or SIGHUP (on Windows: Ctrl-C,
 // Ctrl-Break, closing the console, log-off, shutdown) — once one came: its name
@@ -26,8 +30,8 @@ std::optional<std::string> StopRequested();
 // visible, keyboard mode, cursor below the output). Safe to call twice.
 void EndConsole();
 ConsoleMode Mode();
-// Brings the terminal or the transcript up to date now. Done before every
-// wait and at the end; the run also calls it at the end of each message.
+// Brings the terminal or the transcript up to date now (the port's Flush).
+// Done before every wait and at the end.
 void FlushOutput();
 
 // Keyboard. A key is a byte code (13 Enter, 27 Esc, letters as typed);

@@ -26,22 +26,6 @@ char16_t Utf16Unit(std::string_view glyph) {
   return static_cast<char16_t>(unit);
 }
 
-using UnitTable = std::array<char16_t, 256>;
-
-const UnitTable& Units(CodePage page) {
-  static const std::array<UnitTable, kCodePages> tables = [] {
-    std::array<UnitTable, kCodePages> all{};
-    for (std::size_t p = 0; p < kCodePages; ++p) {
-      for (int b = 0; b < 256; ++b) {
-        all[p][static_cast<std::size_t>(b)] =
-            Utf16Unit(screen::Glyph(static_cast<std::uint8_t>(b), static_cast<CodePage>(p)));
-      }
-    }
-    return all;
-  }();
-  return tables[static_cast<std::size_t>(page)];
-}
-
 }  // namespace
 
 std::optional<std::pair<int, int>> DrawnCells::TakeChangedRows(const screen::Screen& screen) {
@@ -63,7 +47,7 @@ std::optional<std::pair<int, int>> DrawnCells::TakeChangedRows(const screen::Scr
 
 char16_t DrawnCells::Character(const screen::Screen& screen, int row, int col) const {
   const screen::Cell& cell = shown_[row - 1][col - 1];
-  return Units(screen.DrawnWith(cell.page))[cell.ch];
+  return Utf16Unit(screen::Glyph(cell.ch, screen.DrawnWith(cell.page)));
 }
 
 bool DrawnCells::CursorToSet(bool visible) {

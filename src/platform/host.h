@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "screen/code_page.h"
-#include "screen/screen.h"
+#include "screen/drawn_screen.h"
+#include "screen/output_port.h"
 
 namespace zephanor::platform {
 
@@ -39,14 +40,20 @@ bool EnvironmentSet(const char* name, std::string* value = nullptr);
 // Terminal mode unless ZEPHANOR_SCREEN or TERM say otherwise: on a terminal
 // or console whose window is at least 80 x 25.
 bool TerminalWanted(bool isTerminal, int rows, int cols);
-// Shows the screen on standard output through the VT renderer, started
-// now; returns the sequence that puts the terminal back.
-std::string ShowOnTerminal(int rows, int cols, bool colour, screen::Charset charset);
-// Shows the screen on standard output as a plain transcript.
-void ShowAsTranscript(screen::Charset charset);
-// Finishes the renderer or transcript and detaches what shows the screen
-// when it is one of them or `own` (the system's own output).
-void FinishOutputs(const screen::ScreenOutput* own);
+// Makes the console's port: the DOS screen in the given code page, shown by
+// the system's own output (the Windows console), which the caller attaches.
+screen::DrawnScreen& ShowScreen(screen::CodePage page);
+// Makes the port and shows it on standard output through the VT renderer,
+// started now; returns the sequence that puts the terminal back.
+std::string ShowOnTerminal(screen::CodePage page, int rows, int cols, bool colour,
+                           screen::Charset charset);
+// Makes the port and shows it on standard output as a plain transcript.
+void ShowAsTranscript(screen::CodePage page, screen::Charset charset);
+// The port made last.
+screen::OutputPort& ConsolePort();
+// Finishes the renderer or transcript, detaches every output from the port
+// and lets the port go.
+void FinishOutputs();
 // UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
 // LC_CTYPE and LANG that is set names it, as the C library would read it.
 screen::Charset LocaleCharset();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -198,6 +199,29 @@ const UpperHalf& UpperOf(CodePage page) {
   return *kUpper[at < kUpper.size() ? at : 0];
 }
 
+// Every glyph of a table in UTF-8 in a slot of fixed size, so that writing
+// one is a copy of the whole slot: the text of every message line passes
+// through here.
+struct Slot {
+  char bytes[kLongestGlyph];
+  std::uint8_t size;
+};
+using Slots = std::array<Slot, 256>;
+
+constexpr Slots SlotsOf(const UpperHalf& upper) {
+  Slots slots{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    const std::string_view glyph = b < 0x80 ? kLowerGlyphs[b] : upper.glyphs[b - 0x80];
+    for (std::size_t i = 0; i < glyph.size(); ++i) slots[b].bytes[i] = glyph[i];
+    slots[b].size = static_cast<std::uint8_t>(glyph.size());
+  }
+  return slots;
+}
+
+constexpr std::array<Slots, kCodePages> kSlots = {SlotsOf(kCp437), SlotsOf(kCp437), SlotsOf(kCp850),
+                                                  SlotsOf(kCp852), SlotsOf(kCp865), SlotsOf(kCp866),
+                                                  SlotsOf(kLatin1)};
+
 }  // namespace
 
 std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
@@ -218,18 +242,20 @@ void AppendShown(std::string& text, std::string_view bytes, CodePage page, Chars
   const std::size_t at = text.size();
   text.resize(at + bytes.size() * kLongestGlyph);
   char* out = text.data() + at;
-  const UpperHalf& upper = UpperOf(page);
-  const bool utf8 = charset == Charset::Utf8;
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    // Printable ASCII stands for itself in every table.
-    if (b >= 0x20 && b < 0x7F) {
-      *out++ = c;
-    } else if (!utf8) {
-      *out++ = b < 0x80 ? kLowerAscii[b] : upper.ascii[b - 0x80u];
-    } else {
-      const std::string_view glyph = b < 0x80 ? kLowerGlyphs[b] : upper.glyphs[b - 0x80u];
-      out = std::copy(glyph.begin(), glyph.end(), out);
+  const auto index = static_cast<std::size_t>(page);
+  if (charset == Charset::Utf8) {
+    const Slots& slots = kSlots[index < kSlots.size() ? index : 0];
+    for (const char c : bytes) {
+      const Slot& slot = slots[static_cast<std::uint8_t>(c)];
+      std::memcpy(out, slot.bytes, kLongestGlyph);
+      out += slot.size;
+    }
+  } else {
+    const UpperHalf& upper = UpperOf(page);
+    for (const char c : bytes) {
+      const auto b = static_cast<std::uint8_t>(c);
+      // Printable ASCII stands for itself in every table.
+      *out++ = b >= 0x20 && b < 0x7F ? c : b < 0x80 ? kLowerAscii[b] : upper.ascii[b - 0x80u];
     }
   }
   text.resize(static_cast<std::size_t>(out - text.data()));

@@ -24,21 +24,16 @@ void Screen::SetBg(int bg) { bg_ = bg & 15; }
 void Screen::Print(std::string_view bytes) {
   if (bytes.empty()) return;
   const std::uint8_t attr = CurrentAttr();
-  const CodePage drawnWith = DrawnWith(textPage_);
   while (!bytes.empty()) {
     // The wrap is deferred until there is something to print on the next row,
     // so text that exactly fills a row followed by a line end takes one row.
-    if (curCol_ > right_) {
-      if (out_ && !quiet_) out_->LineEnded();
-      AdvanceLine();
-    }
+    if (curCol_ > right_) AdvanceLine();
     const std::size_t room = static_cast<std::size_t>(right_ - curCol_ + 1);
     const std::string_view piece = bytes.substr(0, std::min(room, bytes.size()));
     auto& row = cells_[curRow_ - 1];
     for (std::size_t i = 0; i < piece.size(); ++i) {
       row[curCol_ - 1 + i] = Cell{static_cast<std::uint8_t>(piece[i]), attr, textPage_};
     }
-    if (out_ && !quiet_) out_->Printed(curRow_, curCol_, piece, drawnWith);
     curCol_ += static_cast<int>(piece.size());
     bytes.remove_prefix(piece.size());
   }
@@ -46,7 +41,6 @@ void Screen::Print(std::string_view bytes) {
 }
 
 void Screen::NewLine() {
-  if (out_ && !quiet_) out_->LineEnded();
   AdvanceLine();
   if (out_) out_->Changed();
 }
@@ -69,10 +63,6 @@ void Screen::ScrollUp() {
             Cell{' ', CurrentAttr()});
 }
 
-void Screen::ReportCursorMoved() {
-  if (out_ && !quiet_) out_->CursorMoved(curRow_, curCol_);
-}
-
 void Screen::Clear() {
   const Cell blank{' ', CurrentAttr()};
   for (int r = top_; r <= bottom_; ++r) {
@@ -80,7 +70,6 @@ void Screen::Clear() {
   }
   curRow_ = top_;
   curCol_ = left_;
-  ReportCursorMoved();
   if (out_) out_->Changed();
 }
 
@@ -88,7 +77,6 @@ void Screen::Locate(int row, int col) {
   // The cursor never leaves the window, whatever a caller asks.
   curRow_ = std::clamp(top_ + row - 1, top_, bottom_);
   curCol_ = std::clamp(left_ + col - 1, left_, right_);
-  ReportCursorMoved();
   if (out_) out_->Changed();
 }
 
@@ -99,7 +87,6 @@ void Screen::SetWindow(int top, int left, int bottom, int right) {
   right_ = std::clamp(right, left_, kCols);
   curRow_ = top_;
   curCol_ = left_;
-  ReportCursorMoved();
   if (out_) out_->Changed();
 }
 
@@ -130,15 +117,9 @@ void Screen::Reset() {
   fg_ = 7;
   bg_ = 0;
   cursorVisible_ = true;
-  quiet_ = false;
   screenPage_ = CodePage::Cp437;
   textPage_ = CodePage::Screen;
   out_ = nullptr;
-}
-
-Screen& TheScreen() {
-  static Screen screen;
-  return screen;
 }
 
 int Screen::LastRowWithText() const {

@@ -1,9 +1,8 @@
 #pragma once
 // The 80 x 25 PC text screen as a model in memory: cells of a character byte,
 // an attribute and the table that draws the byte, a text window with wrap,
-// scroll and clear, the current colours and the cursor. All screen output of
-// the program goes through this model; an output (terminal or transcript)
-// shows it.
+// scroll and clear, the current colours and the cursor. The port that draws
+// the DOS screen (DrawnScreen) owns one; an output shows it.
 
 #include <array>
 #include <cstdint>
@@ -26,20 +25,11 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-// What the model tells the output that realises it. Rows and columns are
-// absolute screen positions counted from 1.
+// What shows the model (a terminal renderer, the Windows console): told of
+// every change, and asked to catch up before a wait.
 class ScreenOutput {
  public:
   virtual ~ScreenOutput() = default;
-  // Text printed through the text window, starting at (row, col), drawn from
-  // the table page (never CodePage::Screen); never wraps (the model reports
-  // each wrapped piece separately).
-  virtual void Printed(int row, int col, std::string_view bytes, CodePage page) = 0;
-  // The printed line ended (a line end, or text wrapping at the window's
-  // right edge).
-  virtual void LineEnded() = 0;
-  // The cursor was placed (Locate, Clear, a new text window) at (row, col).
-  virtual void CursorMoved(int /*row*/, int /*col*/) {}
   // Any cell, the cursor or its visibility changed.
   virtual void Changed() = 0;
   // Called before every wait (keyboard, delay, tone) and at exit: bring the
@@ -114,11 +104,6 @@ class Screen {
   void ShowCursor(bool visible);
   bool CursorVisible() const { return cursorVisible_; }
 
-  // While quiet, printing and line ends change the cells and the cursor but
-  // are not reported to the output as printed text (Printed, LineEnded);
-  // used for decoration such as a window title.
-  void SetQuiet(bool quiet) { quiet_ = quiet; }
-
   // --- Direct cell access: no cursor move, no scroll --------------------
   // Absolute positions; a write off the screen is ignored and a read off the
   // screen gives a blank in attribute 7.
@@ -126,15 +111,13 @@ class Screen {
   Cell GetCell(int row, int col) const;
 
   // Clears everything to the start state: blanks in attribute 7, full
-  // window, cursor at 1,1, colours 7 on 0, cursor visible, not quiet, text
-  // and screen in code page 437, and no output attached (as before
-  // StartConsole).
+  // window, cursor at 1,1, colours 7 on 0, cursor visible, text and screen
+  // in code page 437, and no output attached.
   void Reset();
 
  private:
   void ScrollUp();
   void AdvanceLine();
-  void ReportCursorMoved();
 
   std::array<std::array<Cell, kCols>, kRows> cells_{};
   int top_ = 1, left_ = 1, bottom_ = kRows, right_ = kCols;
@@ -142,13 +125,9 @@ class Screen {
   int curCol_ = 1;  // may be right_ + 1: a wrap is pending
   int fg_ = 7, bg_ = 0;
   bool cursorVisible_ = true;
-  bool quiet_ = false;
   CodePage screenPage_ = CodePage::Cp437;
   CodePage textPage_ = CodePage::Screen;
   ScreenOutput* out_ = nullptr;
 };
-
-// The one screen of the program.
-Screen& TheScreen();
 
 }  // namespace zephanor::screen

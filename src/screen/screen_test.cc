@@ -8,19 +8,11 @@
 namespace zephanor::screen {
 namespace {
 
-// Records what the model reports, as "P(row,col,text)" and "E".
+// Counts the changes the model reports.
 class Recorder : public ScreenOutput {
  public:
-  void Printed(int row, int col, std::string_view bytes, CodePage page) override {
-    events.push_back("P(" + std::to_string(row) + "," + std::to_string(col) + "," +
-                     std::string(bytes) + ")");
-    pages.push_back(page);
-  }
-  void LineEnded() override { events.push_back("E"); }
   void Changed() override { ++changes; }
   void Flush() override {}
-  std::vector<std::string> events;
-  std::vector<CodePage> pages;  // the table of each Printed
   int changes = 0;
 };
 
@@ -45,8 +37,6 @@ TEST(ScreenTest, StartsBlankInLightGreyWithCursorHome) {
 
 TEST(ScreenTest, WrapIsPendingUntilTheNextCharacter) {
   Screen s;
-  Recorder rec;
-  s.SetOutput(&rec);
   s.SetWindow(5, 8, 23, 77);  // 70 columns
   s.Print(std::string(70, '='));
   EXPECT_EQ(s.CursorRow(), 1);
@@ -55,15 +45,13 @@ TEST(ScreenTest, WrapIsPendingUntilTheNextCharacter) {
   s.NewLine();
   EXPECT_EQ(s.CursorRow(), 2);
   EXPECT_EQ(s.CursorCol(), 1);
-  EXPECT_EQ(rec.events, (std::vector<std::string>{"P(5,8," + std::string(70, '=') + ")", "E"}));
+  EXPECT_EQ(RowText(s, 5, 8, 77), std::string(70, '='));
 
-  rec.events.clear();
   s.Print(std::string(70, 'a') + "bc");
   EXPECT_EQ(s.CursorRow(), 3);
   EXPECT_EQ(s.CursorCol(), 3);
+  EXPECT_EQ(RowText(s, 6, 8, 77), std::string(70, 'a'));
   EXPECT_EQ(RowText(s, 7, 8, 9), "bc");
-  EXPECT_EQ(rec.events,
-            (std::vector<std::string>{"P(6,8," + std::string(70, 'a') + ")", "E", "P(7,8,bc)"}));
 }
 
 TEST(ScreenTest, ScrollStaysInsideTheWindow) {
@@ -127,7 +115,6 @@ TEST(ScreenTest, DirectCellWritesLeaveTheCursorAlone) {
   EXPECT_EQ(s.GetCell(26, 1), Cell{});
   EXPECT_EQ(s.CursorScreenRow(), 3);
   EXPECT_EQ(s.CursorScreenCol(), 4);
-  EXPECT_TRUE(rec.events.empty());
   EXPECT_GT(rec.changes, 0);
 }
 
@@ -139,22 +126,8 @@ TEST(ScreenTest, LocateKeepsTheCursorInsideTheWindow) {
   EXPECT_EQ(s.CursorScreenCol(), 8);
 }
 
-TEST(ScreenTest, QuietPrintChangesCellsWithoutReportingText) {
-  Screen s;
-  Recorder rec;
-  s.SetOutput(&rec);
-  s.SetQuiet(true);
-  s.Print("TITLE");
-  s.NewLine();
-  s.SetQuiet(false);
-  EXPECT_EQ(RowText(s, 1, 1, 5), "TITLE");
-  EXPECT_TRUE(rec.events.empty());
-}
-
 TEST(ScreenTest, PrintedTextKeepsTheTableItWasPrintedIn) {
   Screen s;
-  Recorder rec;
-  s.SetOutput(&rec);
   s.SetCodePage(CodePage::Cp850);
   s.Print("A");
   s.SetTextPage(CodePage::Cp866);
@@ -164,8 +137,8 @@ TEST(ScreenTest, PrintedTextKeepsTheTableItWasPrintedIn) {
   EXPECT_EQ(s.GetCell(1, 1), (Cell{'A', 7, CodePage::Screen}));
   EXPECT_EQ(s.GetCell(1, 2), (Cell{0x80, 7, CodePage::Cp866}));
   EXPECT_EQ(s.GetCell(1, 3).page, CodePage::Screen);
-  // The output is told the table itself, the screen's page resolved.
-  EXPECT_EQ(rec.pages, (std::vector<CodePage>{CodePage::Cp850, CodePage::Cp866, CodePage::Cp850}));
+  // What shows a cell draws it from the table itself, the screen's page
+  // resolved.
   EXPECT_EQ(s.DrawnWith(CodePage::Screen), CodePage::Cp850);
   EXPECT_EQ(s.DrawnWith(CodePage::Latin1), CodePage::Latin1);
   s.Reset();

@@ -1,7 +1,7 @@
+#include "screen/terminal.h"
+
 #include <algorithm>
 #include <string>
-
-#include "screen/terminal.h"
 
 namespace zephanor::screen {
 

@@ -22,8 +22,6 @@ class Terminal : public ScreenOutput {
   Terminal(std::ostream& out, const Screen& screen, int rows, int cols, bool colour,
            Charset charset = Charset::Utf8);
 
-  void Printed(int, int, std::string_view, CodePage) override {}
-  void LineEnded() override {}
   void Changed() override;
   void Flush() override;
 

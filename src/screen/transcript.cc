@@ -1,7 +1,5 @@
 #include "screen/transcript.h"
 
-#include <string>
-
 namespace zephanor::screen {
 
 namespace {
@@ -12,32 +10,56 @@ constexpr std::size_t kHoldLimit = 64 * 1024;
 
 }  // namespace
 
-void Transcript::Printed(int row, int col, std::string_view bytes, CodePage page) {
+void Transcript::Text(std::string_view bytes, CodePage page) {
   if (bytes.empty()) return;
-  if (lineOpen_ && row == row_ && col >= nextCol_) {
-    pending_.append(static_cast<std::size_t>(col - nextCol_), ' ');
-  } else if (lineOpen_) {
-    // The cursor moved back or to another row: what follows is a new line.
-    pending_ += '\n';
+  if (open_ && padTo_ > column_) {
+    pending_.append(static_cast<std::size_t>(padTo_ - column_), ' ');
+    column_ = padTo_;
   }
-  AppendShown(pending_, bytes, page, charset_);
-  lineOpen_ = true;
-  row_ = row;
-  nextCol_ = col + static_cast<int>(bytes.size());
+  padTo_ = 0;
+  AppendShown(pending_, bytes, page == CodePage::Screen ? screenPage_ : page, charset_);
+  column_ += static_cast<int>(bytes.size());
+  open_ = true;
 }
 
-void Transcript::LineEnded() {
+void Transcript::EndLine() {
   pending_ += '\n';
-  lineOpen_ = false;
+  open_ = false;
+  column_ = 1;
+  padTo_ = 0;
   if (pending_.size() > kHoldLimit) Flush();
 }
 
-void Transcript::CursorMoved(int row, int col) {
-  // Only a move forward on the same row continues the line.
-  if (lineOpen_ && (row != row_ || col < nextCol_)) {
-    pending_ += '\n';
-    lineOpen_ = false;
+void Transcript::ToColumn(int col) {
+  if (!open_) return;
+  if (col < column_) {
+    Break();
+  } else {
+    padTo_ = col;
   }
+}
+
+void Transcript::Break() {
+  if (open_) EndLine();
+  padTo_ = 0;
+}
+
+void Transcript::OpenSessionWindow(std::string_view) {
+  windowOpen_ = true;
+  Break();
+}
+
+bool Transcript::CloseSessionWindow(AfterWindow) {
+  if (!windowOpen_) return false;
+  windowOpen_ = false;
+  Break();
+  return true;
+}
+
+void Transcript::PausePrompt(std::string_view text) {
+  EndLine();
+  Text(text, CodePage::Screen);
+  Break();
 }
 
 void Transcript::Flush() {
@@ -49,7 +71,7 @@ void Transcript::Flush() {
 }
 
 void Transcript::Finish() {
-  if (lineOpen_) LineEnded();
+  Break();
   Flush();
 }
 

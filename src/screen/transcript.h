@@ -1,40 +1,60 @@
 #pragma once
-// Transcript mode: the text printed through the text window, as plain UTF-8
-// lines, for a file, a pipe or a cron job's mail.
+// Transcript mode: what the run tells, as plain UTF-8 lines, for a file, a
+// pipe, the journal or a cron job's mail.
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
 
-#include "screen/screen.h"
+#include "screen/output_port.h"
 
 namespace zephanor::screen {
 
-// Writes what is printed as lines of glyphs, each byte from the table it was
-// printed in, with "\n" line ends. Text printed further right on the same row is padded with blanks;
-// text printed anywhere else starts a new line. Direct cell writes, clearing
-// and colours leave no trace. The text is kept and written in one piece on
-// Flush() (before every wait, at the end of each message and at exit).
-class Transcript : public ScreenOutput {
+// Writes every line whole, however long, as glyphs (each byte from the
+// table it was printed in) with "\n" line ends: the text window's wrapping
+// is the screen's, not the transcript's. A column forward on the open line
+// pads with blanks; the cursor going anywhere else (a column behind the
+// text, a cleared or new window, the pause's prompt bar) ends the open line,
+// and the next text starts a new one. Colours, the session window's frame
+// and title and the restored screen leave no trace. The text is kept and
+// written in one piece on Flush() (before every wait, at the end of each
+// message and at exit). It keeps no cells: only the open line's width.
+class Transcript final : public OutputPort {
  public:
-  explicit Transcript(std::ostream& out, Charset charset = Charset::Utf8)
-      : out_(out), charset_(charset) {}
+  explicit Transcript(std::ostream& out, CodePage page = CodePage::Cp437,
+                      Charset charset = Charset::Utf8)
+      : out_(out), screenPage_(page == CodePage::Screen ? CodePage::Cp437 : page),
+        charset_(charset) {}
 
-  void Printed(int row, int col, std::string_view bytes, CodePage page) override;
-  void LineEnded() override;
-  void CursorMoved(int row, int col) override;
-  void Changed() override {}
+  void SetColour(int) override {}
+  void SetColours(int, int) override {}
+  void Text(std::string_view bytes, CodePage page) override;
+  void EndLine() override;
+  void ToColumn(int col) override;
+  void ShowCursor(bool) override {}
+  void ClearWindow() override { Break(); }
+  void StartRun() override { Break(); }
+  void RestoreColours() override {}
+  void OpenSessionWindow(std::string_view) override;
+  bool CloseSessionWindow(AfterWindow after) override;
+  void PausePrompt(std::string_view text) override;
   void Flush() override;
   // Ends a line that still holds text, so the transcript ends with a line end.
   void Finish();
 
  private:
+  // The cursor went elsewhere: the open line ends.
+  void Break();
+
   std::ostream& out_;
+  CodePage screenPage_;
   Charset charset_;
-  std::string pending_;    // written on Flush()
-  bool lineOpen_ = false;  // something was printed since the last line end
-  int row_ = 0;
-  int nextCol_ = 0;  // the screen column after the last text printed
+  std::string pending_;  // written on Flush()
+  bool open_ = false;    // something was printed since the last line end
+  int column_ = 1;       // the column after the open line's text
+  int padTo_ = 0;        // the column the next text starts at, when further right
+  bool windowOpen_ = false;
 };
 
 }  // namespace zephanor::screen

@@ -227,6 +227,34 @@ TEST(MessagesTest, EveryOutcomeInOneRun) {
   EXPECT_EQ(actual, want.str());
 }
 
+// Standard output that is not a terminal gets each screen line whole, however
+// long, where the screen wraps it at the edge of its window: a netmail
+// directory with a long name, a message with a long To name. Kept as one
+// exact transcript.
+TEST(MessagesTest, LongLinesStandWholeInTheTranscript) {
+  const std::string netmail = "NETMAIL-OF-THE-GATEWAY-FOR-THE-WHOLE-REGION";
+  Scratch s;
+  s.Write("QORM.CFG",
+          CfgText({"OUTBOUND " + netmail, "CHECKFOR REPLY-TO:", "ORIGIN 2:250/1", "LOGLEVEL 1"}));
+  s.Write(netmail + "/1.MSG", Fixture("messages/long_to_name.msg"));
+  RunResult r = s.Run(s.OnShortDrive(MainHere()));
+  ASSERT_EQ(r.exitCode, 0) << r.transcript << r.errors;
+  const std::string whole = "{" + netmail + "\\}...1 Message Located!\n";
+  EXPECT_THAT(r.transcript, HasSubstr(whole));
+  EXPECT_THAT(r.transcript, HasSubstr("{To:The Regional Coordinator of Net 250} No KLUDGES, Not "
+                                      "FTSC compliant, (Skipped)\n"));
+
+  const std::string golden = std::string(ZEPHANOR_SOURCE_DIR) + "/tests/e2e/golden/whole_lines.txt";
+  const std::string actual = ReplaceAll(r.transcript, s.DosPath(), "<SCRATCH>");
+  if (const char* update = std::getenv("ZEPHANOR_UPDATE_GOLDEN"); update && *update) {
+    std::ofstream(golden, std::ios::binary) << actual;
+  }
+  std::ifstream in(golden, std::ios::binary);
+  std::ostringstream want;
+  want << in.rdbuf();
+  EXPECT_EQ(actual, want.str());
+}
+
 TEST(MessagesTest, WriteToNumbersOnFromTheHighestAndRemovesOnlyTheFormatted) {
   Scratch s;
   s.Write("QORM.CFG", Config({"WRITETO OUT", "LOGLEVEL 1"}));

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "store/commit_batch.h"
 #include "core/dos_error.h"
+#include "store/commit_batch.h"
 #include "test_support.h"
 
 namespace zephanor::platform {

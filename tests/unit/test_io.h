@@ -1,50 +1,52 @@
 #pragma once
-// A log queue and error model for the unit tests of the libraries below the
-// driver, whose real error handlers live in the driver. The stand-in table
-// records every handler that ran; the handlers that let a run go on return,
-// all others ask for the halt, as the driver's do.
+// A screen, log queue and log file for the unit tests of the libraries below
+// the driver, and what a step that fails throws: a failure with its place,
+// which the driver would handle.
 
-#include <vector>
+#include <functional>
+#include <optional>
+#include <string>
 
+#include "console/log_file.h"
 #include "console/report_log.h"
-#include "core/error_model.h"
-#include "core/run_requests.h"
+#include "core/failure.h"
+#include "screen/drawn_screen.h"
+#include "test_support.h"
 
 namespace zephanor::testing {
 
-struct HandlerCall {
+// A failure as the tests compare it: the handler and routine of its place,
+// and its code (a refusal of the program's own has none).
+struct Placed {
   core::Handler handler;
-  int errNum;
-  int errRoutine;
-  bool operator==(const HandlerCall&) const = default;
+  int code;
+  core::Routine routine;
+  bool coded = true;
+  bool operator==(const Placed&) const = default;
 };
 
-class RecordingHandlers : public core::HandlerTable {
- public:
-  explicit RecordingHandlers(const core::ErrorModel& errors) : errors_(errors) {}
-  void Handle(core::Handler h) override {
-    calls.push_back({h, errors_.State().ErrNum, errors_.State().ErrRoutine});
-    if (h == core::Handler::ConfigFirst || h == core::Handler::DirScan ||
-        h == core::Handler::MessageRead) {
-      return;
-    }
-    throw core::HaltRequest{};
+// The failure the step threw; nothing when it threw none.
+inline std::optional<Placed> FailureOf(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const core::Failure& f) {
+    return Placed{f.place.handler, f.error.code(), f.place.routine, f.coded};
   }
-  std::vector<HandlerCall> calls;
-
- private:
-  const core::ErrorModel& errors_;
-};
+  return std::nullopt;
+}
 
 struct TestIo {
-  TestIo() { errors.SetHandlers(&handlers); }
+  TestIo() = default;
   TestIo(const TestIo&) = delete;
   TestIo& operator=(const TestIo&) = delete;
 
-  core::ErrorModel errors;
-  RecordingHandlers handlers{errors};
-  console::LogQueue log{errors};
-  console::Io io{log, errors};
+  // A screen row (1-25) without its trailing blanks.
+  std::string Row(int row) const { return TrimmedRow(port.Model(), row); }
+
+  screen::DrawnScreen port;
+  console::LogQueue log;
+  console::LogFile logFile;
+  console::Io io{port, log};
 };
 
 }  // namespace zephanor::testing

@@ -9,11 +9,8 @@
 #include <stdexcept>
 
 #include "core/dos_error.h"
-#include "screen/screen.h"
 
 namespace zephanor::testing {
-
-void ResetScreen() { screen::TheScreen().Reset(); }
 
 ScratchDir::ScratchDir() {
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
@@ -66,22 +63,21 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
   return names;
 }
 
-std::string ScreenRow(int row) {
+std::string ScreenRow(const screen::Screen& screen, int row) {
   std::string s;
-  for (int c = 1; c <= screen::kCols; ++c)
-    s += static_cast<char>(screen::TheScreen().GetCell(row, c).ch);
+  for (int c = 1; c <= screen::kCols; ++c) s += static_cast<char>(screen.GetCell(row, c).ch);
   return s;
 }
 
-std::string TrimmedRow(int row) {
-  std::string s = ScreenRow(row);
+std::string TrimmedRow(const screen::Screen& screen, int row) {
+  std::string s = ScreenRow(screen, row);
   s.erase(s.find_last_not_of(' ') + 1);
   return s;
 }
 
-std::string ScreenText() {
+std::string ScreenText(const screen::Screen& screen) {
   std::string all;
-  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(row) + "\n";
+  for (int row = 1; row <= screen::kRows; ++row) all += ScreenRow(screen, row) + "\n";
   return all;
 }
 

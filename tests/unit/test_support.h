@@ -1,17 +1,14 @@
 #pragma once
-// Shared helpers of the unit tests: a fresh screen per test, a scratch
-// directory that is the current directory while the test runs, and the rows
-// of the screen.
+// Shared helpers of the unit tests: a scratch directory that is the current
+// directory while the test runs, and the rows of a screen.
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace zephanor::testing {
+#include "screen/screen.h"
 
-// Puts the screen back to its start-up state (the records of a run are the
-// test's own objects).
-void ResetScreen();
+namespace zephanor::testing {
 
 // A scratch directory in the temporary folder, made the current directory for its
 // lifetime and removed afterwards.
@@ -39,10 +36,10 @@ int DosCodeOf(const std::function<void()>& op);
 std::vector<std::string> Sorted(std::vector<std::string> names);
 
 // The text of one screen row (1-25), columns 1-80, as raw code page 437 bytes.
-std::string ScreenRow(int row);
+std::string ScreenRow(const screen::Screen& screen, int row);
 // The same without its trailing blanks.
-std::string TrimmedRow(int row);
+std::string TrimmedRow(const screen::Screen& screen, int row);
 // Every row of the screen, each followed by "\n".
-std::string ScreenText();
+std::string ScreenText(const screen::Screen& screen);
 
 }  // namespace zephanor::testing

@@ -158,8 +158,8 @@ void Bell() {
   std::cout.flush();
 }
 
-void StartConsole() {
-  if (console.started) return;
+screen::OutputPort& StartConsole(screen::CodePage page) {
+  if (console.started) return ConsolePort();
   console.started = true;
   int rows = kRows, cols = kCols;
   const bool sized = TerminalSize(&rows, &cols);
@@ -169,19 +169,20 @@ void StartConsole() {
   StartKeyboard();
   const screen::Charset charset = LocaleCharset();
   if (console.mode == ConsoleMode::Terminal) {
-    restoreSequence = ShowOnTerminal(rows, cols, !EnvironmentSet("NO_COLOR"), charset);
+    restoreSequence = ShowOnTerminal(page, rows, cols, !EnvironmentSet("NO_COLOR"), charset);
   } else {
-    ShowAsTranscript(charset);
+    ShowAsTranscript(page, charset);
   }
   restoreOnSignal = console.mode == ConsoleMode::Terminal || termiosSaved;
   InstallSignalHandlers();
+  return ConsolePort();
 }
 
 void EndConsole() {
   if (!console.started) return;
   console.started = false;
   restoreOnSignal = 0;
-  FinishOutputs(nullptr);
+  FinishOutputs();
   RestoreKeyboard();
   termiosSaved = 0;
 }
@@ -202,7 +203,6 @@ std::optional<std::string> StopRequested() {
       return "signal " + std::to_string(stopSignal);
   }
 }
-
 
 std::optional<int> PollKey() {
   if (console.inputEnded) return std::nullopt;

@@ -1,3 +1,5 @@
+#include "platform/process.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 
 #include "platform/host.h"
 #include "platform/posix/host.h"
-#include "platform/process.h"
 
 extern char** environ;
 
@@ -20,8 +21,8 @@ namespace {
 
 constexpr std::int64_t kDefaultStack = 8 * 1024 * 1024;
 
-// Where the stack of the main thread ends (its highest address). Noted during
-// start-up, before main runs, as a fallback where the thread cannot tell.
+// Where the stack of the main thread ends (its highest address), where the
+// thread can tell; 0 where it cannot.
 std::uintptr_t StackTop() {
 #if defined(__GLIBC__)
   pthread_attr_t attr;
@@ -33,11 +34,17 @@ std::uintptr_t StackTop() {
     if (known) return reinterpret_cast<std::uintptr_t>(low) + size;
   }
 #endif
-  static const std::uintptr_t noted = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-  return noted;
+  return 0;
 }
 
-const std::uintptr_t kStartupStackTop = StackTop();
+// A frame address, near the stack's top when taken during start-up.
+[[gnu::noinline]] std::uintptr_t FrameHere() {
+  return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+}
+
+// Noted during start-up, before main runs: the stack's top, else a frame
+// near it.
+const std::uintptr_t kStartupStackTop = std::max(StackTop(), FrameHere());
 
 }  // namespace
 

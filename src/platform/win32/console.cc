@@ -31,7 +31,6 @@ using screen::kCols;
 using screen::kRows;
 using screen::Screen;
 using screen::ScreenOutput;
-using screen::TheScreen;
 
 namespace {
 
@@ -70,8 +69,6 @@ class ConsoleCells final : public ScreenOutput {
     if (!::GetConsoleCursorInfo(out_, &savedCursor_)) savedCursor_ = {25, TRUE};
   }
 
-  void Printed(int, int, std::string_view, CodePage) override {}
-  void LineEnded() override {}
   void Changed() override {
     dirty_ = true;
     if (std::chrono::steady_clock::now() - lastUpdate_ >= kUpdateInterval) Update();
@@ -349,8 +346,8 @@ namespace {
 
 }  // namespace
 
-void StartConsole() {
-  if (console.started) return;
+screen::OutputPort& StartConsole(screen::CodePage page) {
+  if (console.started) return ConsolePort();
   console.started = true;
   // Every byte goes out as it is, "\n" included, as on the other systems.
   std::cout.flush();
@@ -369,19 +366,20 @@ void StartConsole() {
   ExitRestore restore;
   restore.out = out;
   if (console.mode == ConsoleMode::Terminal && isConsole) {
-    console.cells = std::make_unique<ConsoleCells>(out, TheScreen(), info, colour);
+    screen::DrawnScreen& port = ShowScreen(page);
+    console.cells = std::make_unique<ConsoleCells>(out, port.Model(), info, colour);
     restore = console.cells->Restore();
     console.cells->Start();
-    TheScreen().SetOutput(console.cells.get());
+    port.SetOutput(console.cells.get());
   } else if (console.mode == ConsoleMode::Terminal) {
-    restore.sequence = ShowOnTerminal(kRows, kCols, colour, screen::Charset::Utf8);
+    restore.sequence = ShowOnTerminal(page, kRows, kCols, colour, screen::Charset::Utf8);
   } else {
     if (isConsole) {
       // The transcript is UTF-8, also on a console too small for the screen.
       console.savedOutputCodePage = ::GetConsoleOutputCP();
       ::SetConsoleOutputCP(CP_UTF8);
     }
-    ShowAsTranscript(screen::Charset::Utf8);
+    ShowAsTranscript(page, screen::Charset::Utf8);
   }
   exitRestore = restore;
   exitInputMode = console.savedInputMode;
@@ -389,6 +387,7 @@ void StartConsole() {
   restoreOnExit = console.mode == ConsoleMode::Terminal || console.inputModeSaved;
   StopEvent();
   ::SetConsoleCtrlHandler(OnControl, TRUE);
+  return ConsolePort();
 }
 
 void EndConsole() {
@@ -396,7 +395,7 @@ void EndConsole() {
   console.started = false;
   restoreOnExit = false;
   if (console.cells) console.cells->Finish();
-  FinishOutputs(console.cells.get());
+  FinishOutputs();
   RestoreKeyboard();
   if (console.savedOutputCodePage != 0) ::SetConsoleOutputCP(console.savedOutputCodePage);
   console.savedOutputCodePage = 0;
@@ -404,7 +403,6 @@ void EndConsole() {
 }
 
 ConsoleMode Mode() { return console.mode; }
-
 
 std::optional<std::string> StopRequested() {
   switch (stopType.load()) {

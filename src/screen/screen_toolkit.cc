@@ -1,17 +1,11 @@
-#include "console/screen_toolkit.h"
+#include "screen/screen_toolkit.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/console_io.h"
-#include "screen/screen.h"
-
-namespace zephanor::console {
+namespace zephanor::screen {
 
 namespace {
-
-using screen::Cell;
-using screen::TheScreen;
 
 struct FrameChars {
   char topLeft, topFill, topRight, left, right, bottomLeft, bottomFill, bottomRight;
@@ -38,25 +32,25 @@ Cell MakeCell(char ch, int attr) {
   return Cell{static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(attr)};
 }
 
-void DrawShadow(int t, int l, int b, int r, int shadow) {
+void DrawShadow(Screen& screen, int t, int l, int b, int r, int shadow) {
   if (shadow == 0) return;
   if (shadow == -1 || shadow == -2) {
     const int attr = shadow == -1 ? 0 : 8;
-    FillAttr(t, l - 3, b + 1, l - 2, attr);
-    FillAttr(b + 2, l - 3, b + 2, r - 1, attr);
+    FillAttr(screen, t, l - 3, b + 1, l - 2, attr);
+    FillAttr(screen, b + 2, l - 3, b + 2, r - 1, attr);
   } else if (shadow <= -3) {
-    FillAttr(t, r + 2, b + 1, r + 3, 8);
-    FillAttr(b + 2, l + 1, b + 2, r + 3, 8);
+    FillAttr(screen, t, r + 2, b + 1, r + 3, 8);
+    FillAttr(screen, b + 2, l + 1, b + 2, r + 3, 8);
   } else {
     const std::string side(2, '\xB0');
-    for (int row = t; row <= b + 1; ++row) WriteAt(side, row, l - 3, shadow);
-    WriteAt(std::string(static_cast<std::size_t>(r - l + 3), '\xB0'), b + 2, l - 3, shadow);
+    for (int row = t; row <= b + 1; ++row) WriteAt(screen, side, row, l - 3, shadow);
+    WriteAt(screen, std::string(static_cast<std::size_t>(r - l + 3), '\xB0'), b + 2, l - 3, shadow);
   }
 }
 
 // One frame around the interior (t, l)-(b, r).
-void DrawFrame(int t, int l, int b, int r, int style, int attr, int shadow, int titleColour,
-               std::string_view title) {
+void DrawFrame(Screen& screen, int t, int l, int b, int r, int style, int attr, int shadow,
+               int titleColour, std::string_view title) {
   const FrameChars f = FrameFor(style);
   const std::size_t w = static_cast<std::size_t>(r - l + 1);
   std::string top = f.topLeft + std::string(w, f.topFill) + f.topRight;
@@ -66,25 +60,25 @@ void DrawFrame(int t, int l, int b, int r, int style, int attr, int shadow, int 
   if (!title.empty() && top.size() >= 4) {
     const std::string_view shown = title.substr(0, top.size() - 4);
     top.replace(1, shown.size() + 2, std::string("[").append(shown) + "]");
-    WriteAt(top, t - 1, l - 1, attr);
-    WriteAt(shown, t - 1, l + 1, MakeAttr(titleColour, SplitAttr(attr).bg));
+    WriteAt(screen, top, t - 1, l - 1, attr);
+    WriteAt(screen, shown, t - 1, l + 1, MakeAttr(titleColour, SplitAttr(attr).bg));
   } else {
-    WriteAt(top, t - 1, l - 1, attr);
+    WriteAt(screen, top, t - 1, l - 1, attr);
   }
-  for (int row = t; row <= b; ++row) WriteAt(middle, row, l - 1, attr);
-  WriteAt(bottom, b + 1, l - 1, attr);
-  DrawShadow(t, l, b, r, shadow);
+  for (int row = t; row <= b; ++row) WriteAt(screen, middle, row, l - 1, attr);
+  WriteAt(screen, bottom, b + 1, l - 1, attr);
+  DrawShadow(screen, t, l, b, r, shadow);
 }
 
 }  // namespace
 
-std::string SaveScreen(int top, int left, int bottom, int right) {
+std::string SaveScreen(const Screen& screen, int top, int left, int bottom, int right) {
   std::string image;
   image += static_cast<char>(bottom - top);
   image += static_cast<char>(right - left);
   for (int row = top; row <= bottom; ++row) {
     for (int col = left; col <= right; ++col) {
-      const Cell cell = TheScreen().GetCell(row, col);
+      const Cell cell = screen.GetCell(row, col);
       image += static_cast<char>(cell.ch);
       image += static_cast<char>(cell.attr);
     }
@@ -92,7 +86,7 @@ std::string SaveScreen(int top, int left, int bottom, int right) {
   return image;
 }
 
-void RestoreScreen(std::string_view image, int row, int col) {
+void RestoreScreen(Screen& screen, std::string_view image, int row, int col) {
   if (image.size() < 2) return;
   const int bottom = static_cast<std::uint8_t>(image[0]) + row;
   const int right = static_cast<std::uint8_t>(image[1]) + col;
@@ -101,7 +95,7 @@ void RestoreScreen(std::string_view image, int row, int col) {
     for (int c = col; c <= right; ++c) {
       // A short image restores what it holds and no more.
       if (at + 1 >= image.size()) return;
-      TheScreen().PutCell(
+      screen.PutCell(
           r, c,
           Cell{static_cast<std::uint8_t>(image[at]), static_cast<std::uint8_t>(image[at + 1])});
       at += 2;
@@ -109,15 +103,15 @@ void RestoreScreen(std::string_view image, int row, int col) {
   }
 }
 
-void DrawBox(int top, int left, int bottom, int right, int style, int attr, int delay, int shadow,
-             int titleColour, std::string_view title) {
+void DrawBox(Screen& screen, const RetraceWait& wait, int top, int left, int bottom, int right,
+             int style, int attr, int delay, int shadow, int titleColour, std::string_view title) {
   if (delay == 0) {
-    DrawFrame(top, left, bottom, right, style, attr, shadow, titleColour, title);
+    DrawFrame(screen, top, left, bottom, right, style, attr, shadow, titleColour, title);
     return;
   }
   for (const BoxRect& f : GrowingFrames(top, left, bottom, right)) {
-    DrawFrame(f.top, f.left, f.bottom, f.right, style, attr, shadow, titleColour, title);
-    if (delay > 0) ScanDelay(delay);
+    DrawFrame(screen, f.top, f.left, f.bottom, f.right, style, attr, shadow, titleColour, title);
+    if (delay > 0 && wait) wait(static_cast<long>(delay + 1) * 25);
   }
 }
 
@@ -143,14 +137,13 @@ std::vector<BoxRect> GrowingFrames(int top, int left, int bottom, int right) {
   return frames;
 }
 
-void WriteAt(std::string_view text, int row, int col, int attr) {
+void WriteAt(Screen& screen, std::string_view text, int row, int col, int attr) {
   for (std::size_t i = 0; i < text.size(); ++i) {
-    TheScreen().PutCell(row, col + static_cast<int>(i), MakeCell(text[i], attr));
+    screen.PutCell(row, col + static_cast<int>(i), MakeCell(text[i], attr));
   }
 }
 
-void FillAttr(int top, int left, int bottom, int right, int attr) {
-  auto& screen = TheScreen();
+void FillAttr(Screen& screen, int top, int left, int bottom, int right, int attr) {
   for (int row = top; row <= bottom; ++row) {
     for (int col = left; col <= right; ++col) {
       Cell cell = screen.GetCell(row, col);
@@ -164,6 +157,4 @@ int MakeAttr(int fg, int bg) { return (fg & 15) + 16 * (bg & 15) + ((fg & 16) ? 
 
 FgBg SplitAttr(int attr) { return FgBg{(attr & 15) + ((attr & 128) ? 16 : 0), (attr >> 4) & 7}; }
 
-void ScanDelay(int n) { platform::RetraceWait(static_cast<long>(n + 1) * 25); }
-
-}  // namespace zephanor::console
+}  // namespace zephanor::screen

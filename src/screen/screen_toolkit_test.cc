@@ -1,4 +1,4 @@
-#include "console/screen_toolkit.h"
+#include "screen/screen_toolkit.h"
 
 #include <gtest/gtest.h>
 
@@ -8,29 +8,38 @@
 #include "screen/screen.h"
 #include "test_support.h"
 
-namespace zephanor::console {
+namespace zephanor::screen {
 namespace {
 
-using screen::Cell;
-using screen::TheScreen;
-
-std::uint8_t Ch(int row, int col) { return TheScreen().GetCell(row, col).ch; }
-std::uint8_t Attr(int row, int col) { return TheScreen().GetCell(row, col).attr; }
-
-// Every cell gets its own character and attribute.
-void FillPattern() {
-  for (int r = 1; r <= screen::kRows; ++r) {
-    for (int c = 1; c <= screen::kCols; ++c) {
-      TheScreen().PutCell(
-          r, c, Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)});
+// A fresh screen for each test, and the box drawn on it without waiting.
+class ScreenToolkitTest : public ::testing::Test {
+ protected:
+  std::uint8_t Ch(int row, int col) const { return screen.GetCell(row, col).ch; }
+  std::uint8_t Attr(int row, int col) const { return screen.GetCell(row, col).attr; }
+  std::string Row(int row) const { return testing::ScreenRow(screen, row); }
+  std::string Save(int top, int left, int bottom, int right) const {
+    return SaveScreen(screen, top, left, bottom, right);
+  }
+  void Box(int top, int left, int bottom, int right, int style, int attr, int shadow,
+           int titleColour, std::string_view title) {
+    DrawBox(screen, {}, top, left, bottom, right, style, attr, 0, shadow, titleColour, title);
+  }
+  // Every cell gets its own character and attribute.
+  void FillPattern() {
+    for (int r = 1; r <= kRows; ++r) {
+      for (int c = 1; c <= kCols; ++c) {
+        screen.PutCell(
+            r, c, Cell{static_cast<std::uint8_t>(r * 7 + c), static_cast<std::uint8_t>(r + c * 3)});
+      }
     }
   }
-}
 
-TEST(ScreenToolkitTest, ImageHoldsHeaderThenCharAndAttrPerCell) {
-  testing::ResetScreen();
+  Screen screen;
+};
+
+TEST_F(ScreenToolkitTest, ImageHoldsHeaderThenCharAndAttrPerCell) {
   FillPattern();
-  const std::string image = SaveScreen(2, 3, 4, 6);
+  const std::string image = Save(2, 3, 4, 6);
   ASSERT_EQ(image.size(), 2u + 2 * 3 * 4);
   EXPECT_EQ(image[0], 2);
   EXPECT_EQ(image[1], 3);
@@ -41,34 +50,33 @@ TEST(ScreenToolkitTest, ImageHoldsHeaderThenCharAndAttrPerCell) {
   EXPECT_EQ(static_cast<std::uint8_t>(image.back()), Attr(4, 6));
 
   // Put back elsewhere, the rectangle lands whole and nothing beside it.
-  const Cell first = TheScreen().GetCell(2, 3);
-  const Cell last = TheScreen().GetCell(4, 6);
-  TheScreen().Reset();
-  RestoreScreen(image, 10, 20);
-  EXPECT_EQ(SaveScreen(10, 20, 12, 23), image);
-  EXPECT_EQ(TheScreen().GetCell(10, 20), first);
-  EXPECT_EQ(TheScreen().GetCell(12, 23), last);
+  const Cell first = screen.GetCell(2, 3);
+  const Cell last = screen.GetCell(4, 6);
+  screen = Screen();
+  RestoreScreen(screen, image, 10, 20);
+  EXPECT_EQ(Save(10, 20, 12, 23), image);
+  EXPECT_EQ(screen.GetCell(10, 20), first);
+  EXPECT_EQ(screen.GetCell(12, 23), last);
   for (auto [r, c] : {std::pair{10, 19}, {10, 24}, {9, 20}, {13, 23}}) {
-    EXPECT_EQ(TheScreen().GetCell(r, c), Cell{}) << r << "," << c;
+    EXPECT_EQ(screen.GetCell(r, c), Cell{}) << r << "," << c;
   }
 }
 
-TEST(ScreenToolkitTest, WholeScreenImageLeavesTheLastColumnAlone) {
-  testing::ResetScreen();
+TEST_F(ScreenToolkitTest, WholeScreenImageLeavesTheLastColumnAlone) {
   FillPattern();
-  const std::string image = SaveScreen(1, 1, 25, 79);
+  const std::string image = Save(1, 1, 25, 79);
   EXPECT_EQ(image.size(), 3952u);
   EXPECT_EQ(image.substr(0, 2), std::string("\x18\x4E"));
-  const std::string before = SaveScreen(1, 1, 25, 80);
+  const std::string before = Save(1, 1, 25, 80);
   for (int r = 1; r <= 25; ++r) {
-    for (int c = 1; c <= 80; ++c) TheScreen().PutCell(r, c, Cell{'#', 0x4F});
+    for (int c = 1; c <= 80; ++c) screen.PutCell(r, c, Cell{'#', 0x4F});
   }
-  RestoreScreen(image, 1, 1);
-  const std::string after = SaveScreen(1, 1, 25, 80);
+  RestoreScreen(screen, image, 1, 1);
+  const std::string after = Save(1, 1, 25, 80);
   for (int r = 1; r <= 25; ++r) {
     for (int c = 1; c <= 80; ++c) {
       if (c == 80) {
-        EXPECT_EQ(TheScreen().GetCell(r, c), (Cell{'#', 0x4F}));
+        EXPECT_EQ(screen.GetCell(r, c), (Cell{'#', 0x4F}));
       } else {
         const std::size_t at = 2 + 2 * ((r - 1) * 80 + (c - 1));
         ASSERT_EQ(after.substr(at, 2), before.substr(at, 2)) << r << "," << c;
@@ -77,7 +85,7 @@ TEST(ScreenToolkitTest, WholeScreenImageLeavesTheLastColumnAlone) {
   }
 }
 
-TEST(ScreenToolkitTest, AttributesSplitBackIntoTheirColours) {
+TEST_F(ScreenToolkitTest, AttributesSplitBackIntoTheirColours) {
   for (int fg = 0; fg <= 31; ++fg) {
     for (int bg = 0; bg <= 7; ++bg) {
       const FgBg split = SplitAttr(MakeAttr(fg, bg));
@@ -90,7 +98,7 @@ TEST(ScreenToolkitTest, AttributesSplitBackIntoTheirColours) {
   EXPECT_EQ(SplitAttr(0x9E).fg, 30);
 }
 
-TEST(ScreenToolkitTest, FrameStyles) {
+TEST_F(ScreenToolkitTest, FrameStyles) {
   struct Case {
     int style;
     std::string chars;  // corners, fills and sides as in a top, middle and bottom line
@@ -106,15 +114,15 @@ TEST(ScreenToolkitTest, FrameStyles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.style);
-    testing::ResetScreen();
+    screen = Screen();
     FillPattern();
-    DrawBox(5, 10, 7, 13, c.style, 0x1E, 0, 0, 15, "");
+    Box(5, 10, 7, 13, c.style, 0x1E, 0, 15, "");
     const std::string top = std::string(1, c.chars[0]) + std::string(4, c.chars[1]) + c.chars[2];
     const std::string middle = std::string(1, c.chars[3]) + "    " + c.chars[4];
     const std::string bottom = std::string(1, c.chars[5]) + std::string(4, c.chars[6]) + c.chars[7];
-    EXPECT_EQ(testing::ScreenRow(4).substr(8, 6), top);
-    for (int row = 5; row <= 7; ++row) EXPECT_EQ(testing::ScreenRow(row).substr(8, 6), middle);
-    EXPECT_EQ(testing::ScreenRow(8).substr(8, 6), bottom);
+    EXPECT_EQ(Row(4).substr(8, 6), top);
+    for (int row = 5; row <= 7; ++row) EXPECT_EQ(Row(row).substr(8, 6), middle);
+    EXPECT_EQ(Row(8).substr(8, 6), bottom);
     for (int row = 4; row <= 8; ++row) {
       for (int col = 9; col <= 14; ++col) EXPECT_EQ(Attr(row, col), 0x1E);
     }
@@ -125,7 +133,7 @@ TEST(ScreenToolkitTest, FrameStyles) {
   }
 }
 
-TEST(ScreenToolkitTest, TitleIsBracketedAndCutToTheTopLine) {
+TEST_F(ScreenToolkitTest, TitleIsBracketedAndCutToTheTopLine) {
   struct Case {
     int width;
     std::string title;
@@ -140,9 +148,9 @@ TEST(ScreenToolkitTest, TitleIsBracketedAndCutToTheTopLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.topLine);
-    testing::ResetScreen();
-    DrawBox(10, 20, 12, 20 + c.width - 1, 2, 0x21, 0, 0, 14, c.title);
-    EXPECT_EQ(testing::ScreenRow(9).substr(18, c.width + 2), c.topLine);
+    screen = Screen();
+    Box(10, 20, 12, 20 + c.width - 1, 2, 0x21, 0, 14, c.title);
+    EXPECT_EQ(Row(9).substr(18, c.width + 2), c.topLine);
     // The title's own characters are in the title colour on the box's background.
     const std::size_t shown =
         c.topLine.find(']') == std::string::npos ? 0 : c.topLine.find(']') - 2;
@@ -153,7 +161,7 @@ TEST(ScreenToolkitTest, TitleIsBracketedAndCutToTheTopLine) {
   }
 }
 
-TEST(ScreenToolkitTest, Shadows) {
+TEST_F(ScreenToolkitTest, Shadows) {
   // Interior rows 10-12, columns 20-29: frame rows 9-13, columns 19-30.
   struct Case {
     int shadow;
@@ -183,10 +191,10 @@ TEST(ScreenToolkitTest, Shadows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shadow);
-    testing::ResetScreen();
+    screen = Screen();
     FillPattern();
-    const std::string before = SaveScreen(1, 1, 25, 80);
-    DrawBox(10, 20, 12, 29, 1, 0x17, 0, c.shadow, 15, "");
+    const std::string before = Save(1, 1, 25, 80);
+    Box(10, 20, 12, 29, 1, 0x17, c.shadow, 15, "");
     auto original = [&](int r, int col) {
       const std::size_t at = 2 + 2 * ((r - 1) * 80 + (col - 1));
       return Cell{static_cast<std::uint8_t>(before[at]), static_cast<std::uint8_t>(before[at + 1])};
@@ -194,15 +202,15 @@ TEST(ScreenToolkitTest, Shadows) {
     for (auto [r, col] : c.shaded) {
       const Cell want{c.shadeChars ? std::uint8_t{0xB0} : original(r, col).ch,
                       static_cast<std::uint8_t>(c.attr)};
-      EXPECT_EQ(TheScreen().GetCell(r, col), want) << r << "," << col;
+      EXPECT_EQ(screen.GetCell(r, col), want) << r << "," << col;
     }
     for (auto [r, col] : c.untouched) {
-      EXPECT_EQ(TheScreen().GetCell(r, col), original(r, col)) << r << "," << col;
+      EXPECT_EQ(screen.GetCell(r, col), original(r, col)) << r << "," << col;
     }
   }
 }
 
-TEST(ScreenToolkitTest, TheSessionWindowGrowsFromItsCentreInTenFrames) {
+TEST_F(ScreenToolkitTest, TheSessionWindowGrowsFromItsCentreInTenFrames) {
   const std::vector<BoxRect> frames = GrowingFrames(4, 7, 23, 78);
   ASSERT_EQ(frames.size(), 10u);
   EXPECT_EQ(frames.front(), (BoxRect{13, 39, 14, 46}));
@@ -214,20 +222,18 @@ TEST(ScreenToolkitTest, TheSessionWindowGrowsFromItsCentreInTenFrames) {
   EXPECT_EQ(GrowingFrames(2, 10, 21, 13).front(), (BoxRect{7, 11, 16, 12}));
 }
 
-TEST(ScreenToolkitTest, WriteAtAndFillAttrLeaveTheCursorAndTheRest) {
-  testing::ResetScreen();
-  auto& screen = TheScreen();
+TEST_F(ScreenToolkitTest, WriteAtAndFillAttrLeaveTheCursorAndTheRest) {
   screen.SetWindow(5, 5, 10, 20);
   screen.Locate(2, 3);
-  WriteAt("edge", 25, 78, 0x4E);  // the last character falls off the screen
-  EXPECT_EQ(testing::ScreenRow(25).substr(77), "edg");
+  WriteAt(screen, "edge", 25, 78, 0x4E);  // the last character falls off the screen
+  EXPECT_EQ(Row(25).substr(77), "edg");
   EXPECT_EQ(Attr(25, 80), 0x4E);
-  FillAttr(25, 79, 25, 80, 0x07);
-  EXPECT_EQ(TheScreen().GetCell(25, 79), (Cell{'d', 0x07}));
+  FillAttr(screen, 25, 79, 25, 80, 0x07);
+  EXPECT_EQ(screen.GetCell(25, 79), (Cell{'d', 0x07}));
   EXPECT_EQ(Attr(25, 78), 0x4E);
   EXPECT_EQ(screen.CursorScreenRow(), 6);
   EXPECT_EQ(screen.CursorScreenCol(), 7);
 }
 
 }  // namespace
-}  // namespace zephanor::console
+}  // namespace zephanor::screen
