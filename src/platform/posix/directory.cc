@@ -400,28 +400,14 @@ std::optional<DosError> PosixDirectory::List(const TakeEntry& take) {
     }
     const std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    EntryKind kind = EntryKind::Other;
-    switch (e->d_type) {
-      case DT_REG:
-        kind = EntryKind::Regular;
-        break;
-      case DT_DIR:
-        kind = EntryKind::Dir;
-        break;
-      case DT_LNK:
-        kind = EntryKind::Link;
-        break;
-      case DT_UNKNOWN: {
-        struct stat st {};
-        if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-          kind = KindOf(st.st_mode);
-        }
-        break;
-      }
-      default:
-        break;
+    // The kind the listing tells, else the entry's own status.
+    struct stat st {};
+    st.st_mode = DTTOIF(e->d_type);
+    if (e->d_type == DT_UNKNOWN &&
+        ::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      st.st_mode = 0;
     }
-    take(name, kind);
+    take(name, KindOf(st.st_mode));
   }
 }
 

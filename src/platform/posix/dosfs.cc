@@ -6,13 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 #include "core/dos_error.h"
 #include "core/dos_path.h"
@@ -26,35 +22,24 @@ using core::DosError;
 namespace dos = core::dos;
 
 int DosCodeForHostError(int err) {
-  switch (err) {
-    case ENOENT:
-      return dos::kFileNotFound;
-    case ENOTDIR:
-      return dos::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ELOOP:  // a symbolic link where none is followed
-    case ENXIO:  // a FIFO without reader, a socket, a device gone
-    case ENODEV:
-    case ETXTBSY:
-      return dos::kPathFileAccess;
-    case EROFS:
-      return dos::kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return dos::kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return dos::kDiskFull;
-    case ENAMETOOLONG:
-      return dos::kBadFileName;
-    case EEXIST:
-      return dos::kFileExists;
-    default:
-      return dos::kIoError;
+  // What DOS would have said of it; anything else is an I/O error. ELOOP is
+  // a link where none is followed; ENXIO a FIFO without a reader, a socket, a
+  // device gone.
+  static constexpr std::pair<int, int> kCodes[] = {
+      {ENOENT, dos::kFileNotFound},    {ENOTDIR, dos::kPathNotFound},
+      {EACCES, dos::kPathFileAccess},  {EPERM, dos::kPathFileAccess},
+      {EISDIR, dos::kPathFileAccess},  {ELOOP, dos::kPathFileAccess},
+      {ENXIO, dos::kPathFileAccess},   {ENODEV, dos::kPathFileAccess},
+      {ETXTBSY, dos::kPathFileAccess}, {EROFS, dos::kPermissionDenied},
+      {EMFILE, dos::kTooManyFiles},    {ENFILE, dos::kTooManyFiles},
+      {ENOSPC, dos::kDiskFull},        {EDQUOT, dos::kDiskFull},
+      {EFBIG, dos::kDiskFull},         {ENAMETOOLONG, dos::kBadFileName},
+      {EEXIST, dos::kFileExists},
+  };
+  for (const auto& [host, code] : kCodes) {
+    if (host == err) return code;
   }
+  return dos::kIoError;
 }
 
 namespace {

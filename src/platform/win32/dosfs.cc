@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
@@ -31,42 +32,36 @@ constexpr const char* kObjectPath =
 }  // namespace
 
 int DosCodeForHostError(int hostError) {
-  switch (static_cast<DWORD>(hostError)) {
-    case ERROR_FILE_NOT_FOUND:
-      return dos::kFileNotFound;
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_DIRECTORY:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return dos::kPathNotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_DELETE_PENDING:
-    case ERROR_CANT_ACCESS_FILE:
-      return dos::kPathFileAccess;
-    case ERROR_WRITE_PROTECT:
-      return dos::kPermissionDenied;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return dos::kTooManyFiles;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case kDiskQuotaExceeded:
-    case ERROR_FILE_TOO_LARGE:
-      return dos::kDiskFull;
-    case ERROR_INVALID_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_BAD_PATHNAME:
-      return dos::kBadFileName;
-    case ERROR_NOT_READY:
-      return dos::kDiskNotReady;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return dos::kFileExists;
-    default:
-      return dos::kIoError;
+  // What DOS would have said of it; anything else is an I/O error.
+  static constexpr std::pair<DWORD, int> kCodes[] = {
+      {ERROR_FILE_NOT_FOUND, dos::kFileNotFound},
+      {ERROR_PATH_NOT_FOUND, dos::kPathNotFound},
+      {ERROR_DIRECTORY, dos::kPathNotFound},
+      {ERROR_INVALID_DRIVE, dos::kPathNotFound},
+      {ERROR_BAD_NETPATH, dos::kPathNotFound},
+      {ERROR_BAD_NET_NAME, dos::kPathNotFound},
+      {ERROR_ACCESS_DENIED, dos::kPathFileAccess},
+      {ERROR_SHARING_VIOLATION, dos::kPathFileAccess},
+      {ERROR_LOCK_VIOLATION, dos::kPathFileAccess},
+      {ERROR_DELETE_PENDING, dos::kPathFileAccess},
+      {ERROR_CANT_ACCESS_FILE, dos::kPathFileAccess},
+      {ERROR_WRITE_PROTECT, dos::kPermissionDenied},
+      {ERROR_TOO_MANY_OPEN_FILES, dos::kTooManyFiles},
+      {ERROR_DISK_FULL, dos::kDiskFull},
+      {ERROR_HANDLE_DISK_FULL, dos::kDiskFull},
+      {kDiskQuotaExceeded, dos::kDiskFull},
+      {ERROR_FILE_TOO_LARGE, dos::kDiskFull},
+      {ERROR_INVALID_NAME, dos::kBadFileName},
+      {ERROR_FILENAME_EXCED_RANGE, dos::kBadFileName},
+      {ERROR_BAD_PATHNAME, dos::kBadFileName},
+      {ERROR_NOT_READY, dos::kDiskNotReady},
+      {ERROR_FILE_EXISTS, dos::kFileExists},
+      {ERROR_ALREADY_EXISTS, dos::kFileExists},
+  };
+  for (const auto& [host, code] : kCodes) {
+    if (host == static_cast<DWORD>(hostError)) return code;
   }
+  return dos::kIoError;
 }
 
 namespace {
