@@ -94,7 +94,9 @@ std::optional<std::int64_t> LogFile::PurgeLongerThan(std::int64_t limit) {
 }
 
 platform::FileInDirectory& LogFile::File() {
-  if (!file_.directory) file_ = platform::OpenFileDirectory(fileName_);
+  if (!file_.directory) {
+    file_ = paths_ ? paths_->OpenFileDirectory(fileName_) : platform::OpenFileDirectory(fileName_);
+  }
   return file_;
 }
 

@@ -37,6 +37,8 @@ std::vector<std::string> FileLines(const LogEntry& entry);
 
 class LogFile final : public LogSink {
  public:
+  // Its DOS path resolves through the run's directories where given.
+  explicit LogFile(const platform::RunDirectories* paths = nullptr) : paths_(paths) {}
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string name) {
     fileName_ = std::move(name);
@@ -58,6 +60,7 @@ class LogFile final : public LogSink {
   // The log's directory, opened at its first write or measure and kept.
   platform::FileInDirectory& File();
 
+  const platform::RunDirectories* paths_;
   std::string fileName_ = kNoLogFile;
   platform::FileInDirectory file_;
   bool dryRun_ = false;

@@ -158,7 +158,7 @@ std::string RunDirectories::DisplayPath(const std::string& dosPath) const {
 }
 
 std::unique_ptr<Directory> RunDirectories::OpenDirectory(const std::string& dosPath,
-                                                         SyncMethod method) {
+                                                         SyncMethod method) const {
   std::string host;
   try {
     host = HostPath(dosPath.empty() ? std::string(".") : dosPath);
@@ -169,7 +169,7 @@ std::unique_ptr<Directory> RunDirectories::OpenDirectory(const std::string& dosP
   return std::make_unique<Directory>(OpenHostDirectory(host), method);
 }
 
-FileInDirectory RunDirectories::OpenFileDirectory(const std::string& dosPath) {
+FileInDirectory RunDirectories::OpenFileDirectory(const std::string& dosPath) const {
   const auto [dir, name] = SplitFilePath(dosPath);
   FileInDirectory file;
   try {

@@ -60,8 +60,9 @@ class RunDirectories {
   // directories.
   std::string HostPath(const std::string& dosPath) const;
   std::string DisplayPath(const std::string& dosPath) const;
-  std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method);
-  FileInDirectory OpenFileDirectory(const std::string& dosPath);
+  std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath,
+                                           SyncMethod method = BatchSync()) const;
+  FileInDirectory OpenFileDirectory(const std::string& dosPath) const;
 
  private:
   struct Open {

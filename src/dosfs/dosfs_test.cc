@@ -47,6 +47,23 @@ TEST(DosFsTest, TheRunsDirectoriesAreOpenedOnceEach) {
   EXPECT_EQ(DosCodeOf([&] { directories.Place("GONE\\QORM.CFG"); }), dos::kPathNotFound);
 }
 
+// The run's paths resolve through what it listed once: a directory the run
+// made since, through any handle, is found there all the same.
+TEST(DosFsTest, TheRunsPathsFindWhatTheRunMadeSinceTheirListing) {
+  testing::ScratchDir dir;
+  dir.Write("Fido/Mail/5.Msg", "five");
+  const RunDirectories paths;
+  const std::string sep(1, HostSeparator());
+  const std::string five = paths.HostPath("FIDO\\MAIL\\5.MSG");
+  EXPECT_TRUE(five.ends_with(sep + "Fido" + sep + "Mail" + sep + "5.Msg")) << five;
+  FileInDirectory out = OpenFileDirectory("FIDO\\OUT");
+  out.directory->MakeDirectory(out.name);
+  const std::string made = paths.HostPath("FIDO\\OUT\\1.MSG");
+  EXPECT_TRUE(made.ends_with(sep + "Fido" + sep + "out" + sep + "1.msg")) << made;
+  EXPECT_EQ(paths.OpenDirectory("FIDO\\OUT")->Where(), made.substr(0, made.size() - 6));
+  EXPECT_EQ(DosCodeOf([&] { paths.HostPath("FIDO\\NONE\\1.MSG"); }), dos::kPathNotFound);
+}
+
 TEST(DosFsTest, NewNamesAreLowerCaseAndExistingNamesKeepTheirSpelling) {
   testing::ScratchDir dir;
   dir.Write("Netmail/Zephanor.Log", "old\n");

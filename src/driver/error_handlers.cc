@@ -28,7 +28,7 @@ std::string ErrNumText(const ErrorState& e) { return std::string(core::ErrText(e
 std::string Run::OnDisk(std::string dosPath) const {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
-    return platform::DisplayPath(dosPath);
+    return ownDirs.DisplayPath(dosPath);
   } catch (const core::DosError& e) {
     return e.code() == core::dos::kPathNotFound && !e.Detail().empty() ? AsWritten(e.Detail())
                                                                        : dosPath;
@@ -280,7 +280,7 @@ void Run::WriteToCreatePrompt() {
   errors.MoveTo({core::Routine::CreateWriteToPath, core::Handler::Generic});
   if (!settings.DryRun) {
     Attempt([&] {
-      const platform::FileInDirectory made = platform::OpenFileDirectory(display);
+      const platform::FileInDirectory made = ownDirs.OpenFileDirectory(display);
       made.directory->MakeDirectory(made.name);
     });
   }

@@ -149,12 +149,13 @@ class Run final {
   Semaphore semaphore;
   console::LogQueue log{clock};
   ErrorModel errors{log};
-  console::LogFile logFile;
+  // The directories the run looks into: those of the configuration, the
+  // control files and the semaphore, and those its paths resolve through.
+  platform::RunDirectories ownDirs;
+  console::LogFile logFile{&ownDirs};
   console::Io io{port, log};
   message::Judgement msg;
   std::int64_t NextMsgNumber = 0;
-  // The directories of the configuration and the control files.
-  platform::RunDirectories ownDirs;
   // The mail directories, held for the run, and the formatted messages not
   // yet made durable and put in place (declared after the directories, which
   // must outlive it).

@@ -250,7 +250,7 @@ bool Run::RunSections(const std::string& tail) {
   errors.SetRoutine(core::Routine::Overrides);
   config::ApplyOverrides(settings, session.CmdLine, port);
   errors.SetRoutine(core::Routine::NetmailPath);
-  config::CheckWorkPaths(settings, dirs);
+  config::CheckWorkPaths(settings, dirs, ownDirs);
   if (!dirs.held) errors.SetRoutine(core::Routine::WriteToPath);
   TakeMailDirectories();
   errors.SetRoutine(core::Routine::LogSize);
