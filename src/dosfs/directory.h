@@ -85,6 +85,11 @@ class Directory {
   // Builds the index again from a new listing (what other programs made or
   // removed since the handle was opened).
   void Rescan();
+  // The index as listed and kept since, and the failure that cut the
+  // listing short: what resolving a path through this directory may use
+  // instead of listing it again.
+  const DirectoryIndex& Index() const { return index_; }
+  const std::optional<core::DosError>& ListingFailure() const { return listingFailure_; }
 
   // --- Files -------------------------------------------------------------
   // The whole file (a configuration or control file; links are followed).

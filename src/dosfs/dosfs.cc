@@ -1,5 +1,7 @@
 #include "dosfs/dosfs.h"
 
+#include <algorithm>
+
 #include "core/dos_error.h"
 #include "core/dos_names.h"
 #include "core/dos_path.h"
@@ -126,9 +128,13 @@ std::string RunDirectories::Entry(const std::string& dir, const std::string& nam
     }
   }
   Looked& l = LookInto(dir);
+  const auto probe = [&l](const std::string& host) {
+    if (!l.directory) l.directory = OpenHostDirectory(l.host);
+    return l.directory->Probe(host);
+  };
   const bool listed = l.index.has_value();
   if (!listed) {
-    if (const std::optional<HostEntry> exact = l.directory->Probe(name)) return exact->name;
+    if (const std::optional<HostEntry> exact = probe(name)) return exact->name;
     l.index.emplace();
     l.listingFailure = l.directory->List(
         [&index = *l.index](const std::string& entry, EntryKind kind) { index.Add(entry, kind); });
@@ -138,9 +144,7 @@ std::string RunDirectories::Entry(const std::string& dir, const std::string& nam
   if (l.listingFailure) throw *l.listingFailure;
   // Made since the listing, by the run itself: its new names are lower case.
   if (listed) {
-    if (const std::optional<HostEntry> made = l.directory->Probe(core::LowerCaseName(name))) {
-      return made->name;
-    }
+    if (const std::optional<HostEntry> made = probe(core::LowerCaseName(name))) return made->name;
   }
   return "";
 }
@@ -166,7 +170,13 @@ std::unique_ptr<Directory> RunDirectories::OpenDirectory(const std::string& dosP
     if (e.code() == dos::kFileNotFound) throw core::DosError(dos::kPathNotFound, e.what());
     throw;
   }
-  return std::make_unique<Directory>(OpenHostDirectory(host), method);
+  auto directory = std::make_unique<Directory>(OpenHostDirectory(host), method);
+  // Paths through it are resolved by the listing just made.
+  if (std::none_of(looked_.begin(), looked_.end(),
+                   [&](const Looked& l) { return l.host == host; })) {
+    looked_.push_back({host, nullptr, directory->Index(), directory->ListingFailure()});
+  }
+  return directory;
 }
 
 FileInDirectory RunDirectories::OpenFileDirectory(const std::string& dosPath) const {

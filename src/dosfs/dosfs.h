@@ -70,7 +70,7 @@ class RunDirectories {
     std::unique_ptr<Directory> directory;
   };
   // A directory a path was resolved through; listed at its first name not
-  // found as spelt.
+  // found as spelt, or as the run opened it. Opened for look-ups when needed.
   struct Looked {
     std::string host;
     std::unique_ptr<HostDirectory> directory;

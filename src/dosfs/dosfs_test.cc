@@ -60,7 +60,11 @@ TEST(DosFsTest, TheRunsPathsFindWhatTheRunMadeSinceTheirListing) {
   out.directory->MakeDirectory(out.name);
   const std::string made = paths.HostPath("FIDO\\OUT\\1.MSG");
   EXPECT_TRUE(made.ends_with(sep + "Fido" + sep + "out" + sep + "1.msg")) << made;
-  EXPECT_EQ(paths.OpenDirectory("FIDO\\OUT")->Where(), made.substr(0, made.size() - 6));
+  const std::unique_ptr<Directory> opened = paths.OpenDirectory("FIDO\\OUT");
+  EXPECT_EQ(opened->Where(), made.substr(0, made.size() - 6));
+  opened->MakeDirectory("SUB");
+  const std::string deeper = paths.HostPath("FIDO\\OUT\\SUB\\2.MSG");
+  EXPECT_TRUE(deeper.ends_with(sep + "out" + sep + "sub" + sep + "2.msg")) << deeper;
   EXPECT_EQ(DosCodeOf([&] { paths.HostPath("FIDO\\NONE\\1.MSG"); }), dos::kPathNotFound);
 }
 
