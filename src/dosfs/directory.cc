@@ -312,7 +312,7 @@ std::size_t Directory::RemoveTemporaries() {
   return removed;
 }
 
-std::string Directory::FreshName(std::string_view prefix, std::string_view suffix) {
+std::string Directory::RandomName(std::string_view prefix, std::string_view suffix) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string name(prefix);
@@ -325,7 +325,7 @@ Temporary Directory::WriteTemporary(std::string_view bytes, const FileIdentity* 
   Temporary temp;
   // Names differing only in case may be one name here: another try.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temp.name = FreshName(kTempPrefix, kTempSuffix);
+    temp.name = RandomName(kTempPrefix, kTempSuffix);
     if (WriteNewFile(temp.name, bytes, false, like, &temp.identity)) {
       temporaries_.insert(temp.name);
       if (!host_->FlushWhileWriting()) unsynced_.Created(temp.name);
@@ -375,7 +375,7 @@ ClaimResult Directory::Claim(std::string_view name, const std::string& bytes, bo
   const std::string host = StillThere(name) ? HostName(name) : core::LowerCaseName(name);
   // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
   // (which may be this one) must not take the semaphore's own files.
-  const HostDirectory::FreshName fresh = [this] { return FreshName(".zephanor.sem.", ""); };
+  const HostDirectory::FreshName fresh = [this] { return RandomName(".zephanor.sem.", ""); };
   // A holder that ends while it is looked at is looked at again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (create) {

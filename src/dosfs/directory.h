@@ -193,7 +193,7 @@ class Directory {
   bool CreateNewFile(std::string_view name, std::string_view bytes, bool own);
   void Renamed(const std::string& from, const std::string& to);
   // A new hidden name: the prefix, six random letters and the suffix.
-  std::string FreshName(std::string_view prefix, std::string_view suffix);
+  std::string RandomName(std::string_view prefix, std::string_view suffix);
 
   std::unique_ptr<HostDirectory> host_;
   SyncMethod method_;
