@@ -298,13 +298,13 @@ MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t
   }
   MessageFile message;
   message.bytes = ReadBounded(posix::ReaderOf(file.get(), what), limit, st.st_size, what);
-  struct stat after {};
-  if (posix::StatOpen(file.get(), after) != 0) FailErrno(what);
-  message.identity = posix::IdentityOf(after);
-  if (message.identity != posix::IdentityOf(st) ||
-      message.bytes.size() != static_cast<std::size_t>(after.st_size)) {
+  // A read that ended at the size found is the file as it was then; a change
+  // within the same size moves the time of the identity kept, which the
+  // commit compares before it replaces or removes the file.
+  if (message.bytes.size() != static_cast<std::size_t>(st.st_size)) {
     Fail(dos::kPermissionDenied, what + ": changed while read");
   }
+  message.identity = posix::IdentityOf(st);
   return message;
 }
 
