@@ -156,7 +156,7 @@ bool NulBetweenLetters(std::string_view head, bool bigEndian) {
   io.port.EndLine();
   io.log.QueueReportLine(
       "Config file {" + settings.CfgPath + "} saved as UTF-16: save it as ANSI or UTF-8!",
-      console::LogKind::SessionError);
+      console::LogKind::SessionError, settings.CfgPath);
   std::string onDisk = settings.CfgPath;
   try {
     onDisk = platform::DisplayPath(settings.CfgPath);
@@ -265,7 +265,8 @@ namespace {
 
 void ReadLines(Settings& settings, const LineTally& lines, console::Io& io,
                console::LogFile& logFile) {
-  io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath);
+  io.log.QueueReportLine("Loaded configuration file: " + settings.CfgPath,
+                         console::LogKind::Session, settings.CfgPath);
   settings.CfgLineCount = 0;
   settings.CfgText.clear();
   settings.CheckFor.clear();

@@ -61,12 +61,14 @@ void LoadControlFile(const std::string& fileName, std::string_view mainDir,
 
   const std::string shownName = "Found {" + dirPrefix + fileName + "}";
   if (entries.empty()) {
-    console::ShowAndLog(port, log, screen::kLightBlue, shownName + ", but no data is in the file!");
+    console::ShowAndLog(port, log, screen::kLightBlue, shownName + ", but no data is in the file!",
+                        dirPrefix + fileName);
     return;
   }
   console::ShowAndLog(port, log, screen::kLightBlue,
                       shownName + ", Keywords to Check:" +
-                          core::Signed(static_cast<long long>(entries.size())) + "...");
+                          core::Signed(static_cast<long long>(entries.size())) + "...",
+                      dirPrefix + fileName);
   list = std::move(entries);
 }
 

@@ -29,6 +29,10 @@ struct LogEntry {
   // Where its first line stands among the lines of the log file the queue
   // holds, from 1: the file continues a long line only from the third on.
   std::size_t position = 1;
+  // The same text with the path it names in the host's form (/var/spool/...
+  // for C:\VAR\SPOOL\...), for a sink that names host paths; empty when the
+  // text names none or no such sink is written.
+  std::string hostText = {};
 };
 
 // Where written entries go: the log file, and what else keeps the log.
@@ -39,6 +43,9 @@ class LogSink {
   // failure throws core::DosError (it halts the run); another sink takes
   // what it can and reports nothing.
   virtual void Write(const std::vector<LogEntry>& batch) = 0;
+  // True for a sink that names paths as the host does, so that the queue
+  // gives its entries their hostText.
+  virtual bool NamesHostPaths() const { return false; }
 };
 
 }  // namespace zephanor::console

@@ -6,12 +6,12 @@
 
 namespace zephanor::console {
 
-void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour,
-                const std::string& text) {
+void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text,
+                const std::string& namedPath) {
   port.Bullet(bulletColour);
   port.Print(screen::kLightCyan, " " + text);
   port.EndLine();
-  log.QueueReportLine(text);
+  log.QueueReportLine(text, LogKind::Session, namedPath);
 }
 
 void LogQueue::Start() {
@@ -26,13 +26,20 @@ void LogQueue::SwitchOff() {
   fileLines_ = 0;
 }
 
-void LogQueue::QueueReportLine(const std::string& text, LogKind kind) {
+void LogQueue::QueueReportLine(const std::string& text, LogKind kind,
+                               const std::string& namedPath) {
   ++offered_;
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !filled_ && queue_.empty();
   LogEntry entry{kind, text, first ? std::string() : clock_.TimeText(), fileLines_ + 1};
   fileLines_ += FileLineCount(entry.time, entry.text, entry.position);
+  if (hostPathOf_ && !namedPath.empty()) {
+    if (const std::size_t at = text.find(namedPath); at != std::string::npos) {
+      entry.hostText = text;
+      entry.hostText.replace(at, namedPath.size(), hostPathOf_(namedPath));
+    }
+  }
   queue_.push_back(std::move(entry));
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,17 @@ class LogQueue {
   bool LoggingOn() const { return loggingOn_; }
 
   // Queues the text as an entry of the kind, with the time (none for the
-  // run's very first line). Does nothing while logging is off.
-  void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session);
+  // run's very first line). Does nothing while logging is off. The DOS path
+  // the text names, if any, is given apart for the sinks that name host
+  // paths.
+  void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session,
+                       const std::string& namedPath = {});
+  // From now on an entry that names a DOS path gets its hostText, the path
+  // in it replaced by what hostPathOf gives for it. Without it, no path is
+  // looked up on disk.
+  void NameHostPaths(std::function<std::string(const std::string&)> hostPathOf) {
+    hostPathOf_ = std::move(hostPathOf);
+  }
   // How many lines were offered, with logging on or off: each is a call of
   // the report routine, which a failure after it is located in.
   std::uint64_t Offered() const { return offered_; }
@@ -46,6 +56,7 @@ class LogQueue {
 
  private:
   const platform::Clock& clock_;
+  std::function<std::string(const std::string&)> hostPathOf_;
   std::vector<LogEntry> queue_;
   std::size_t fileLines_ = 0;  // the log file's lines the entries take
   bool loggingOn_ = false;
@@ -54,8 +65,10 @@ class LogQueue {
 };
 
 // Shows the text as a line of its own behind a bullet of the given colour,
-// in light cyan, and queues the same text for the log.
-void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text);
+// in light cyan, and queues the same text for the log (naming the DOS path,
+// if any, as QueueReportLine does).
+void ShowAndLog(screen::OutputPort& port, LogQueue& log, int bulletColour, const std::string& text,
+                const std::string& namedPath = {});
 
 // What every part that reports needs: the port and the log queue.
 struct Io {

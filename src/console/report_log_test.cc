@@ -44,6 +44,31 @@ TEST(ReportLogTest, EntriesAreQueuedWholeWithTheirKindAndTime) {
   EXPECT_EQ(t.log.Entries()[0].position, 1u);
 }
 
+// An entry that names a DOS path gets the host's form of it beside its text,
+// and only once a sink asks for host paths: before that nothing is looked up.
+TEST(ReportLogTest, AnEntryNamingAPathCarriesItsHostFormOnceASinkAsksForIt) {
+  Logging t;
+  std::vector<std::string> lookedUp;
+  const std::string path = "C:\\FIDO\\NETMAIL";
+  t.log.QueueReportLine("Opening {" + path + "}...", LogKind::Session, path);
+  t.log.NameHostPaths([&](const std::string& dosPath) {
+    lookedUp.push_back(dosPath);
+    return std::string("/srv/fido/netmail");
+  });
+  t.log.QueueReportLine("Opening {" + path + "}...", LogKind::Session, path);
+  t.log.QueueReportLine("Found {C:\\OTHER.CTL}", LogKind::Session, "C:\\ELSE.CTL");
+  t.log.QueueReportLine("Total messages to process: 3");
+  const std::vector<LogEntry>& e = t.log.Entries();
+  ASSERT_EQ(e.size(), 4u);
+  EXPECT_EQ(e[0].hostText, "");
+  EXPECT_EQ(e[1].text, "Opening {" + path + "}...");
+  EXPECT_EQ(e[1].hostText, "Opening {/srv/fido/netmail}...");
+  // A path the text does not hold, and a text naming none, keep the text.
+  EXPECT_EQ(e[2].hostText, "");
+  EXPECT_EQ(e[3].hostText, "");
+  EXPECT_EQ(lookedUp, std::vector<std::string>{path});
+}
+
 // The queue is full when its entries fill 500 lines of the log file: a line
 // longer than an entry takes two from the queue's third line on, counted as
 // the file will cut it (control bytes in caret notation).

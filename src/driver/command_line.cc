@@ -106,7 +106,7 @@ void Run::FindMainDirectory() {
   const std::string text = std::string(core::kProgName) + " Main Directory: {" + dir + "}";
   port.Print(screen::kLightGrey, " " + text + "...");
   port.EndLine();
-  Log(text);
+  Log(text, console::LogKind::Session, dir);
   logFile.SetFileName(core::UpperCase(dir + "\\" + std::string(core::kProgName) + ".LOG"));
 }
 

@@ -79,11 +79,11 @@ void Run::ReportError() {
   }
 }
 
-void Run::ShowAndLog(int bulletColour, const std::string& text) {
+void Run::ShowAndLog(int bulletColour, const std::string& text, const std::string& namedPath) {
   port.Bullet(bulletColour);
   port.Print(screen::kLightCyan, " " + text);
   port.EndLine();
-  Log(text, console::LogKind::SessionError);
+  Log(text, console::LogKind::SessionError, namedPath);
 }
 
 void Run::Handle(const core::Failure& failure) {
@@ -132,7 +132,8 @@ void Run::Handle(const core::Failure& failure) {
       port.Bullet(screen::kBlinkingLightRed);
       port.Print(screen::kLightCyan, " Netmail path {" + path + "} doesn't seem to exist...");
       port.EndLine();
-      Log("Netmail path {" + path + "} does not seem to exist!", console::LogKind::SessionError);
+      Log("Netmail path {" + path + "} does not seem to exist!", console::LogKind::SessionError,
+          path);
       ReportError();
       session.RunAborted = true;
       // The screen keeps the program's words; the sysop's line names the
@@ -243,12 +244,13 @@ void Run::WriteToCreatePrompt() {
     // It is there: creating it would not help, and a run that can format
     // nothing has failed, like one whose netmail directory refuses writes.
     ShowAndLog(screen::kBlinkingLightRed,
-               "Oops!  WriteTo path {" + display + "} cannot be written!");
+               "Oops!  WriteTo path {" + display + "} cannot be written!", display);
     Diagnose(OnDisk(display) + ": the WriteTo directory cannot be written: " + cause);
     session.RunAborted = true;
     throw core::HaltRequest{};
   }
-  ShowAndLog(screen::kBlinkingLightRed, "Oops!  WriteTo path {" + display + "} cannot be found!");
+  ShowAndLog(screen::kBlinkingLightRed, "Oops!  WriteTo path {" + display + "} cannot be found!",
+             display);
   port.EmptyLine();
   port.Bullet(screen::kBlinkingLightRed);
   port.Print(screen::kYellow, " Do you wish to CREATE this path, now?  Touch: (y or N)...");

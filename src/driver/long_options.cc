@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/system_log.h"
 #include "core/program.h"
 #include "core/text.h"
 #include "screen/code_page.h"
@@ -23,6 +24,9 @@ constexpr ValueOption kValueOptions[] = {
     {"--writeto", "/W=", &LongOptions::WriteTo},
     {"--codepage", "", &LongOptions::CodePage},
 };
+
+constexpr std::string_view kSysLog = "--syslog=";
+constexpr const char* kDefaultFacility = "mail";
 
 // A DOS value switch followed at once by "/" has an empty value, and the
 // rest of the path reads as switches ("/var" holds "/V").
@@ -63,6 +67,14 @@ LongOptions TakeLongOptions(int argc, const char* const* argv) {
       options.Version = true;
     } else if (word == "--dry-run") {
       options.DryRun = true;
+    } else if (word == "--syslog") {
+      // Its value is optional, so it is never the next word.
+      options.SysLog = kDefaultFacility;
+    } else if (word.substr(0, kSysLog.size()) == kSysLog) {
+      options.SysLog = std::string(word.substr(kSysLog.size()));
+      if (!options.BadFacility && !console::FacilityNamed(options.SysLog)) {
+        options.BadFacility = options.SysLog;
+      }
     } else {
       bool known = false;
       for (const ValueOption& option : kValueOptions) {
@@ -109,6 +121,11 @@ std::string Refusal(const LongOptions& options) {
            "' for '--codepage'\n" + "Valid arguments are: 437, 850, 852, 865, 866\n" +
            "Try 'zephanor --help' for more information.\n";
   }
+  if (options.BadFacility) {
+    return "zephanor: invalid argument '" + core::CaretNotation(*options.BadFacility) +
+           "' for '--syslog'\n" + "Valid arguments are: " + console::FacilityNames() + "\n" +
+           "Try 'zephanor --help' for more information.\n";
+  }
   if (!options.CutSwitch.empty()) {
     return "zephanor: " + core::CaretNotation(options.CutWord) +
            ": \"/\" ends a switch value, so " + options.CutSwitch +
@@ -132,6 +149,10 @@ std::string UsageText() {
          "      --writeto=PATH   write formatted messages to this directory, like /W=\n"
          "      --dry-run        make the whole pass but write nothing\n"
          "      --codepage=N     the screen's code page: 437 (default), 850, 852, 865, 866\n"
+         "      --syslog[=FACILITY]\n"
+         "                       also send each log entry to the system log (syslog, on\n"
+         "                       Windows the event log); FACILITY: mail (default), daemon,\n"
+         "                       user, local0 to local7\n"
          "      --help           display this help and exit\n"
          "      --version        output version information and exit\n"
          "      --               end of the long options\n"

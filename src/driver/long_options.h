@@ -3,6 +3,7 @@
 // that begin with "--" are taken out before the DOS command line is read,
 // up to a word "--", which ends them.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct LongOptions {
   // --codepage=N (or N as the next word): the screen's code page, as given
   // last; empty when not given. The first value given that names none.
   std::string CodePage, BadCodePage;
+  // --syslog[=FACILITY]: the facility's name, "mail" when none is given;
+  // empty when the option is not given. The first value that names none.
+  std::string SysLog;
+  std::optional<std::string> BadFacility;
   // The arguments without the long options, the program name first.
   std::vector<const char*> DosArgs;
   // The long options as given, in their order, each value taken as the

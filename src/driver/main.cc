@@ -1,5 +1,7 @@
 #include <iostream>
+#include <memory>
 
+#include "console/system_log.h"
 #include "core/dos_error.h"
 #include "core/program.h"
 #include "core/text.h"
@@ -12,6 +14,7 @@
 
 namespace {
 
+namespace console = zephanor::console;
 namespace driver = zephanor::driver;
 namespace platform = zephanor::platform;
 namespace screen = zephanor::screen;
@@ -82,9 +85,20 @@ int main(int argc, char** argv) {
   given.asWritten = {options.Config, options.Netmail, options.WriteTo};
   given.dryRun = options.DryRun;
   given.given = options.Given;
+  std::unique_ptr<console::SystemLog> systemLog;
+  if (!options.SysLog.empty()) {
+    try {
+      systemLog = std::make_unique<console::SystemLog>(*console::FacilityNamed(options.SysLog));
+    } catch (const zephanor::core::DosError& e) {
+      std::cerr << "zephanor: --syslog: " << CaretNotation(e.Detail()) << ": "
+                << CaretNotation(e.Cause()) << "\n";
+      return 2;
+    }
+  }
   const screen::CodePage page = ScreenCodePage(options.CodePage);
   driver::Run run(platform::StartConsole(page));
   run.TakeLongOptions(given);
+  if (systemLog) run.AddLogSink(*systemLog);
   if (options.DryRun) std::cerr << "zephanor: " << driver::Run::kDryRunStart << "\n";
   const std::string tail =
       platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());

@@ -112,7 +112,10 @@ class Run final {
 
   // --- The log (run_end.cc) -------------------------------------------------
   // Queues a line of the run's own and writes the queue where it fills.
-  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session);
+  // A text that names a DOS path gives it apart, for the sinks that name
+  // host paths.
+  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session,
+           const std::string& namedPath = {});
   // The 500-line point: a full queue is written (shown as dumped), after the
   // commit, so that the log never names as formatted a message that is only
   // staged; without a log file it is only emptied. trap as for the commit.
@@ -123,8 +126,9 @@ class Run final {
   void WriteLogQueue();
   // Another place that keeps the log (a system log): every write of the
   // queue goes to it too, whether or not a log file is kept. It reports no
-  // failure; it must outlive the run.
-  void AddLogSink(console::LogSink& sink) { otherSinks_.push_back(&sink); }
+  // failure; it must outlive the run. A sink that names host paths has
+  // them looked up for the entries that name a path.
+  void AddLogSink(console::LogSink& sink);
 
   // --- The error handlers (error_handlers.cc) ------------------------------
   // Records the failure, puts its place in force and runs the handler of
@@ -182,7 +186,7 @@ class Run final {
   void ReportError();
   // Shows the text as a line of its own behind a bullet of the given
   // colour, in light cyan, and logs it as a session error.
-  void ShowAndLog(int bulletColour, const std::string& text);
+  void ShowAndLog(int bulletColour, const std::string& text, const std::string& namedPath = {});
   [[noreturn]] void ConfigReadingFailed();
   [[noreturn]] void WriteToCreatePrompt();
   [[noreturn]] void VerifyWriteToAndEnd();

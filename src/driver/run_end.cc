@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "core/dos_error.h"
 #include "core/error_text.h"
@@ -24,8 +25,8 @@ std::string CauseOf(const core::DosError& e) {
 
 }  // namespace
 
-void Run::Log(const std::string& text, console::LogKind kind) {
-  log.QueueReportLine(text, kind);
+void Run::Log(const std::string& text, console::LogKind kind, const std::string& namedPath) {
+  log.QueueReportLine(text, kind, namedPath);
   LogPoint();
 }
 
@@ -56,6 +57,8 @@ void Run::WriteLogQueue() {
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Writing LOG QUE for this session...");
   const std::vector<console::LogEntry> batch = log.Take();
+  // First, so that a log file that cannot be written loses its batch there
+  // only.
   WriteToOtherSinks(batch);
   // The log-file handler covers only this write.
   try {
@@ -68,7 +71,16 @@ void Run::WriteLogQueue() {
   port.EndLine();
 }
 
+void Run::AddLogSink(console::LogSink& sink) {
+  if (sink.NamesHostPaths()) {
+    log.NameHostPaths([this](const std::string& dosPath) { return OnDisk(dosPath); });
+  }
+  otherSinks_.push_back(&sink);
+}
+
 void Run::WriteToOtherSinks(const std::vector<console::LogEntry>& batch) {
+  // A dry run keeps no log anywhere.
+  if (settings.DryRun) return;
   for (console::LogSink* sink : otherSinks_) sink->Write(batch);
 }
 

@@ -110,6 +110,30 @@ TEST(RunLogTest, AnotherSinkGetsTheEntriesWholeWithTheirKinds) {
   }
 }
 
+// The other sinks get a batch before the log file: one that cannot be
+// written loses it there only. A dry run keeps no log anywhere.
+TEST(RunLogTest, AnotherSinkKeepsWhatTheFileLosesAndNothingOfADryRun) {
+  {
+    LoggingRun t;
+    RecordingSink sink;
+    t.run.AddLogSink(sink);
+    RunRecords(t.run).logFile.SetFileName("NOSUCH\\ZEPHANOR.LOG");
+    EXPECT_THROW(t.run.Log("the 500th"), core::HaltRequest);
+    ASSERT_EQ(sink.entries.size(), 500u);
+    EXPECT_EQ(sink.entries.back().text, "the 500th");
+  }
+  {
+    LoggingRun t;
+    RecordingSink sink;
+    t.run.AddLogSink(sink);
+    RunRecords(t.run).settings.DryRun = true;
+    RunRecords(t.run).logFile.SetDryRun(true);
+    t.run.Log("the 500th");
+    EXPECT_TRUE(RunRecords(t.run).log.Empty());
+    EXPECT_EQ(sink.writes, 0);
+  }
+}
+
 // The log-file handler halts the run with the code of the error before, and
 // the run logs no more.
 TEST(RunLogTest, ALogThatCannotBeWrittenHalts) {

@@ -56,9 +56,10 @@ void Run::StartSession() {
   port.Bullet(screen::kLightBlue);
   const std::string opening = "Opening Netmail Directory: {" + settings.NetmailPath + "}...";
   port.Print(screen::kLightCyan, " " + opening);
-  Log(opening);
+  Log(opening, console::LogKind::Session, settings.NetmailPath);
   if (settings.WriteToActive) {
-    Log("Routing Processed Mail to: {" + settings.WriteToPath + "}");
+    Log("Routing Processed Mail to: {" + settings.WriteToPath + "}", console::LogKind::Session,
+        settings.WriteToPath);
   }
 
   errors.Install(core::Handler::DirScan);
@@ -81,9 +82,9 @@ void Run::StartSession() {
 // queue.
 void Run::QueueInTheWay(const core::DosError& e) {
   const std::string cause = e.Cause().empty() ? std::string(core::ErrText(e.code())) : e.Cause();
-  Log("Pass queue {" + settings.NetmailPath + std::string(kQueueName) + "} NOT usable (" + cause +
-          ")",
-      console::LogKind::SessionError);
+  const std::string queue = settings.NetmailPath + std::string(kQueueName);
+  Log("Pass queue {" + queue + "} NOT usable (" + cause + ")", console::LogKind::SessionError,
+      queue);
   const std::string onDisk = e.Cause().empty() ? e.Detail() : e.Detail() + ": " + e.Cause();
   Warn(onDisk + ": the pass queue cannot be used; each run starts at another message instead");
 }

@@ -82,7 +82,8 @@ void Run::CheckSemaphore() {
   port.Bullet(screen::kLightRed);
   port.Print(screen::kLightCyan, " Please delete {" + shownPath + "} to allow a session run...");
   port.EndLine();
-  Log("Semaphore {" + shownPath + "} found: Another copy running?", console::LogKind::SessionError);
+  Log("Semaphore {" + shownPath + "} found: Another copy running?", console::LogKind::SessionError,
+      shownPath);
   Log("Delete the semaphore file manually in the event of error...",
       console::LogKind::SessionError);
   semaphore.SemaphoreFound = true;

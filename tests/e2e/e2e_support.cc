@@ -137,7 +137,9 @@ RunResult Scratch::Run(const RunOptions& options) const {
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
 
-  std::vector<std::string> argStrings = ProgramCommand();
+  std::vector<std::string> argStrings = options.launcher;
+  const std::vector<std::string> program = ProgramCommand();
+  argStrings.insert(argStrings.end(), program.begin(), program.end());
   argStrings.insert(argStrings.end(), options.args.begin(), options.args.end());
   std::vector<char*> argv, envp;
   for (auto& a : argStrings) argv.push_back(a.data());

@@ -25,6 +25,9 @@ struct RunOptions {
   std::map<std::string, std::string> env;  // added to a small clean environment
   std::string cwd;                         // default: the scratch directory
   bool fixedClock = true;
+  // Words the program's command is handed to, which start it (a shell in a
+  // private mount namespace, say); none by default.
+  std::vector<std::string> launcher;
   long long addressSpaceLimit = -1;  // RLIMIT_AS in bytes; -1: none
   // Runs the program as this user and group with no other groups (a test
   // run as root tries another user's run); -1: as the tests' own user.

@@ -122,6 +122,15 @@ TEST(LongOptionsTest, TakenOutBeforeTheDosCommandLine) {
        false},
       {{"--codepage"}, 2, "", "zephanor: option '--codepage' requires an argument", false},
       {{"--codepage", "865", "/N=NETMAIL"}, 1, help, "", true},
+      {{"--syslog=kern"},
+       2,
+       "",
+       "zephanor: invalid argument 'kern' for '--syslog'\n"
+       "Valid arguments are: mail, daemon, user, local0, local1, local2, local3, local4, local5, "
+       "local6, local7\n"
+       "Try 'zephanor --help' for more information.\n",
+       false},
+      {{"--syslog=", "--syslog=mail"}, 2, "", "zephanor: invalid argument '' for '--syslog'", false},
       // DOS command lines behave as before.
       {{"/?"}, 0, help, "", false},
       {{"-h"}, 2, help, "zephanor: invalid parameter \"-H\"; try 'zephanor --help'\n", false},
@@ -197,7 +206,8 @@ TEST(LongOptionsTest, HelpNamesEveryOptionVariableAndExitCode) {
                            "--help", "--version", "  --  ", "/C=FILE", "/N=DIR", "/W=DIR",
                            "/DEBUG", "/V", "/?", "ZEPHANOR ", "ZEPHANOR_DRIVE_X",
                            "ZEPHANOR_SCREEN", "NO_COLOR", "  0  ", "  1  ", "  2  ", "  3  ",
-                           "--codepage=N", "ZEPHANOR_CODEPAGE"}) {
+                           "--codepage=N", "ZEPHANOR_CODEPAGE",
+                           "--syslog[=FACILITY]"}) {
     EXPECT_THAT(usage, HasSubstr(word));
   }
 }
