@@ -174,11 +174,13 @@ MessageFile Directory::ReadMessage(std::string_view name, std::size_t limit) {
   }
   MessageFile message;
   message.bytes = ReadBounded(ReaderOf(*file), limit, file->Opened().size, what);
-  message.identity = file->Now();
-  if (message.identity != file->Opened() ||
-      message.bytes.size() != static_cast<std::size_t>(message.identity.size)) {
+  // A read that ended at the size found is the file as it was then; a change
+  // within the same size moves the time of the identity kept, which the
+  // commit compares before it replaces or removes the file.
+  if (message.bytes.size() != static_cast<std::size_t>(file->Opened().size)) {
     throw DosError(dos::kPermissionDenied, what + ": changed while read");
   }
+  message.identity = file->Opened();
   return message;
 }
 

@@ -177,7 +177,7 @@ void Run::MessageLoop() {
     CheckStop();
     ScanMessage();
     port.EndLine();
-    port.Flush();
+    port.FlushWhenDue();
     if (session.DebugMode) {
       DebugPause();
       port.ClearWindow();
