@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "dosfs/directory.h"
 #include "store/commit_batch.h"
-#include "platform/directory.h"
 
 namespace {
 

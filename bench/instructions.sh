@@ -98,12 +98,13 @@ for mode in inplace writeto; do
 done
 
 # The directories one run lists: the first getdents64 on a descriptor since it
-# was opened counts as one listing of that directory.
+# was opened (or copied from a directory's descriptor) counts as one listing
+# of that directory.
 echo
 echo "Directories listed by one zephanor run in place (times, path):"
 prepare "$shm/work" inplace
 (cd "$shm/work" && ZEPHANOR=. ZEPHANOR_SCREEN=transcript \
-  strace -f -qq -e trace=open,openat,getdents64 -o "$shm/trace" "$bin" < /dev/null > /dev/null) || true
+  strace -f -qq -e trace=open,openat,fcntl,getdents64 -o "$shm/trace" "$bin" < /dev/null > /dev/null) || true
 awk -v work="$shm/work" '
   { sub(/^[0-9]+ +/, "") }
   /^open(at)?\(/ && / = [0-9]+$/ {
@@ -111,6 +112,10 @@ awk -v work="$shm/work" '
     at = $0; sub(/^[a-z0-9]+\(/, "", at); sub(/,.*/, "", at)
     if (name !~ /^\// && at in path) name = path[at] "/" name
     path[$NF] = name; fresh[$NF] = 1
+  }
+  /^fcntl\([0-9]+, F_DUPFD/ && / = [0-9]+$/ {
+    fd = $0; sub(/^fcntl\(/, "", fd); sub(/,.*/, "", fd)
+    if (fd in path) { path[$NF] = path[fd]; fresh[$NF] = 1 }
   }
   /^getdents64\(/ {
     fd = $0; sub(/^[a-z0-9]+\(/, "", fd); sub(/,.*/, "", fd)

@@ -12,9 +12,9 @@
 
 #include "core/failure.h"
 #include "core/run_requests.h"
+#include "dosfs/directory.h"
 #include "driver/run.h"
 #include "platform/clock.h"
-#include "platform/directory.h"
 #include "screen/drawn_screen.h"
 #include "test_support.h"
 

@@ -12,7 +12,7 @@
 #include "core/program.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 

@@ -11,7 +11,7 @@
 #include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/failure.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 

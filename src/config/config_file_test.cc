@@ -12,7 +12,7 @@
 #include "core/failure.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 #include "screen/screen.h"
 #include "test_io.h"
 #include "test_support.h"

@@ -8,7 +8,7 @@
 #include "core/dos_error.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/report_log.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 

@@ -9,7 +9,7 @@
 #include "core/routines.h"
 #include "core/run_requests.h"
 #include "core/text.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 
@@ -63,10 +63,10 @@ void ProbeDirectory(platform::Directory& dir, bool dryRun) {
 
 // True when something other than a directory (a file, a device, a link)
 // stands where the path names one.
-bool OtherThanDirectoryAt(std::string path) {
+bool OtherThanDirectoryAt(std::string path, const platform::RunDirectories& paths) {
   if (path.size() > 1 && path.back() == '\\') path.pop_back();
   try {
-    const platform::FileInDirectory at = platform::OpenFileDirectory(path);
+    const platform::FileInDirectory at = paths.OpenFileDirectory(path);
     return at.directory->Identity(at.name).has_value();
   } catch (const core::DosError&) {
     return false;
@@ -76,11 +76,12 @@ bool OtherThanDirectoryAt(std::string path) {
 // The WriteTo directory. A file in its place fails as a directory that
 // cannot be written, not as a missing one: the create prompt would offer
 // to make a directory where none can be made.
-std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path) {
+std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path,
+                                                 const platform::RunDirectories& paths) {
   try {
-    return platform::OpenDirectory(path);
+    return paths.OpenDirectory(path);
   } catch (const core::DosError& e) {
-    if (e.code() != core::dos::kPathNotFound || !OtherThanDirectoryAt(path)) throw;
+    if (e.code() != core::dos::kPathNotFound || !OtherThanDirectoryAt(path, paths)) throw;
     throw core::DosError(core::dos::kPathFileAccess, e.Detail(), "not a directory");
   }
 }
@@ -89,10 +90,11 @@ std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path) {
 // thrown at the place. A directory another run holds is not probed.
 std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool writeTo,
                                                   bool dryRun, core::ErrorPlace place,
-                                                  WorkDirs& dirs) {
+                                                  WorkDirs& dirs,
+                                                  const platform::RunDirectories& paths) {
   return core::AtPlace(place, [&] {
     std::unique_ptr<platform::Directory> dir =
-        writeTo ? OpenWriteTo(path) : platform::OpenDirectory(path);
+        writeTo ? OpenWriteTo(path, paths) : paths.OpenDirectory(path);
     if (dirs.netmail && dir->SameAs(*dirs.netmail)) return dir;
     if (dir->LockForRun() == platform::RunLock::Held) {
       dirs.held = dir.get();
@@ -132,14 +134,14 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::Output
   if (settings.LinesToCheck.Value() > kMaxLinesToCheck) settings.LinesToCheck.Set(20);
 }
 
-void CheckWorkPaths(Settings& settings, WorkDirs& dirs) {
+void CheckWorkPaths(Settings& settings, WorkDirs& dirs, const platform::RunDirectories& paths) {
   EnsureBackslash(settings.NetmailPath);
   dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun,
-                              {core::Routine::NetmailPath, core::Handler::NetmailDir}, dirs);
+                              {core::Routine::NetmailPath, core::Handler::NetmailDir}, dirs, paths);
   if (dirs.held || !settings.WriteTo.Active()) return;
   settings.WriteTo.EndInBackslash();
   dirs.writeTo = OpenAndProbe(settings.WriteTo.Path(), true, settings.DryRun,
-                              {core::Routine::WriteToPath, core::Handler::WriteToDir}, dirs);
+                              {core::Routine::WriteToPath, core::Handler::WriteToDir}, dirs, paths);
   // One handle for one directory: its lock is for the run, not the handle.
   if (dirs.writeTo && dirs.netmail && dirs.writeTo->SameAs(*dirs.netmail)) {
     dirs.writeTo.reset();

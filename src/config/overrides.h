@@ -9,7 +9,8 @@
 #include "config/settings.h"
 #include "console/log_file.h"
 #include "console/report_log.h"
-#include "platform/directory.h"
+#include "dosfs/directory.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::config {
 
@@ -33,8 +34,10 @@ struct WorkDirs {
 // takes it for the run and proves it can be written to. A failure is thrown
 // at its place: the netmail directory's handler halts the run, the WriteTo
 // directory's leads to the create prompt, which ends it. A directory
-// another run holds is left untouched and named in dirs.held.
-void CheckWorkPaths(Settings& settings, WorkDirs& dirs);
+// another run holds is left untouched and named in dirs.held. The paths
+// resolve through the run's directories.
+void CheckWorkPaths(Settings& settings, WorkDirs& dirs,
+                    const platform::RunDirectories& paths = platform::RunDirectories());
 
 // Turns LOGSIZE into the log's purge limit and the summary's purge note, and
 // while logging is on purges a log file longer than the limit (shown and

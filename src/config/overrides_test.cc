@@ -13,7 +13,7 @@
 #include "core/dos_error.h"
 #include "core/failure.h"
 #include "core/run_requests.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 #include "test_host.h"
 #include "test_io.h"
 #include "test_support.h"

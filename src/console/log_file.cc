@@ -77,25 +77,28 @@ void LogFile::Write(const std::vector<LogEntry>& batch) {
   // A log that a killed run left cut mid-entry: this run's first entry
   // starts on a line of its own.
   if (!appended_) {
-    const std::optional<char> last = File().directory->LastByte(File().name);
+    const std::optional<char> last = File().directory.LastByte(File().name);
     if (last && *last != '\n') bytes.insert(0, *last == '\r' ? "\n" : "\r\n");
   }
-  File().directory->Append(File().name, bytes);
+  File().directory.Append(File().name, bytes);
   appended_ = true;
 }
 
 std::optional<std::int64_t> LogFile::PurgeLongerThan(std::int64_t limit) {
   if (!Kept() || dryRun_) return std::nullopt;
-  platform::FileInDirectory& log = File();
-  const std::int64_t length = log.directory->AppendLength(log.name);
+  const platform::RunDirectories::File& log = File();
+  const std::int64_t length = log.directory.AppendLength(log.name);
   if (length <= limit || length == 0) return std::nullopt;
-  log.directory->Delete(log.name);
+  log.directory.Delete(log.name);
   return length;
 }
 
-platform::FileInDirectory& LogFile::File() {
-  if (!file_.directory) file_ = platform::OpenFileDirectory(fileName_);
-  return file_;
+platform::RunDirectories::File& LogFile::File() {
+  if (!file_) {
+    if (!paths_ && !own_) own_.emplace();
+    file_.emplace((paths_ ? *paths_ : *own_).Place(fileName_));
+  }
+  return *file_;
 }
 
 }  // namespace zephanor::console

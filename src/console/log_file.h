@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "console/log_entry.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::console {
 
@@ -37,10 +37,13 @@ std::vector<std::string> FileLines(const LogEntry& entry);
 
 class LogFile final : public LogSink {
  public:
+  // Its directory is one of the run's own directories where given (see
+  // RunDirectories::Place), else one of its own.
+  explicit LogFile(platform::RunDirectories* paths = nullptr) : paths_(paths) {}
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string name) {
     fileName_ = std::move(name);
-    file_ = {};
+    file_.reset();
   }
   // True when a log file is kept: the name is not "(Deactivated)".
   bool Kept() const { return fileName_ != kNoLogFile; }
@@ -56,10 +59,12 @@ class LogFile final : public LogSink {
 
  private:
   // The log's directory, opened at its first write or measure and kept.
-  platform::FileInDirectory& File();
+  platform::RunDirectories::File& File();
 
+  platform::RunDirectories* paths_;
+  std::optional<platform::RunDirectories> own_;  // without the run's
   std::string fileName_ = kNoLogFile;
-  platform::FileInDirectory file_;
+  std::optional<platform::RunDirectories::File> file_;
   bool dryRun_ = false;
   bool appended_ = false;  // this run has written to the log file
 };

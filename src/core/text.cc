@@ -1,5 +1,6 @@
 #include "core/text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace zephanor::core {
@@ -10,6 +11,37 @@ std::string UpperCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = UpperChar(c);
   return out;
+}
+
+bool EqualFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && UpperChar(a[i]) != UpperChar(b[i])) return false;
+  }
+  return true;
+}
+
+std::size_t FindFolded(std::string_view text, std::string_view part) {
+  if (part.empty()) return 0;
+  if (part.size() > text.size()) return std::string_view::npos;
+  // The first character is found with memchr in each of its cases (most
+  // keys begin with a control byte or "@", which has one), the rest compared.
+  const char upper = UpperChar(part[0]);
+  const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper - 'A' + 'a') : upper;
+  const std::string_view rest = part.substr(1);
+  const std::size_t lastStart = text.size() - part.size();
+  std::size_t nextUpper = text.find(upper);
+  std::size_t nextLower = lower == upper ? std::string_view::npos : text.find(lower);
+  for (;;) {
+    const std::size_t at = std::min(nextUpper, nextLower);
+    if (at == std::string_view::npos || at > lastStart) return std::string_view::npos;
+    if (EqualFolded(text.substr(at + 1, rest.size()), rest)) return at;
+    if (at == nextUpper) {
+      nextUpper = text.find(upper, at + 1);
+    } else {
+      nextLower = text.find(lower, at + 1);
+    }
+  }
 }
 
 std::string CaretNotation(std::string_view text) {

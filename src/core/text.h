@@ -3,6 +3,7 @@
 // tests, number reading, the value of a command-line switch and the caret
 // notation of control bytes.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,19 @@ inline bool Contains(std::string_view text, std::string_view part) {
 }
 inline bool BeginsWith(std::string_view text, std::string_view start) {
   return text.substr(0, start.size()) == start;
+}
+
+// The same tests with a-z and A-Z taken as one (UpperChar on both sides),
+// without an upper-cased copy of either: the kludge tests run them on every
+// line of every message.
+bool EqualFolded(std::string_view a, std::string_view b);
+// Where part first stands in text, or npos.
+std::size_t FindFolded(std::string_view text, std::string_view part);
+inline bool ContainsFolded(std::string_view text, std::string_view part) {
+  return FindFolded(text, part) != std::string_view::npos;
+}
+inline bool BeginsWithFolded(std::string_view text, std::string_view start) {
+  return text.size() >= start.size() && EqualFolded(text.substr(0, start.size()), start);
 }
 
 // The text with each control byte (below 0x20, and 0x7F) written as cat -v

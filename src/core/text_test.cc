@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace zephanor::core {
 namespace {
 
@@ -24,6 +27,54 @@ TEST(UpperCaseTest, OnlyTheAsciiLettersAreFolded) {
   for (const auto& c : cases) EXPECT_EQ(UpperCase(c.text), c.want) << c.text;
 }
 
+TEST(FindFoldedTest, FindsWhatTheUpperCasedTextWouldHold) {
+  constexpr auto npos = std::string_view::npos;
+  struct Case {
+    std::string_view text, part;
+    std::size_t want;
+  } cases[] = {
+      {"\x01replyaddr jane@example.org", "\x01REPLYADDR", 0},
+      {"Reply-To: a@b.c", "REPLY-TO:", 0},
+      {"x reply-TO: a", "REPLY-to:", 2},
+      // A near miss before the real place: the search goes on behind it.
+      {"RErEPLY", "REPLY", 2},
+      {"rrrReply", "REPLY", 3},
+      {"@qormaddr x", "@QORMADDR ", 0},
+      {"no key here", "\x01MSGID", npos},
+      // The key would run past the end.
+      {"text REPL", "REPLY", npos},
+      {"", "A", npos},
+      {"abc", "", 0},
+      // Only ASCII letters fold: not the bytes above 0x7F, nor "@" and "`".
+      {"\x81\x9A", "\x9A", 1},
+      {"`x", "@X", npos},
+      {"[", "{", npos},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FindFolded(c.text, c.part), c.want) << c.text << " / " << c.part;
+    EXPECT_EQ(ContainsFolded(c.text, c.part), c.want != npos) << c.text << " / " << c.part;
+  }
+  // Every text of up to five characters and key of up to three, over
+  // letters that fold and bytes that do not, agrees with the search in
+  // upper-cased copies.
+  const std::string alphabet = "aAb@";
+  std::vector<std::string> words{""};
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i].size() < 5) {
+      for (char c : alphabet) words.push_back(words[i] + c);
+    }
+  }
+  for (const std::string& text : words) {
+    for (const std::string& part : words) {
+      if (part.size() > 3) continue;
+      ASSERT_EQ(FindFolded(text, part), UpperCase(text).find(UpperCase(part)))
+          << text << "/" << part;
+      ASSERT_EQ(BeginsWithFolded(text, part), BeginsWith(UpperCase(text), UpperCase(part)))
+          << text << "/" << part;
+    }
+  }
+}
+
 TEST(CaretNotationTest, ControlBytesAsCatShowsThem) {
   struct Case {
     std::string text;
@@ -43,9 +94,21 @@ TEST(ReadNumberTest, Table) {
   struct Case {
     const char* text;
     long long want;
-  } cases[] = {{"2", 2},     {" 2 ", 2},  {"-1.5", 2}, {"X", 0},      {"", 0},
-               {"\t\n 7x", 7}, {"0200", 200}, {"1.9", 1}, {"-0.5", 1}, {"+3", 3},
-               {".", 0},     {"-", 0},    {".5", 0},   {"-.5", 1},    {"5.", 5},
+  } cases[] = {{"2", 2},
+               {" 2 ", 2},
+               {"-1.5", 2},
+               {"X", 0},
+               {"", 0},
+               {"\t\n 7x", 7},
+               {"0200", 200},
+               {"1.9", 1},
+               {"-0.5", 1},
+               {"+3", 3},
+               {".", 0},
+               {"-", 0},
+               {".5", 0},
+               {"-.5", 1},
+               {"5.", 5},
                // Any length of digits: past 64 bits the biggest number.
                {"10000000000000000", 10000000000000000LL},
                {"9223372036854775807", 9223372036854775807LL},

@@ -8,14 +8,14 @@
 #include "core/error_text.h"
 #include "core/number_text.h"
 #include "core/text.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::driver {
 
 std::string Diagnostics::OnDisk(std::string dosPath) const {
   if (dosPath.size() > 1 && dosPath.back() == '\\') dosPath.pop_back();
   try {
-    return platform::DisplayPath(dosPath);
+    return directories_.DisplayPath(dosPath);
   } catch (const core::DosError& e) {
     return e.code() == core::dos::kPathNotFound && !e.Detail().empty() ? AsWritten(e.Detail())
                                                                        : dosPath;

@@ -7,17 +7,20 @@
 #include <string>
 #include <vector>
 
+#include "dosfs/dosfs.h"
 #include "driver/error_model.h"
 
 namespace zephanor::driver {
 
 class Diagnostics {
  public:
-  // Names are spelled as they stand in what the sysop wrote: the command
-  // line, the environment and the long options (sysopText), and the
-  // configuration file (cfgText). Both must outlive it.
-  Diagnostics(const std::string& sysopText, const std::string& cfgText)
-      : sysopText_(sysopText), cfgText_(cfgText) {}
+  // Paths resolve through the run's directories; names are spelled as they
+  // stand in what the sysop wrote: the command line, the environment and the
+  // long options (sysopText), and the configuration file (cfgText). All
+  // must outlive it.
+  Diagnostics(const platform::RunDirectories& directories, const std::string& sysopText,
+              const std::string& cfgText)
+      : directories_(directories), sysopText_(sysopText), cfgText_(cfgText) {}
 
   // Keeps the first cause of a run's end: a later failure (the log of a
   // halting run, say) does not hide it.
@@ -42,6 +45,7 @@ class Diagnostics {
   // sysop wrote it.
   std::string AsWritten(std::string path) const;
 
+  const platform::RunDirectories& directories_;
   const std::string& sysopText_;
   const std::string& cfgText_;
   std::string cause_;

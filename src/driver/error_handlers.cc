@@ -17,8 +17,6 @@
 #include "core/text.h"
 #include "driver/run_end.h"
 #include "platform/console_io.h"
-#include "platform/directory.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 
@@ -244,7 +242,7 @@ void Handlers::WriteToCreatePrompt() {
   errors_.MoveTo({core::Routine::CreateWriteToPath, core::Handler::Generic});
   if (!settings_.DryRun) {
     try {
-      const platform::FileInDirectory made = platform::OpenFileDirectory(display);
+      const platform::FileInDirectory made = directories_.OpenFileDirectory(display);
       made.directory->MakeDirectory(made.name);
     } catch (const core::DosError& e) {
       Handle(core::Failure{e, errors_.Place()});

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "console/log_file.h"
 #include "core/failure.h"
+#include "dosfs/dosfs.h"
 #include "driver/diagnostics.h"
 #include "driver/error_model.h"
 #include "driver/run_log.h"
@@ -19,13 +20,14 @@ class Handlers {
  public:
   Handlers(screen::OutputPort& port, RunLog& log, ErrorModel& errors,
            const config::Settings& settings, Session& session, const console::LogFile& logFile,
-           Diagnostics& diagnostics)
+           const platform::RunDirectories& directories, Diagnostics& diagnostics)
       : port_(port),
         log_(log),
         errors_(errors),
         settings_(settings),
         session_(session),
         logFile_(logFile),
+        directories_(directories),
         diagnostics_(diagnostics) {}
   Handlers(const Handlers&) = delete;
   Handlers& operator=(const Handlers&) = delete;
@@ -54,6 +56,7 @@ class Handlers {
   const config::Settings& settings_;
   Session& session_;
   const console::LogFile& logFile_;
+  const platform::RunDirectories& directories_;  // where the WriteTo path resolves
   Diagnostics& diagnostics_;
   // What the file /C= asked for failed with: the cause the sysop hears of
   // when the second place fails too.

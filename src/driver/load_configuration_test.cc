@@ -7,8 +7,8 @@
 
 #include "core/run_requests.h"
 #include "core/text.h"
+#include "dosfs/dosfs.h"
 #include "driver/run.h"
-#include "platform/dosfs.h"
 #include "recording_port.h"
 #include "test_support.h"
 

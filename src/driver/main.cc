@@ -6,10 +6,10 @@
 #include "core/exit_code.h"
 #include "core/program.h"
 #include "core/text.h"
+#include "dosfs/dosfs.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
 #include "platform/console_io.h"
-#include "platform/dosfs.h"
 #include "platform/process.h"
 #include "screen/code_page.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/dos_error.h"
-#include "platform/directory.h"
+#include "dosfs/directory.h"
 
 namespace zephanor::driver {
 

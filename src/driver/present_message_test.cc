@@ -10,9 +10,9 @@
 
 #include "core/failure.h"
 #include "core/run_requests.h"
+#include "dosfs/directory.h"
 #include "driver/run.h"
 #include "message/test_message.h"
-#include "platform/directory.h"
 #include "recording_port.h"
 
 namespace zephanor::driver {

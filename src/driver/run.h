@@ -18,6 +18,8 @@
 #include "console/log_file.h"
 #include "console/report_log.h"
 #include "core/exit_code.h"
+#include "dosfs/directory.h"
+#include "dosfs/dosfs.h"
 #include "driver/command_line.h"
 #include "driver/diagnostics.h"
 #include "driver/error_handlers.h"
@@ -29,8 +31,6 @@
 #include "driver/session_state.h"
 #include "driver/staging.h"
 #include "platform/clock.h"
-#include "platform/directory.h"
-#include "platform/dosfs.h"
 #include "screen/output_port.h"
 #include "store/commit_batch.h"
 
@@ -94,12 +94,13 @@ class Run final {
   Semaphore semaphore;
   console::LogQueue log{clock};
   ErrorModel errors{log};
-  console::LogFile logFile;
+  // The directories the run looks into: those of the configuration, the
+  // control files and the semaphore, and those its paths resolve through.
+  platform::RunDirectories ownDirs;
+  console::LogFile logFile{&ownDirs};
   console::Io io{port, log};
   std::int64_t NextMsgNumber = 0;
-  Diagnostics diagnostics{session.SysopText, settings.CfgText};
-  // The directories of the configuration and the control files.
-  platform::RunDirectories ownDirs;
+  Diagnostics diagnostics{ownDirs, session.SysopText, settings.CfgText};
   // The mail directories, held for the run, and the formatted messages not
   // yet made durable and put in place (declared after the directories, which
   // must outlive it).
@@ -109,7 +110,7 @@ class Run final {
   // --- The units of its work, each with the records it touches -------------
   Staging staging{batch, settings, session, dirs, NextMsgNumber, errors, diagnostics, clock};
   RunLog runLog{port, log, logFile, errors, staging, settings, diagnostics};
-  Handlers handlers{port, runLog, errors, settings, session, logFile, diagnostics};
+  Handlers handlers{port, runLog, errors, settings, session, logFile, ownDirs, diagnostics};
   CommandLine commandLine{session, settings, port, runLog, log, errors, logFile, clock};
   MessageWork messages{settings, session, dirs,   NextMsgNumber, errors,
                        staging,  io,      runLog, handlers,      clock};

@@ -17,12 +17,12 @@
 #include "core/program.h"
 #include "core/routines.h"
 #include "core/run_requests.h"
+#include "dosfs/dosfs.h"
 #include "driver/pass_order.h"
 #include "driver/run.h"
 #include "message/numbering.h"
 #include "message/presenter.h"
 #include "platform/console_io.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 
@@ -205,7 +205,7 @@ void Run::MessageLoop() {
     CheckStop(session, runLog);
     messages.ScanMessage();
     port.EndLine();
-    port.Flush();
+    port.FlushWhenDue();
     if (session.DebugMode) {
       DebugPause();
       port.ClearWindow();
@@ -244,7 +244,7 @@ bool Run::RunSections(const std::string& tail) {
   errors.SetRoutine(core::Routine::Overrides);
   config::ApplyOverrides(settings, session.CmdLine, port);
   errors.SetRoutine(core::Routine::NetmailPath);
-  config::CheckWorkPaths(settings, dirs);
+  config::CheckWorkPaths(settings, dirs, ownDirs);
   if (!dirs.held) errors.SetRoutine(core::Routine::WriteToPath);
   TakeMailDirectories();
   errors.SetRoutine(core::Routine::LogSize);

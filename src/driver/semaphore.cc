@@ -5,7 +5,7 @@
 #include "core/dos_error.h"
 #include "core/error_text.h"
 #include "core/program.h"
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 namespace zephanor::driver {
 

@@ -9,7 +9,6 @@
 #include "driver/diagnostics.h"
 #include "driver/run_log.h"
 #include "platform/clock.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 

@@ -13,7 +13,6 @@
 #include "core/routines.h"
 #include "message/numbering.h"
 #include "message/stored_message.h"
-#include "platform/dosfs.h"
 
 namespace zephanor::driver {
 

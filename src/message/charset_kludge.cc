@@ -30,7 +30,7 @@ std::string_view NameIn(std::string_view line) {
   if (line.empty() || (line[0] != '\x01' && line[0] != '@')) return {};
   line.remove_prefix(1);
   for (std::string_view kludge : kKludges) {
-    if (core::UpperCase(line.substr(0, kludge.size())) != kludge) continue;
+    if (!core::BeginsWithFolded(line, kludge)) continue;
     std::size_t at = kludge.size();
     while (at < line.size() && Blank(line[at])) ++at;
     std::size_t end = at;
@@ -43,9 +43,8 @@ std::string_view NameIn(std::string_view line) {
 }  // namespace
 
 std::optional<CodePage> CharsetNamed(std::string_view name) {
-  const std::string upper = core::UpperCase(name);
   for (const Named& n : kCharsets) {
-    if (n.name == upper) return n.page;
+    if (core::EqualFolded(name, n.name)) return n.page;
   }
   return std::nullopt;
 }

@@ -12,11 +12,11 @@
 #include "config/settings.h"
 #include "core/dos_error.h"
 #include "core/failure.h"
+#include "dosfs/directory.h"
 #include "message/disposition.h"
 #include "message/kludge_scan.h"
 #include "message/message_record.h"
 #include "message/numbering.h"
-#include "platform/directory.h"
 
 namespace zephanor::message {
 

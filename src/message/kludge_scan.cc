@@ -36,9 +36,8 @@ KludgeScan ScanLines(const config::Settings& settings, MessageRecord& msg) {
 
 bool TaggedForRemoval(const config::Settings& settings, std::string_view line) {
   if (line.empty()) return false;
-  const std::string upper = core::UpperCase(line);
   for (const std::string& entry : settings.RemoveList) {
-    if (core::BeginsWith(upper, entry)) return true;
+    if (core::BeginsWithFolded(line, entry)) return true;
   }
   return false;
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "config/settings.h"
-#include "platform/directory.h"
+#include "dosfs/directory.h"
 
 namespace zephanor::message {
 

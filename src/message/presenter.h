@@ -12,8 +12,8 @@
 #include "console/report_log.h"
 #include "core/dos_error.h"
 #include "core/failure.h"
+#include "dosfs/directory.h"
 #include "message/judgement.h"
-#include "platform/directory.h"
 
 namespace zephanor::message {
 

@@ -11,18 +11,19 @@ namespace zephanor::message {
 
 namespace {
 
-using core::BeginsWith;
+using core::BeginsWithFolded;
 using core::Contains;
+using core::ContainsFolded;
 
 constexpr std::string_view kOriginKeywords[] = {"\x01MSGID:", "\x01MSGID",
                                                 "\x01ORIGID:", "\x01ORIGID"};
 constexpr std::size_t kMinAddress = 2;
 constexpr std::size_t kMaxAddress = 80;
 
-// The text of line behind the first occurrence of key (in upper case) and
+// The text of line behind the first occurrence of key (in either case) and
 // the one character that follows it.
-std::string_view RestAfter(std::string_view line, std::string_view upper, std::string_view key) {
-  const std::size_t from = upper.find(key) + key.size() + 1;
+std::string_view RestAfter(std::string_view line, std::string_view key) {
+  const std::size_t from = core::FindFolded(line, key) + key.size() + 1;
   return from >= line.size() ? std::string_view() : line.substr(from);
 }
 
@@ -44,10 +45,9 @@ void TakeAddress(Verdict& v, std::string_view line, std::string_view marker) {
   v.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
 }
 
-// The first-pass tests of one line, given in upper case too, with the
-// address markers in upper case; true when they settled the message.
-bool JudgeLine(const config::Settings& settings, std::string_view line, std::string_view upper,
-               const std::vector<std::string>& markers, Verdict& v) {
+// The first-pass tests of one line, every key matched in either case; true
+// when they settled the message.
+bool JudgeLine(const config::Settings& settings, std::string_view line, Verdict& v) {
   if (!settings.NoFormatList.empty()) {
     v.place.handler = core::Handler::Generic;
     if (IsNoFormat(settings, line)) {
@@ -55,20 +55,19 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, std::str
       return true;
     }
   }
-  // The line is upper-cased, and so is the kludge.
-  if (Contains(upper, kQormAddrKludge)) {
+  if (ContainsFolded(line, kQormAddrKludge)) {
     v.outcome = Outcome::kAlreadyFormatted;
     return true;
   }
   // The kludge tests look for the control byte that starts a kludge.
-  const bool kludge = Contains(upper, "\x01");
-  if (kludge && Contains(upper, "\x01PID: QORM")) {
+  const bool kludge = Contains(line, "\x01");
+  if (kludge && ContainsFolded(line, "\x01PID: QORM")) {
     v.outcome = Outcome::kGatewayFormatted;
     return true;
   }
   for (std::string_view key : kOriginKeywords) {
-    if (!kludge || !Contains(upper, key)) continue;
-    v.originId = std::string(RestAfter(line, upper, key));
+    if (!kludge || !ContainsFolded(line, key)) continue;
+    v.originId = std::string(RestAfter(line, key));
     v.place.routine = core::Routine::OwnAddress;
     const Outcome own = CheckOwnAddress(settings, v.originId);
     if (own != Outcome::kPending) {
@@ -76,13 +75,13 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, std::str
       return true;
     }
   }
-  if (BeginsWith(upper, "AREA:")) {
+  if (BeginsWithFolded(line, "AREA:")) {
     v.outcome = Outcome::kEchoMail;
     return true;
   }
-  for (std::size_t m = 0; m < markers.size(); ++m) {
-    if (Contains(upper, markers[m])) {
-      TakeAddress(v, line, settings.CheckFor.entries[m]);
+  for (const std::string& marker : settings.CheckFor.entries) {
+    if (ContainsFolded(line, marker)) {
+      TakeAddress(v, line, marker);
       return true;
     }
   }
@@ -96,28 +95,22 @@ Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
   Verdict v;
   v.place = {core::Routine::JudgeKludges, place.handler};
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
-  std::vector<std::string> markers;
-  markers.reserve(settings.CheckFor.entries.size());
-  for (const std::string& marker : settings.CheckFor.entries)
-    markers.push_back(core::UpperCase(marker));
-  // Each line is upper-cased once: the first REPLYADDR line is noted on the
-  // way, for when no test settles the message.
+  // The first REPLYADDR line is noted on the way, for when no test settles
+  // the message.
   int replyAddr = 0;
   for (int i = 1; i < end; ++i) {
     const std::string& line = msg.MsgLines[i];
     if (line.empty()) continue;
-    const std::string upper = core::UpperCase(line);
-    if (JudgeLine(settings, line, upper, markers, v)) return v;
-    if (replyAddr == 0 && Contains(upper, "\x01REPLYADDR")) replyAddr = i;
+    if (JudgeLine(settings, line, v)) return v;
+    if (replyAddr == 0 && ContainsFolded(line, "\x01REPLYADDR")) replyAddr = i;
   }
   if (replyAddr != 0) TakeAddress(v, msg.MsgLines[replyAddr], "REPLYADDR");
   return v;
 }
 
 bool IsNoFormat(const config::Settings& settings, std::string_view line) {
-  const std::string upper = core::UpperCase(line);
   for (const std::string& entry : settings.NoFormatList) {
-    if (BeginsWith(upper, core::UpperCase(entry))) return true;
+    if (BeginsWithFolded(line, entry)) return true;
   }
   return false;
 }
@@ -132,10 +125,8 @@ Outcome CheckOwnAddress(const config::Settings& settings, std::string_view origi
 }
 
 std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
-  const std::string upper = core::UpperCase(line);
-  const std::string key = core::UpperCase(marker);
-  if (!Contains(upper, key)) return "";
-  std::string_view rest = RestAfter(line, upper, key);
+  if (!ContainsFolded(line, marker)) return "";
+  std::string_view rest = RestAfter(line, marker);
   // The address ends at its first control byte: an LF and "Bcc:" behind it
   // would be a header line of the gateway's mail, a BS or ESC would hide it.
   const auto control = std::find_if(rest.begin(), rest.end(), [](char c) {

@@ -179,11 +179,18 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
 
 std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
                            std::string_view replyAddress, std::string_view noteLine) {
-  std::string out = lines.empty() ? std::string() : lines[0];
+  const int last = std::min(writeLast, static_cast<int>(lines.size()) - 1);
+  std::size_t size = std::string_view(kQormAddrKludge).size() + replyAddress.size() + 3 +
+                     noteLine.size() + (lines.empty() ? 0 : lines[0].size());
+  for (int i = 1; i <= last; ++i) size += lines[i].size() + 2;
+  // One allocation for the whole message.
+  std::string out;
+  out.reserve(size);
+  if (!lines.empty()) out += lines[0];
   out += kQormAddrKludge;
   out += replyAddress;
   out += "\r\r\n";
-  for (int i = 1; i <= writeLast && i < static_cast<int>(lines.size()); ++i) {
+  for (int i = 1; i <= last; ++i) {
     if (lines[i].empty()) continue;
     out += lines[i];
     out += "\r\n";

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "dosfs/directory.h"
 #include "message/message_record.h"
 #include "platform/clock.h"
-#include "platform/directory.h"
 
 namespace zephanor::message {
 

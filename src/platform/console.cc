@@ -4,6 +4,7 @@
 // standard output (the VT renderer, the transcript).
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
@@ -60,7 +61,12 @@ std::string ShowOnTerminal(screen::CodePage page, int rows, int cols, bool colou
 }
 
 void ShowAsTranscript(screen::CodePage page, screen::Charset charset) {
-  auto port = std::make_unique<screen::Transcript>(std::cout, page, charset);
+  // Between messages the transcript writes at most once a second.
+  auto port = std::make_unique<screen::Transcript>(std::cout, page, charset, [] {
+    return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+  });
   outputs.transcript = port.get();
   outputs.port = std::move(port);
 }

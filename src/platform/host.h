@@ -1,7 +1,8 @@
 #pragma once
 // What each system's half (posix/, win32/) gives the portable files of the
 // platform layer, the few calls that differ, and what the portable files
-// give the halves in turn; declared once.
+// give the halves in turn; declared once. The file system's part is in
+// file_system.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory.h"
 #include "screen/code_page.h"
 #include "screen/drawn_screen.h"
 #include "screen/output_port.h"
@@ -30,29 +30,6 @@ std::vector<std::string> HostArguments(int argc, const char* const* argv);
 // The environment as it is now, "NAME=value" entries as the program's bytes
 // (on Windows from UTF-16, as the arguments).
 std::vector<std::string> EnvironmentEntries();
-
-// --- Directories (each half's directory.cc) ------------------------------
-// How a directory makes a batch durable unless told otherwise.
-SyncMethod BatchSync();
-// Opens the directory at a host path (what HostPath() or Where() gave) and
-// lists it once. A missing one, or a file, fails with 76.
-std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method);
-
-// A reader of an open file (each half's): reads at most `size` bytes into
-// `into` from its position; how many, 0 at its end; a failure throws
-// DosError.
-using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
-// Reads to the end, at most `limit` bytes (directory_base.cc): a longer
-// file fails with 7. `sizeHint` (the size the file had when opened; 0 when
-// unknown) sizes the first read.
-std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
-                        const std::string& what);
-
-// Why a path or name leads to a device rather than a file ("COM5 is a
-// device"): on Windows NUL, CON, COM1 and the like, and paths into the
-// system's objects ("\\.\", "\\?\", "\??\"); nothing when it does not,
-// and always on POSIX.
-std::optional<std::string> DeviceIn(std::string_view dosPath);
 
 // --- The console (console.cc) --------------------------------------------
 // Sounds the terminal's or console's bell now.

@@ -218,6 +218,18 @@ constexpr Slots SlotsOf(const UpperHalf& upper) {
   return slots;
 }
 
+constexpr bool IsPrintableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
+// Printable ASCII stands for itself in every table.
+constexpr bool AsciiShowsItself() {
+  for (int b = 0x20; b < 0x7F; ++b) {
+    if (kLowerGlyphs[b].size() != 1 || kLowerGlyphs[b][0] != static_cast<char>(b)) return false;
+    if (kLowerAscii[b] != static_cast<char>(b)) return false;
+  }
+  return true;
+}
+static_assert(AsciiShowsItself());
+
 constexpr std::array<Slots, kCodePages> kSlots = {SlotsOf(kCp437), SlotsOf(kCp437), SlotsOf(kCp850),
                                                   SlotsOf(kCp852), SlotsOf(kCp865), SlotsOf(kCp866),
                                                   SlotsOf(kLatin1)};
@@ -233,26 +245,40 @@ std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
 }
 
 void AppendShown(std::string& text, std::string_view bytes, CodePage page, Charset charset) {
-  const std::size_t at = text.size();
-  text.resize(at + bytes.size() * kLongestGlyph);
-  char* out = text.data() + at;
   const auto index = static_cast<std::size_t>(page);
   if (charset == Charset::Utf8) {
     const Slots& slots = kSlots[index < kSlots.size() ? index : 0];
-    for (const char c : bytes) {
-      const Slot& slot = slots[static_cast<std::uint8_t>(c)];
-      std::memcpy(out, slot.bytes, kLongestGlyph);
-      out += slot.size;
+    // Printable ASCII, most of every text, is copied a run at a time; only
+    // the other bytes take their glyph's slot.
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      std::size_t j = i;
+      while (j < bytes.size() && IsPrintableAscii(bytes[j])) ++j;
+      text.append(bytes.data() + i, j - i);
+      std::size_t k = j;
+      while (k < bytes.size() && !IsPrintableAscii(bytes[k])) ++k;
+      if (k == j) break;
+      const std::size_t at = text.size();
+      text.resize(at + (k - j) * kLongestGlyph);
+      char* out = text.data() + at;
+      for (; j < k; ++j) {
+        const Slot& slot = slots[static_cast<std::uint8_t>(bytes[j])];
+        std::memcpy(out, slot.bytes, kLongestGlyph);
+        out += slot.size;
+      }
+      text.resize(static_cast<std::size_t>(out - text.data()));
+      i = k;
     }
-  } else {
-    const UpperHalf& upper = UpperOf(page);
-    for (const char c : bytes) {
-      const auto b = static_cast<std::uint8_t>(c);
-      // Printable ASCII stands for itself in every table.
-      *out++ = b >= 0x20 && b < 0x7F ? c : b < 0x80 ? kLowerAscii[b] : upper.ascii[b - 0x80u];
-    }
+    return;
   }
-  text.resize(static_cast<std::size_t>(out - text.data()));
+  const std::size_t at = text.size();
+  text.resize(at + bytes.size());
+  char* out = text.data() + at;
+  const UpperHalf& upper = UpperOf(page);
+  for (const char c : bytes) {
+    const auto b = static_cast<std::uint8_t>(c);
+    *out++ = IsPrintableAscii(c) ? c : b < 0x80 ? kLowerAscii[b] : upper.ascii[b - 0x80u];
+  }
 }
 
 std::optional<CodePage> ScreenCodePageNumbered(std::string_view number) {

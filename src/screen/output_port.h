@@ -75,6 +75,9 @@ class OutputPort {
   // Brings what shows the port up to date now: before every wait (a key, a
   // tone, a delay), at the end of each message and at exit.
   virtual void Flush() = 0;
+  // Brings it up to date where it is due: between messages. A port that
+  // writes in batches (the transcript) may hold its text a bounded time.
+  virtual void FlushWhenDue() { Flush(); }
 
   // --- Shorthands -----------------------------------------------------------
   void Print(std::string_view text) { Text(text); }

@@ -2,14 +2,6 @@
 
 namespace zephanor::screen {
 
-namespace {
-
-// Text held back beyond this is written at once, so memory stays small
-// between waits.
-constexpr std::size_t kHoldLimit = 64 * 1024;
-
-}  // namespace
-
 void Transcript::Text(std::string_view bytes, CodePage page) {
   if (bytes.empty()) return;
   if (open_ && padTo_ > column_) {
@@ -62,7 +54,15 @@ void Transcript::PausePrompt(std::string_view text) {
   Break();
 }
 
+void Transcript::FlushWhenDue() {
+  if (!now_ || !written_ || now_() - lastWrite_ >= kBatchInterval) Flush();
+}
+
 void Transcript::Flush() {
+  if (now_) {
+    lastWrite_ = now_();
+    written_ = true;
+  }
   if (!pending_.empty()) {
     out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
     pending_.clear();

@@ -3,9 +3,12 @@
 // pipe, the journal or a cron job's mail.
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "screen/output_port.h"
 
@@ -18,14 +21,25 @@ namespace zephanor::screen {
 // text, a cleared or new window, the pause's prompt bar) ends the open line,
 // and the next text starts a new one. Colours, the session window's frame
 // and title and the restored screen leave no trace. The text is kept and
-// written in one piece on Flush() (before every wait, at the end of each
-// message and at exit). It keeps no cells: only the open line's width.
+// written in one piece on Flush() (before every wait and at exit), and
+// between messages once kBatchInterval has passed since the last write (or
+// kHoldLimit bytes are held): a run over many messages writes in large
+// batches, and a killed one loses at most that interval's lines. It keeps
+// no cells: only the open line's width.
 class Transcript final : public OutputPort {
  public:
+  // Monotonic nanoseconds; without a clock the text between messages is
+  // written at once.
+  using Clock = std::function<std::int64_t()>;
+  static constexpr std::int64_t kBatchInterval = 1000000000;  // one second
+  static constexpr std::size_t kHoldLimit = 64 * 1024;
+
   explicit Transcript(std::ostream& out, CodePage page = CodePage::Cp437,
-                      Charset charset = Charset::Utf8)
-      : out_(out), screenPage_(page == CodePage::Screen ? CodePage::Cp437 : page),
-        charset_(charset) {}
+                      Charset charset = Charset::Utf8, Clock now = {})
+      : out_(out),
+        screenPage_(page == CodePage::Screen ? CodePage::Cp437 : page),
+        charset_(charset),
+        now_(std::move(now)) {}
 
   void SetColour(int) override {}
   void SetColours(int, int) override {}
@@ -40,6 +54,7 @@ class Transcript final : public OutputPort {
   bool CloseSessionWindow(AfterWindow after) override;
   void PausePrompt(std::string_view text) override;
   void Flush() override;
+  void FlushWhenDue() override;
   // Ends a line that still holds text, so the transcript ends with a line end.
   void Finish();
 
@@ -50,10 +65,13 @@ class Transcript final : public OutputPort {
   std::ostream& out_;
   CodePage screenPage_;
   Charset charset_;
-  std::string pending_;  // written on Flush()
-  bool open_ = false;    // something was printed since the last line end
-  int column_ = 1;       // the column after the open line's text
-  int padTo_ = 0;        // the column the next text starts at, when further right
+  Clock now_;
+  std::int64_t lastWrite_ = 0;
+  bool written_ = false;  // lastWrite_ holds a time
+  std::string pending_;   // written on Flush()
+  bool open_ = false;     // something was printed since the last line end
+  int column_ = 1;        // the column after the open line's text
+  int padTo_ = 0;         // the column the next text starts at, when further right
   bool windowOpen_ = false;
 };
 

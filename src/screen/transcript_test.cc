@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 #include <string>
 
@@ -99,6 +100,38 @@ TEST_F(TranscriptTest, TextIsHeldUntilFlushAndThenWrittenWhole) {
   EXPECT_EQ(out.str(), "one\ntwo");
   transcript.EndLine();
   EXPECT_EQ(Written(), "one\ntwo\n");
+}
+
+TEST(TranscriptBatchTest, BetweenMessagesTextWaitsForTheIntervalOrTheSize) {
+  std::ostringstream out;
+  std::int64_t now = 5;
+  Transcript transcript(out, CodePage::Cp437, Charset::Utf8, [&] { return now; });
+  transcript.Print("first");
+  transcript.EndLine();
+  // The first message is written at once, the next ones within the interval
+  // are held.
+  transcript.FlushWhenDue();
+  EXPECT_EQ(out.str(), "first\n");
+  now += Transcript::kBatchInterval - 1;
+  transcript.Print("second");
+  transcript.EndLine();
+  transcript.FlushWhenDue();
+  EXPECT_EQ(out.str(), "first\n");
+  now += 1;
+  transcript.FlushWhenDue();
+  EXPECT_EQ(out.str(), "first\nsecond\n");
+  // A wait writes everything now, whatever the clock says.
+  transcript.Print("third");
+  transcript.FlushWhenDue();
+  EXPECT_EQ(out.str(), "first\nsecond\n");
+  transcript.Flush();
+  EXPECT_EQ(out.str(), "first\nsecond\nthird");
+  // More than the hold limit is written at the line's end, in time or not.
+  transcript.EndLine();
+  const std::string big(Transcript::kHoldLimit, 'x');
+  transcript.Print(big);
+  transcript.EndLine();
+  EXPECT_EQ(out.str(), "first\nsecond\nthird\n" + big + "\n");
 }
 
 }  // namespace

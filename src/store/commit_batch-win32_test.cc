@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/directory.h"
+#include "dosfs/directory.h"
 #include "store/commit_batch.h"
 #include "test_support.h"
 

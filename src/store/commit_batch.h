@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/directory.h"
+#include "dosfs/directory.h"
 #include "store/journal.h"
 
 namespace zephanor::store {

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/directory.h"
+#include "dosfs/directory.h"
 
 namespace zephanor::store {
 

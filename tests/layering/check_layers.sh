@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Keeps the libraries a stack: every #include in src/ must name a library at
 # or below the includer's own, and only src/platform/ may include operating
-# system headers. Prints each include that breaks a rule; fails if any does.
+# system headers or the headers of its halves (platform/posix/,
+# platform/win32/). Only the halves ask which system they are built for: no
+# #if on the operating system anywhere else. Prints each line that breaks a
+# rule; fails if any does.
 set -u
 src=${1:?usage: check_layers.sh <src dir>}
-layers=(core screen platform store console config message driver)
+layers=(core screen platform dosfs store console config message driver)
 
 rank() {
   local i
@@ -27,6 +30,10 @@ is_standard() {
   esac
 }
 
+# The macros that tell one system from another (and the build's choice of
+# the POSIX fallbacks).
+system_macro='(_WIN32|_WIN64|WIN32|__MINGW32__|__MINGW64__|__CYGWIN__|__linux__|__linux|__gnu_linux__|__APPLE__|__MACH__|__unix__|__unix|__FreeBSD__|__NetBSD__|__OpenBSD__|__DragonFly__|__sun|__ANDROID__|__GLIBC__|_POSIX_[A-Z_]+|ZEPHANOR_POSIX_FALLBACKS)'
+
 bad=0
 while IFS= read -r file; do
   rel=${file#"$src"/}
@@ -39,12 +46,17 @@ while IFS= read -r file; do
   fi
   test_file=0
   case "$rel" in *_test.cc|*/test_*.h) test_file=1 ;; esac
+  half=0
+  case "$rel" in platform/posix/*|platform/win32/*) half=1 ;; esac
   while IFS= read -r line; do
     if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/[^\"]+\" ]]; then
       target=${BASH_REMATCH[1]}
       other=$(rank "$target")
       if [ "$other" -lt 0 ] || [ "$other" -gt "$own" ]; then
         echo "$rel: includes ${line#*#include } from $target, above $lib"
+        bad=1
+      elif [[ $line =~ \"platform/(posix|win32)/ ]] && [ "$lib" != platform ]; then
+        echo "$rel: includes ${line#*#include } from a system's half; only platform/ reaches into its halves"
         bad=1
       fi
     elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<([^\>]+)\> ]]; then
@@ -54,10 +66,14 @@ while IFS= read -r file; do
         bad=1
       fi
     fi
+    if [ "$half" = 0 ] && [[ $line =~ ^[[:space:]]*#[[:space:]]*(if|ifdef|ifndef|elif)[[:space:]].*$system_macro ]]; then
+      echo "$rel: asks which system it is built for (${line#"${line%%[![:space:]]*}"}); only platform/posix/ and platform/win32/ do"
+      bad=1
+    fi
   done <"$file"
 done < <(find "$src" -name '*.h' -o -name '*.cc' | sort)
 
 if [ "$bad" = 0 ]; then
-  echo "layers: every include runs down the stack ${layers[*]}"
+  echo "layers: every include runs down the stack ${layers[*]}; only the halves ask for the system"
 fi
 exit "$bad"

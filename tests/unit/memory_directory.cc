@@ -4,289 +4,311 @@
 #include <utility>
 
 #include "core/dos_error.h"
-#include "core/dos_names.h"
-#include "platform/directory_index.h"
+#include "dosfs/directory_index.h"
 
 namespace zephanor::platform {
 
 using core::DosError;
 namespace dos = core::dos;
-using core::Listable;
-using core::LowerCaseName;
-using core::SameIgnoringCase;
-using core::SingleFileName;
-using core::WildcardMatch;
+
+class MemoryFiles {
+ public:
+  using Operation = MemoryDirectory::Operation;
+  struct Entry {
+    std::string name;
+    EntryKind kind = EntryKind::Regular;
+    std::string bytes;
+    FileIdentity identity;
+    bool lockedElsewhere = false;
+    bool foreign = false;
+  };
+
+  explicit MemoryFiles(std::string where) : where_(std::move(where)) {}
+
+  const std::string& Where() const { return where_; }
+  std::string What(const std::string& name) const { return where_ + "/" + name; }
+  // Each directory is a device of its own, so no two files share an identity.
+  std::uint64_t Device() const { return reinterpret_cast<std::uintptr_t>(this); }
+
+  Entry* Lookup(std::string_view name) {
+    for (Entry& e : entries_) {
+      if (e.name == name) return &e;
+    }
+    return nullptr;
+  }
+  Entry& Existing(const std::string& name) {
+    Entry* e = Lookup(name);
+    if (e == nullptr) throw DosError(dos::kFileNotFound, What(name));
+    return *e;
+  }
+  Entry& NewEntry(const std::string& name, EntryKind kind) {
+    Erase(name);
+    entries_.push_back(Entry{name, kind, "", {}, false, false});
+    Entry& e = entries_.back();
+    e.identity.device = Device();
+    e.identity.inode = nextInode_++;
+    e.identity.mode = 0644;
+    namesDirty_ = true;
+    return e;
+  }
+  void Changed(Entry& e) {
+    e.identity.size = static_cast<std::int64_t>(e.bytes.size());
+    e.identity.modified = ++clock_;
+    filesDirty_ = true;
+  }
+  void Erase(const std::string& name) {
+    if (std::erase_if(entries_, [&](const Entry& e) { return e.name == name; }) > 0) {
+      namesDirty_ = true;
+    }
+  }
+  void Renamed() { namesDirty_ = true; }
+
+  void FailNext(Operation op, int code, int nth) { failures_.push_back(Failure{op, code, nth}); }
+  void MaybeFail(Operation op) {
+    for (auto it = failures_.begin(); it != failures_.end(); ++it) {
+      if (it->op == op && --it->callsLeft == 0) {
+        const int code = it->code;
+        failures_.erase(it);
+        throw DosError(code, where_ + ": injected failure");
+      }
+    }
+  }
+
+  bool SyncFiles() {
+    MaybeFail(Operation::SyncFiles);
+    if (filesDirty_ || namesDirty_) ++fileSyncs_;
+    filesDirty_ = namesDirty_ = false;
+    return true;
+  }
+  void SyncNames() {
+    MaybeFail(Operation::SyncNames);
+    if (namesDirty_) ++nameSyncs_;
+    namesDirty_ = false;
+  }
+
+  std::vector<Entry>& entries() { return entries_; }
+  bool heldElsewhere = false;
+  int fileSyncs() const { return fileSyncs_; }
+  int nameSyncs() const { return nameSyncs_; }
+
+ private:
+  struct Failure {
+    Operation op;
+    int code;
+    int callsLeft;
+  };
+  std::string where_;
+  std::vector<Entry> entries_;
+  std::uint64_t nextInode_ = 1;
+  std::int64_t clock_ = 0;  // modification times
+  bool filesDirty_ = false;
+  bool namesDirty_ = false;
+  int fileSyncs_ = 0;
+  int nameSyncs_ = 0;
+  std::vector<Failure> failures_;
+};
 
 namespace {
 
-void CheckName(std::string_view name) {
-  if (!SingleFileName(name)) {
-    throw DosError(dos::kBadFileName, "not a file name: " + std::string(name));
+using Operation = MemoryDirectory::Operation;
+
+// A file open in memory, by the name it had when opened.
+class MemoryFile final : public HostFile {
+ public:
+  MemoryFile(MemoryFiles& files, std::string name, bool opened)
+      : files_(files), name_(std::move(name)) {
+    if (opened) opened_ = Entry().identity;
   }
-}
+  const FileIdentity& Opened() const override { return opened_; }
+  FileIdentity Now() override { return Entry().identity; }
+  std::size_t Read(char* into, std::size_t size) override {
+    const std::size_t n = ReadAt(static_cast<std::int64_t>(position_), into, size);
+    position_ += n;
+    return n;
+  }
+  std::size_t ReadAt(std::int64_t offset, char* into, std::size_t size) override {
+    const std::string& bytes = Entry().bytes;
+    const std::size_t at = std::min(static_cast<std::size_t>(offset), bytes.size());
+    const std::size_t n = std::min(size, bytes.size() - at);
+    std::copy_n(bytes.data() + at, n, into);
+    return n;
+  }
+  void Write(std::string_view bytes) override {
+    if (bytes.empty()) return;
+    MemoryFiles::Entry& e = Entry();
+    e.bytes += bytes;
+    files_.Changed(e);
+  }
+  std::optional<std::string> LockedElsewhere() override {
+    if (Entry().lockedElsewhere) return "in use";
+    return std::nullopt;
+  }
+  FileIdentity TakeOn(const FileIdentity& like) override {
+    FileIdentity& id = Entry().identity;
+    id.owner = like.owner;
+    id.group = like.group;
+    id.mode = like.mode & 0666;
+    return id;
+  }
+  void Flush() override {}
+  void Close() override {}
+
+ private:
+  MemoryFiles::Entry& Entry() { return files_.Existing(name_); }
+
+  MemoryFiles& files_;
+  std::string name_;
+  FileIdentity opened_;
+  std::size_t position_ = 0;
+};
+
+// The host's side: exact names only, no case rules, no index.
+class MemoryHost final : public HostDirectory {
+ public:
+  explicit MemoryHost(std::shared_ptr<MemoryFiles> files) : files_(std::move(files)) {}
+
+  const std::string& Path() const override { return files_->Where(); }
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    return std::pair<std::uint64_t, std::uint64_t>(files_->Device(), 0);
+  }
+  void CheckWritable() const override {}
+  RunLock LockForRun() override { return files_->heldElsewhere ? RunLock::Held : RunLock::Taken; }
+  std::optional<DosError> List(const TakeEntry& take) override {
+    for (const MemoryFiles::Entry& e : files_->entries()) take(e.name, e.kind);
+    return std::nullopt;
+  }
+  std::optional<HostEntry> Probe(const std::string& name) const override {
+    if (const MemoryFiles::Entry* e = files_->Lookup(name)) return HostEntry{e->name, e->kind};
+    return std::nullopt;
+  }
+  std::optional<FileIdentity> Identity(const std::string& name) override {
+    if (const MemoryFiles::Entry* e = files_->Lookup(name)) return e->identity;
+    return std::nullopt;
+  }
+  std::optional<FileIdentity> OwnFile(const std::string& name) override {
+    const MemoryFiles::Entry* e = files_->Lookup(name);
+    if (e == nullptr || e->kind != EntryKind::Regular || e->foreign) return std::nullopt;
+    return e->identity;
+  }
+
+  std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) override {
+    MemoryFiles::Entry* e = files_->Lookup(name);
+    if (e == nullptr && use == Use::Append) e = &files_->NewEntry(name, EntryKind::Regular);
+    // The links here lead nowhere: followed, nothing is found.
+    if (e == nullptr || (e->kind == EntryKind::Link && use == Use::Read)) {
+      throw DosError(dos::kFileNotFound, files_->What(name));
+    }
+    found = e->kind;
+    if (found != EntryKind::Regular) return nullptr;
+    return std::make_unique<MemoryFile>(*files_, name, true);
+  }
+  std::unique_ptr<HostFile> Create(const std::string& name, bool, const FileIdentity*) override {
+    if (!IsTemporaryName(name)) files_->MaybeFail(Operation::CreateNew);
+    if (files_->Lookup(name) != nullptr) return nullptr;
+    files_->NewEntry(name, EntryKind::Regular);
+    return std::make_unique<MemoryFile>(*files_, name, false);
+  }
+  void Remove(const std::string& name) override {
+    files_->MaybeFail(Operation::Delete);
+    const MemoryFiles::Entry& e = files_->Existing(name);
+    if (e.kind == EntryKind::Dir) throw DosError(dos::kPathFileAccess, files_->What(name));
+    files_->Erase(name);
+  }
+  bool RemoveLeftover(const std::string& name) override {
+    const MemoryFiles::Entry* e = files_->Lookup(name);
+    if (e == nullptr || e->kind == EntryKind::Dir) return false;
+    files_->Erase(name);
+    return true;
+  }
+  bool MakeDirectory(const std::string& name) override {
+    if (files_->Lookup(name) != nullptr) return false;
+    files_->NewEntry(name, EntryKind::Dir);
+    return true;
+  }
+  void RenameOver(const std::string& from, const std::string& to) override {
+    files_->MaybeFail(Operation::ReplaceWith);
+    MemoryFiles::Entry moved = files_->Existing(from);
+    MemoryFiles::Entry& target = files_->Existing(to);
+    moved.name = to;
+    target = std::move(moved);
+    files_->Erase(from);
+    files_->Renamed();
+  }
+  bool RenameNew(const std::string& from, const std::string& to) override {
+    files_->MaybeFail(Operation::PlaceAs);
+    if (files_->Lookup(to) != nullptr) return false;
+    files_->Existing(from).name = to;
+    files_->Renamed();
+    return true;
+  }
+  bool SyncFileSystem() override { return files_->SyncFiles(); }
+  void SyncFile(const std::string&) override {}
+  void SyncNames() override { files_->SyncNames(); }
+
+  // No file is held by a process in memory: the semaphore is tested on the
+  // real directories.
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string&,
+                                       const FreshName&) override {
+    throw DosError(dos::kPathFileAccess, files_->What(name) + ": no locks here");
+  }
+  bool NameTaken(const std::string& name) override { return CreateHeld(name, "", {}) != nullptr; }
+  std::optional<Holder> HolderOf(const std::string& name) override {
+    CreateHeld(name, "", {});
+    return std::nullopt;
+  }
+
+ private:
+  std::shared_ptr<MemoryFiles> files_;
+};
 
 }  // namespace
 
-MemoryDirectory::MemoryDirectory(std::string where) : where_(std::move(where)) {}
+MemoryDirectory::MemoryDirectory(std::string where)
+    : MemoryDirectory(std::make_shared<MemoryFiles>(std::move(where))) {}
+
+MemoryDirectory::MemoryDirectory(std::shared_ptr<MemoryFiles> files)
+    : Directory(std::make_unique<MemoryHost>(files), SyncMethod::FileSystem),
+      files_(std::move(files)) {}
 
 void MemoryDirectory::PutFile(const std::string& hostName, std::string_view bytes) {
-  Entry& e = NewFile(hostName);
+  MemoryFiles::Entry& e = files_->NewEntry(hostName, EntryKind::Regular);
   e.bytes = std::string(bytes);
-  Changed(e);
+  files_->Changed(e);
+  Rescan();
 }
 
 void MemoryDirectory::PutObject(const std::string& hostName, Object object) {
-  Entry& e = NewFile(hostName);
-  e.kind = object == Object::Directory ? Kind::Dir
-           : object == Object::Link    ? Kind::Link
-                                       : Kind::Fifo;
+  files_->NewEntry(hostName, object == Object::Directory ? EntryKind::Dir
+                             : object == Object::Link    ? EntryKind::Link
+                                                         : EntryKind::Other);
+  Rescan();
 }
 
 void MemoryDirectory::SetLockedElsewhere(const std::string& hostName, bool locked) {
-  for (Entry& e : entries_) {
-    if (e.name == hostName) e.lockedElsewhere = locked;
-  }
+  if (MemoryFiles::Entry* e = files_->Lookup(hostName)) e->lockedElsewhere = locked;
 }
 
 void MemoryDirectory::SetForeign(const std::string& hostName) {
-  for (Entry& e : entries_) {
-    if (e.name == hostName) e.foreign = true;
-  }
+  if (MemoryFiles::Entry* e = files_->Lookup(hostName)) e->foreign = true;
 }
 
-void MemoryDirectory::FailNext(Operation op, int code, int nth) {
-  failures_.push_back(Failure{op, code, nth});
-}
+void MemoryDirectory::SetHeldElsewhere(bool held) { files_->heldElsewhere = held; }
 
-void MemoryDirectory::MaybeFail(Operation op) {
-  for (auto it = failures_.begin(); it != failures_.end(); ++it) {
-    if (it->op == op && --it->callsLeft == 0) {
-      const int code = it->code;
-      failures_.erase(it);
-      throw DosError(code, where_ + ": injected failure");
-    }
-  }
-}
+void MemoryDirectory::FailNext(Operation op, int code, int nth) { files_->FailNext(op, code, nth); }
 
 std::optional<std::string> MemoryDirectory::FileBytes(std::string_view hostName) const {
-  for (const Entry& e : entries_) {
-    if (e.name == hostName && e.kind == Kind::Regular) return e.bytes;
-  }
-  return std::nullopt;
+  const MemoryFiles::Entry* e = files_->Lookup(hostName);
+  if (e == nullptr || e->kind != EntryKind::Regular) return std::nullopt;
+  return e->bytes;
 }
 
 std::vector<std::string> MemoryDirectory::HostNames() const {
   std::vector<std::string> names;
-  for (const Entry& e : entries_) names.push_back(e.name);
+  for (const MemoryFiles::Entry& e : files_->entries()) names.push_back(e.name);
   return names;
 }
 
-MemoryDirectory::Entry* MemoryDirectory::Lookup(std::string_view name) {
-  return const_cast<Entry*>(std::as_const(*this).Lookup(name));
-}
-
-const MemoryDirectory::Entry* MemoryDirectory::Lookup(std::string_view name) const {
-  const Entry* folded = nullptr;
-  for (const Entry& e : entries_) {
-    if (e.name == name) return &e;
-    if (folded == nullptr && SameIgnoringCase(e.name, name)) folded = &e;
-  }
-  return folded;
-}
-
-MemoryDirectory::Entry& MemoryDirectory::Existing(std::string_view name) {
-  CheckName(name);
-  Entry* e = Lookup(name);
-  if (e == nullptr || e->kind == Kind::Link) {
-    throw DosError(dos::kFileNotFound, where_ + "/" + std::string(name));
-  }
-  if (e->kind != Kind::Regular) throw DosError(dos::kPathFileAccess, where_ + "/" + e->name);
-  return *e;
-}
-
-MemoryDirectory::Entry& MemoryDirectory::NewFile(const std::string& hostName) {
-  Erase(hostName);
-  entries_.push_back(Entry{hostName, Kind::Regular, "", {}, false, false});
-  Entry& e = entries_.back();
-  e.identity.device = Device();
-  e.identity.inode = nextInode_++;
-  e.identity.mode = 0644;
-  namesDirty_ = true;
-  return e;
-}
-
-void MemoryDirectory::Changed(Entry& e) {
-  e.identity.size = static_cast<std::int64_t>(e.bytes.size());
-  e.identity.modified = ++clock_;
-  filesDirty_ = true;
-}
-
-void MemoryDirectory::Erase(const std::string& hostName) {
-  const auto n = std::erase_if(entries_, [&](const Entry& e) { return e.name == hostName; });
-  if (n > 0) namesDirty_ = true;
-}
-
-std::optional<std::string> MemoryDirectory::Find(std::string_view name) const {
-  CheckName(name);
-  if (const Entry* e = Lookup(name)) return e->name;
-  return std::nullopt;
-}
-
-void MemoryDirectory::List(std::string_view pattern, std::vector<std::string>& names) const {
-  for (const Entry& e : entries_) {
-    if (e.kind == Kind::Regular && Listable(e.name) && WildcardMatch(pattern, e.name)) {
-      names.push_back(e.name);
-    }
-  }
-}
-
-std::string MemoryDirectory::Read(std::string_view name, std::size_t limit) {
-  const Entry& e = Existing(name);
-  if (e.bytes.size() > limit) {
-    throw DosError(dos::kOutOfMemory, where_ + "/" + e.name, TooLargeCause(limit));
-  }
-  return e.bytes;
-}
-
-MessageFile MemoryDirectory::ReadMessage(std::string_view name, std::size_t limit) {
-  const Entry& e = Existing(name);
-  if (e.lockedElsewhere) throw DosError(dos::kPermissionDenied, where_ + "/" + e.name + ": in use");
-  if (e.bytes.size() > limit) {
-    throw DosError(dos::kOutOfMemory, where_ + "/" + e.name, TooLargeCause(limit));
-  }
-  return MessageFile{e.bytes, e.identity};
-}
-
-bool MemoryDirectory::CreateNew(std::string_view name, std::string_view bytes) {
-  CheckName(name);
-  MaybeFail(Operation::CreateNew);
-  if (Lookup(name) != nullptr) return false;
-  PutFile(LowerCaseName(name), bytes);
-  return true;
-}
-
-void MemoryDirectory::Append(std::string_view name, std::string_view bytes) {
-  CheckName(name);
-  Entry* e = Lookup(name);
-  if (e == nullptr) {
-    PutFile(LowerCaseName(name), bytes);
-    return;
-  }
-  if (e->kind != Kind::Regular) throw DosError(dos::kPathFileAccess, where_ + "/" + e->name);
-  if (bytes.empty()) return;
-  e->bytes += bytes;
-  Changed(*e);
-}
-
-std::int64_t MemoryDirectory::AppendLength(std::string_view name) {
-  Append(name, "");
-  return static_cast<std::int64_t>(Lookup(name)->bytes.size());
-}
-
-void MemoryDirectory::ReadPieces(std::string_view name,
-                                 const std::function<bool(std::string_view)>& take) {
-  const std::string_view bytes = Existing(name).bytes;
-  for (std::size_t at = 0; at < bytes.size(); at += 65536) {
-    if (!take(bytes.substr(at, 65536))) return;
-  }
-}
-
-std::optional<char> MemoryDirectory::LastByte(std::string_view name) {
-  const Entry* e = Lookup(name);
-  if (e == nullptr || e->bytes.empty()) return std::nullopt;
-  return e->bytes.back();
-}
-
-std::optional<FileIdentity> MemoryDirectory::Identity(std::string_view name) {
-  CheckName(name);
-  if (const Entry* e = Lookup(name)) return e->identity;
-  return std::nullopt;
-}
-
-std::optional<FileIdentity> MemoryDirectory::OwnFile(std::string_view name) {
-  CheckName(name);
-  const Entry* e = Lookup(name);
-  if (e == nullptr || e->kind != Kind::Regular || e->foreign) return std::nullopt;
-  return e->identity;
-}
-
-void MemoryDirectory::Delete(std::string_view name) {
-  CheckName(name);
-  MaybeFail(Operation::Delete);
-  const Entry* e = Lookup(name);
-  if (e == nullptr) throw DosError(dos::kFileNotFound, where_ + "/" + std::string(name));
-  if (e->kind == Kind::Dir) throw DosError(dos::kPathFileAccess, where_ + "/" + e->name);
-  Erase(std::string(e->name));
-}
-
-void MemoryDirectory::MakeDirectory(std::string_view name) {
-  CheckName(name);
-  if (const Entry* e = Lookup(name)) {
-    throw DosError(dos::kPathFileAccess, where_ + "/" + e->name + " exists");
-  }
-  PutObject(LowerCaseName(name), Object::Directory);
-}
-
-std::size_t MemoryDirectory::RemoveTemporaries() {
-  return static_cast<std::size_t>(std::erase_if(
-      entries_, [](const Entry& e) { return e.kind != Kind::Dir && IsTemporaryName(e.name); }));
-}
-
-ClaimResult MemoryDirectory::Claim(std::string_view name, const std::string&, bool) {
-  throw DosError(dos::kPathFileAccess, where_ + "/" + std::string(name) + ": no locks here");
-}
-
-Temporary MemoryDirectory::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
-  std::string name = std::to_string(++nextTemp_);
-  name = std::string(kTempPrefix) + std::string(6 - std::min<std::size_t>(6, name.size()), '0') +
-         name + std::string(kTempSuffix);
-  PutFile(name, bytes);
-  Entry& e = *Lookup(name);
-  if (like != nullptr) {
-    e.identity.owner = like->owner;
-    e.identity.group = like->group;
-    e.identity.mode = like->mode & 0666;
-  }
-  return Temporary{name, e.identity};
-}
-
-void MemoryDirectory::DropTemporary(const std::string& temp) noexcept { Erase(temp); }
-
-void MemoryDirectory::ReplaceWith(const std::string& temp, std::string_view name) {
-  MaybeFail(Operation::ReplaceWith);
-  Entry& from = Existing(temp);
-  Entry moved = from;
-  Erase(temp);
-  CheckName(name);
-  Entry* to = Lookup(name);
-  if (to == nullptr) throw DosError(dos::kFileNotFound, where_ + "/" + std::string(name));
-  moved.name = to->name;
-  *to = std::move(moved);
-  namesDirty_ = true;
-}
-
-bool MemoryDirectory::PlaceAs(const std::string& temp, std::string_view name,
-                              std::string& hostName) {
-  CheckName(name);
-  MaybeFail(Operation::PlaceAs);
-  if (Lookup(name) != nullptr) return false;
-  Entry& e = Existing(temp);
-  e.name = LowerCaseName(name);
-  hostName = e.name;
-  namesDirty_ = true;
-  return true;
-}
-
-void MemoryDirectory::SyncFiles() {
-  MaybeFail(Operation::SyncFiles);
-  if (filesDirty_ || namesDirty_) ++fileSyncs_;
-  filesDirty_ = namesDirty_ = false;
-}
-
-void MemoryDirectory::SyncNames() {
-  MaybeFail(Operation::SyncNames);
-  if (namesDirty_) ++nameSyncs_;
-  namesDirty_ = false;
-}
+int MemoryDirectory::fileSyncs() const { return files_->fileSyncs(); }
+int MemoryDirectory::nameSyncs() const { return files_->nameSyncs(); }
 
 }  // namespace zephanor::platform

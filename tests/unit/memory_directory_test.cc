@@ -1,7 +1,6 @@
 #include "memory_directory.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +9,7 @@
 
 #include "core/dos_error.h"
 #include "store/commit_batch.h"
+#include "test_host.h"
 #include "test_support.h"
 
 namespace zephanor::platform {
@@ -26,7 +26,8 @@ using testing::Sorted;
 using Object = MemoryDirectory::Object;
 
 // The same directory made on the disk or in memory, so that one test shows
-// that the fake keeps the rules of the real thing.
+// that the host directory in memory keeps the rules of the real host under
+// the same DOS view.
 class Place {
  public:
   virtual ~Place() = default;
@@ -46,9 +47,7 @@ class DiskPlace : public Place {
     const std::string path = scratch_.File("d/" + name);
     if (object == Object::Directory) fs::create_directory(path);
     if (object == Object::Link) fs::create_symlink("nowhere", path);
-#ifndef _WIN32
-    if (object == Object::Fifo) ::mkfifo(path.c_str(), 0600);
-#endif
+    if (object == Object::Fifo) testing::MakeFifo(path);
   }
   Directory& Open() override {
     fs::create_directories(scratch_.File("d"));
@@ -86,12 +85,10 @@ class SameRulesTest : public ::testing::TestWithParam<bool> {
 };
 
 TEST_P(SameRulesTest, NamesListingAndErrors) {
-#ifdef _WIN32
-  if (!GetParam()) {
+  if (!GetParam() && !testing::MakeFifo("")) {
     GTEST_SKIP() << "FIFOs and the links std::filesystem makes are Unix objects (under wine "
                     "a link shows as its target): DirectoryWin32Test has the Windows ones";
   }
-#endif
   place->File("5.msg", "five");
   place->File("AB.MSG", "upper");
   place->File(".hidden.msg", "h");

@@ -58,6 +58,8 @@ DriveGuard::DriveGuard(char letter, const std::string& path) : letter_(letter), 
 
 DriveGuard::~DriveGuard() { ::unsetenv((std::string("ZEPHANOR_DRIVE_") + letter_).c_str()); }
 
+bool MakeFifo(const std::string& path) { return path.empty() || ::mkfifo(path.c_str(), 0600) == 0; }
+
 // By the directory's permissions, or for root (whom they do not stop) by the
 // immutable flag where the file system has one.
 UndeletableDir::UndeletableDir(const std::string& path) : path_(path) {

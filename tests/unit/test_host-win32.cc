@@ -77,6 +77,8 @@ DriveGuard::~DriveGuard() {
                      target.c_str());
 }
 
+bool MakeFifo(const std::string&) { return false; }
+
 // No directory here refuses its files to the one who made them: wine keeps
 // no access lists, and read-only files stop only their own deletion (the
 // fault of that one message), not new files or a journal beside them.

@@ -1,8 +1,8 @@
 #pragma once
 // What the unit tests need of the host system, one file per system
 // (test_host-posix.cc, test_host-win32.cc): keys on standard input, an
-// environment entry for the time of a test, a directory whose files cannot be
-// deleted.
+// environment entry for the time of a test, a FIFO, a directory whose files
+// cannot be deleted.
 
 #include <string>
 
@@ -65,6 +65,11 @@ class DriveGuard {
   std::string path_;
   bool mapped_ = false;
 };
+
+// Makes a FIFO at the path, where the host has FIFOs (and the symbolic links
+// std::filesystem makes as a program meets them); false where it has none.
+// An empty path only asks.
+bool MakeFifo(const std::string& path);
 
 // Keeps the files in a directory from being deleted while it lives, where the
 // host offers a way; locked() says whether it did.

@@ -1,7 +1,6 @@
-// A directory handle on a POSIX system: an open directory descriptor, every
+// A host directory on a POSIX system: an open directory descriptor, every
 // file operation relative to it by exact host name (openat, renameat,
-// linkat, unlinkat, fstatat); the names, the index and the flows are the
-// portable DirectoryBase's.
+// linkat, unlinkat, fstatat); locks by flock, and fcntl where flock cannot.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,8 +15,7 @@
 #include <utility>
 
 #include "core/dos_error.h"
-#include "platform/directory_base.h"
-#include "platform/dosfs.h"
+#include "platform/file_system.h"
 #include "platform/host.h"
 #include "platform/posix/host.h"
 
@@ -28,15 +26,60 @@ namespace dos = core::dos;
 
 namespace {
 
-using posix::Access;
 using posix::Fail;
 using posix::FailErrno;
 using posix::Fd;
-using posix::FlockNow;
 
-// Where flock() cannot lock a directory (some network file systems), a
-// hidden file in it is locked instead.
-constexpr const char* kLockFileName = ".zephanor-lock";
+// openat, again when a signal cuts it short; -1 with errno on failure.
+int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode = 0666) {
+  int fd;
+  do {
+    fd = ::openat(dirFd, name.c_str(), flags, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(what);
+    }
+    if (n == 0) Fail(dos::kDiskFull, what + ": nothing written");
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// fsync; a file system that cannot sync (EINVAL) is taken as synced.
+void SyncOrFail(int fd, const std::string& what) {
+  while (::fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL) return;
+    FailErrno(what);
+  }
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  FileIdentity id;
+  id.device = static_cast<std::uint64_t>(st.st_dev);
+  id.inode = static_cast<std::uint64_t>(st.st_ino);
+  id.size = static_cast<std::int64_t>(st.st_size);
+  id.modified = posix::ModifiedNanos(st);
+  id.owner = static_cast<std::uint32_t>(st.st_uid);
+  id.group = static_cast<std::uint32_t>(st.st_gid);
+  id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
+  return id;
+}
+
+// flock without waiting (LOCK_NB added), again when a signal cuts it short.
+int FlockNow(int fd, int op) {
+  int rc;
+  do {
+    rc = ::flock(fd, op | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
 
 // A lock test that fails only when another holder conflicts.
 bool LockConflict(int err) { return err == EWOULDBLOCK || err == EAGAIN || err == EACCES; }
@@ -59,291 +102,64 @@ int SetLock(int fd, short type) {
   return rc;
 }
 
-DirectoryIndex::Kind KindOf(mode_t mode) {
-  using Kind = DirectoryIndex::Kind;
-  if (S_ISREG(mode)) return Kind::Regular;
-  if (S_ISDIR(mode)) return Kind::Dir;
-  if (S_ISLNK(mode)) return Kind::Link;
-  return Kind::Other;
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::Regular;
+  if (S_ISDIR(mode)) return EntryKind::Dir;
+  if (S_ISLNK(mode)) return EntryKind::Link;
+  return EntryKind::Other;
 }
 
-class PosixDirectory final : public DirectoryBase {
+// A message needs only to be read and written: set-ID, sticky and execute
+// bits of the file it stands for are never carried onto a file of the run.
+constexpr mode_t kMessageBits = 0666;
+
+class PosixFile final : public HostFile {
  public:
-  PosixDirectory(std::string where, Fd fd, SyncMethod method)
-      : DirectoryBase(std::move(where), '/', method), fd_(std::move(fd)) {
-    // A file made here is ours and of our group when the directory is of
-    // our group too, whether new files take the directory's group or ours.
+  PosixFile(Fd fd, std::string what, const struct stat* st)
+      : fd_(std::move(fd)), what_(std::move(what)) {
+    if (st != nullptr) opened_ = IdentityOf(*st);
+  }
+
+  const FileIdentity& Opened() const override { return opened_; }
+  FileIdentity Now() override {
     struct stat st {};
-    if (::fstat(fd_.get(), &st) == 0 && st.st_gid == ::getegid()) {
-      newOwner_ = {::geteuid(), st.st_gid};
+    if (posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
+    return IdentityOf(st);
+  }
+  std::size_t Read(char* into, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::read(fd_.get(), into, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) FailErrno(what_);
     }
-    Rescan();
   }
-
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
-    struct stat st {};
-    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
-    return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
+  std::size_t ReadAt(std::int64_t offset, char* into, std::size_t size) override {
+    for (;;) {
+      const ssize_t n = ::pread(fd_.get(), into, size, static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) FailErrno(what_);
+    }
   }
-
-  void CheckWritable() const override {
-    if (::faccessat(fd_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) FailErrno(Where());
-  }
-
-  RunLock LockForRun() override;
-  void SyncNames() override { posix::SyncOrFail(fd_.get(), Where()); }
-
- protected:
-  std::optional<DosError> ListInto(DirectoryIndex& index) override;
-
-  std::optional<Kind> Probe(const std::string& host) const override {
-    struct stat st {};
-    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return KindOf(st.st_mode);
-    if (errno == ENOENT) return std::nullopt;
-    return Kind::Other;
-  }
-
-  void OpenToRead(const std::string& host,
-                  const std::function<void(const ReadSome&, std::int64_t)>& use) override {
-    struct stat st {};
-    Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY, Access::Read, What(host), &st);
-    use(posix::ReaderOf(file.get(), What(host)), st.st_size);
-  }
-
-  MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
-  bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
-                    FileIdentity* identity, bool own) override;
-
-  std::int64_t AppendTo(const std::string& host, std::string_view bytes, bool wantLength) override {
-    struct stat st {};
-    Fd file = posix::OpenRegular(fd_.get(), host, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
-                                 Access::Write, What(host), &st);
-    Add(host, Kind::Regular);
-    posix::WriteAll(file.get(), bytes, What(host));
-    if (wantLength && ::fstat(file.get(), &st) != 0) FailErrno(What(host));
-    file.Close(What(host));
-    return static_cast<std::int64_t>(st.st_size);
-  }
-
-  std::optional<char> LastByteOf(const std::string& host) override {
-    struct stat st {};
-    Fd file =
-        posix::OpenRegular(fd_.get(), host, O_RDONLY | O_NOFOLLOW, Access::Read, What(host), &st);
-    char last = 0;
-    if (st.st_size > 0 && ::pread(file.get(), &last, 1, st.st_size - 1) == 1) return last;
+  void Write(std::string_view bytes) override { WriteAll(fd_.get(), bytes, what_); }
+  std::optional<std::string> LockedElsewhere() override {
+    // Only a conflict counts; a file system without locks reads as unlocked.
+    if (FlockNow(fd_.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK) return "in use (flock)";
+    if (SetLock(fd_.get(), F_RDLCK) != 0 && LockConflict(errno)) return "in use (fcntl lock)";
     return std::nullopt;
   }
-
-  std::optional<FileIdentity> IdentityOf(const std::string& host) override {
-    // By the call family the identity of a message read comes from, so that
-    // the two compare (see StatOpen).
-    struct stat st {};
-    if (!posix::StatEntry(fd_.get(), host, st)) {
-      if (errno == ENOENT) return std::nullopt;
-      FailErrno(What(host));
-    }
-    return posix::IdentityOf(st);
-  }
-
-  std::optional<FileIdentity> OwnFileOf(const std::string& host) override {
-    struct stat st {};
-    if (!posix::StatEntry(fd_.get(), host, st)) {
-      if (errno == ENOENT) return std::nullopt;
-      FailErrno(What(host));
-    }
-    // A second name would let whoever made it change what it names.
-    const bool own = S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                     (st.st_uid == ::geteuid() || st.st_uid == 0) &&
-                     (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    if (!own) return std::nullopt;
-    return posix::IdentityOf(st);
-  }
-
-  void RemoveFile(const std::string& host) override {
-    if (::unlinkat(fd_.get(), host.c_str(), 0) != 0) FailErrno(What(host));
-  }
-
-  bool RemoveLeftover(const std::string& host) override {
-    if (::unlinkat(fd_.get(), host.c_str(), 0) == 0) return true;
-    if (errno != ENOENT && errno != EACCES && errno != EPERM && errno != EISDIR) {
-      FailErrno(What(host));
-    }
-    return false;
-  }
-
-  bool MakeSubdirectory(const std::string& host) override {
-    if (::mkdirat(fd_.get(), host.c_str(), 0777) == 0) return true;
-    if (errno == EEXIST) return false;
-    FailErrno(What(host));
-  }
-
-  void RenameOver(const std::string& from, const std::string& to) override {
-    if (::renameat(fd_.get(), from.c_str(), fd_.get(), to.c_str()) != 0) FailErrno(What(to));
-  }
-
-  bool RenameNew(const std::string& from, const std::string& to) override {
-    if (posix::RenameNoReplace(fd_.get(), from, to)) return true;
-    if (errno == EEXIST) return false;
-    FailErrno(What(to));
-  }
-
-  void FlushFiles(const std::vector<std::string>& hosts) override;
-
-  std::unique_ptr<HeldFile> CreateHeld(const std::string& host, const std::string& bytes) override;
-
-  bool NameTaken(const std::string& host) override {
-    struct stat st {};
-    if (::fstatat(fd_.get(), host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
-    if (errno != ENOENT) FailErrno(What(host));
-    return false;
-  }
-
-  std::optional<Holder> HolderOf(const std::string& host) override;
-  bool LockShownThroughLink() override;
+  FileIdentity TakeOn(const FileIdentity& like) override;
+  void Flush() override { SyncOrFail(fd_.get(), what_); }
+  void Close() override { fd_.Close(what_); }
 
  private:
-  // Creates a new hidden file for the semaphore's flow, open for reading
-  // and writing; returns its name.
-  std::string CreateSemTemporary(Fd& file);
-  // Gives the file `temp` the name `host` too, never replacing anything
-  // (moved there where the file system has no hard links: `moved` tells);
-  // 0 or the errno of the failure (EEXIST: the name is taken).
-  int LinkNew(const std::string& temp, const std::string& host, bool& moved) const;
-  // What the entry is, for the command that removes it.
-  FileKind RemovalKind(const std::string& host, const struct stat& st) const;
-
-  // Gives a new file the owner, group and mode of `like` where they differ
-  // from `st`, its status now, which gets the new mode; true when the owner
-  // or group changed (then `st` is out of date).
-  bool TakeOn(int fd, const FileIdentity& like, struct stat& st, const std::string& what) const;
-
-  // The permission bits a copy standing for `like` is created with.
-  unsigned CopyMode(const FileIdentity& like) const {
-    const bool born =
-        newOwner_ && like.owner == newOwner_->first && like.group == newOwner_->second;
-    return born ? (like.mode & kMessageBits) : 0600;
-  }
-
-  // A message needs only to be read and written: set-ID, sticky and execute
-  // bits of the file it stands for are never carried onto a file of the run.
-  static constexpr mode_t kMessageBits = 0666;
-
   Fd fd_;
-  // The owner and group every file made here gets, when certain.
-  std::optional<std::pair<uid_t, gid_t>> newOwner_;
-  Fd lockFile_;
-  bool locked_ = false;
+  std::string what_;
+  FileIdentity opened_;
 };
 
-std::optional<DosError> PosixDirectory::ListInto(DirectoryIndex& index) {
-  const int dup = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-  if (dup < 0) FailErrno(Where());
-  DIR* d = ::fdopendir(dup);
-  if (d == nullptr) {
-    ::close(dup);
-    FailErrno(Where());
-  }
-  struct Closer {
-    DIR* d;
-    ~Closer() { ::closedir(d); }
-  } closer{d};
-  // The copy shares the read position of the handle's descriptor.
-  ::rewinddir(d);
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (e == nullptr) {
-      if (errno == 0) return std::nullopt;
-      const int err = errno;
-      return DosError(DosCodeForHostError(err), Where() + ": " + std::strerror(err));
-    }
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    Kind kind = Kind::Other;
-    switch (e->d_type) {
-      case DT_REG:
-        kind = Kind::Regular;
-        break;
-      case DT_DIR:
-        kind = Kind::Dir;
-        break;
-      case DT_LNK:
-        kind = Kind::Link;
-        break;
-      case DT_UNKNOWN: {
-        struct stat st {};
-        if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-          kind = KindOf(st.st_mode);
-        }
-        break;
-      }
-      default:
-        break;
-    }
-    index.Add(name, kind);
-  }
-}
-
-MessageFile PosixDirectory::ReadMessageFile(const std::string& host, std::size_t limit) {
-  const std::string what = What(host);
+FileIdentity PosixFile::TakeOn(const FileIdentity& like) {
   struct stat st {};
-  Fd file = posix::OpenRegular(fd_.get(), host, O_RDONLY | O_NOFOLLOW, Access::Read, what, &st);
-  // A writer holding a lock is still at work: leave the message for later.
-  // Only a conflict counts; a file system without locks reads as unlocked.
-  if (FlockNow(file.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK) {
-    Fail(dos::kPermissionDenied, what + ": in use (flock)");
-  }
-  if (SetLock(file.get(), F_RDLCK) != 0 && LockConflict(errno)) {
-    Fail(dos::kPermissionDenied, what + ": in use (fcntl lock)");
-  }
-  MessageFile message;
-  message.bytes = ReadBounded(posix::ReaderOf(file.get(), what), limit, st.st_size, what);
-  struct stat after {};
-  if (posix::StatOpen(file.get(), after) != 0) FailErrno(what);
-  message.identity = posix::IdentityOf(after);
-  if (message.identity != posix::IdentityOf(st) ||
-      message.bytes.size() != static_cast<std::size_t>(after.st_size)) {
-    Fail(dos::kPermissionDenied, what + ": changed while read");
-  }
-  return message;
-}
-
-bool PosixDirectory::WriteNewFile(const std::string& host, std::string_view bytes,
-                                  const FileIdentity* like, FileIdentity* identity, bool own) {
-  // A copy stays private until it has the owner, group and mode of the
-  // file it stands for; one born with that owner and group takes the mode
-  // at once, and is changed below only where the umask took bits away.
-  const unsigned mode = own ? 0600 : like != nullptr ? CopyMode(*like) : 0666;
-  const int raw = posix::OpenAt(
-      fd_.get(), host, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
-  if (raw < 0) {
-    if (errno == EEXIST) return false;
-    FailErrno(What(host));
-  }
-  Fd file(raw);
-  try {
-    posix::WriteAll(file.get(), bytes, What(host));
-    if (like != nullptr || identity != nullptr) {
-      struct stat st {};
-      if (posix::StatOpen(file.get(), st) != 0) FailErrno(What(host));
-      // Only a change of owner calls for a second look: a new mode is known.
-      if (like != nullptr && TakeOn(file.get(), *like, st, What(host)) &&
-          posix::StatOpen(file.get(), st) != 0) {
-        FailErrno(What(host));
-      }
-      if (identity != nullptr) *identity = posix::IdentityOf(st);
-    }
-    file.Close(What(host));
-  } catch (const DosError&) {
-    // A half-written file of ours would block every later run.
-    ::unlinkat(fd_.get(), host.c_str(), 0);
-    throw;
-  }
-  return true;
-}
-
-bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, struct stat& st,
-                            const std::string& what) const {
+  if (posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
   mode_t mode = static_cast<mode_t>(like.mode) & kMessageBits;
   bool changed = false;
   // Owner first: a change of owner clears set-id bits of the mode.
@@ -351,57 +167,19 @@ bool PosixDirectory::TakeOn(int fd, const FileIdentity& like, struct stat& st,
     // Not allowed to give the file away: keep at least the group; where
     // not even that is allowed, the group bits would open the message to
     // another group, so they go.
-    if (::fchown(fd, like.owner, like.group) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), like.group) != 0) {
+    if (::fchown(fd_.get(), like.owner, like.group) != 0 &&
+        ::fchown(fd_.get(), static_cast<uid_t>(-1), like.group) != 0) {
       mode &= ~static_cast<mode_t>(S_IRWXG);
     }
     changed = true;
   }
   if (changed || (st.st_mode & 07777) != mode) {
-    if (::fchmod(fd, mode) != 0) FailErrno(what);
+    if (::fchmod(fd_.get(), mode) != 0) FailErrno(what_);
     st.st_mode = (st.st_mode & ~static_cast<mode_t>(07777)) | mode;
   }
-  return changed;
-}
-
-RunLock PosixDirectory::LockForRun() {
-  if (locked_) return RunLock::Taken;
-  if (FlockNow(fd_.get(), LOCK_EX) == 0) {
-    locked_ = true;
-    return RunLock::Taken;
-  }
-  if (errno == EWOULDBLOCK) return RunLock::Held;
-  // No flock on this file system: lock a hidden file in the directory.
-  struct stat st {};
-  Fd file = posix::OpenRegular(fd_.get(), kLockFileName, O_RDWR | O_CREAT | O_NOFOLLOW,
-                               Access::Write, What(kLockFileName), &st);
-  if (SetLock(file.get(), F_WRLCK) != 0) {
-    if (LockConflict(errno)) return RunLock::Held;
-    FailErrno(What(kLockFileName));
-  }
-  Add(kLockFileName, Kind::Regular);
-  lockFile_ = std::move(file);
-  locked_ = true;
-  return RunLock::Taken;
-}
-
-void PosixDirectory::FlushFiles(const std::vector<std::string>& hosts) {
-  // One flush of the whole file system writes every file of the batch.
-  if (Method() == SyncMethod::FileSystem && posix::SyncFileSystem(fd_.get(), Where())) return;
-  for (const std::string& host : hosts) {
-    const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (raw < 0) {
-      if (errno == ENOENT) continue;  // dropped since
-      FailErrno(What(host));
-    }
-    Fd file(raw);
-    while (posix::SyncData(file.get()) != 0) {
-      if (errno == EINTR) continue;
-      if (errno == EINVAL) break;
-      FailErrno(What(host));
-    }
-  }
-  posix::SyncOrFail(fd_.get(), Where());
+  // Only a change of owner calls for a second look: a new mode is known.
+  if (changed && posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
+  return IdentityOf(st);
 }
 
 class PosixHeldFile final : public HeldFile {
@@ -427,16 +205,245 @@ class PosixHeldFile final : public HeldFile {
   Fd named_;  // the lock taken through the file's name, where it needs one
 };
 
-std::string PosixDirectory::CreateSemTemporary(Fd& file) {
-  // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
-  // (which may be this one) must not take it.
-  return CreateUnderFreeName(".zephanor.sem.", "", [&](const std::string& name) {
-    const int raw =
-        posix::OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
-    if (raw < 0 && errno != EEXIST) FailErrno(Where());
-    file = Fd(raw);
-    return raw >= 0;
-  });
+class PosixDirectory final : public HostDirectory {
+ public:
+  PosixDirectory(std::string path, Fd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
+
+  const std::string& Path() const override { return path_; }
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    struct stat st {};
+    if (::fstat(fd_.get(), &st) != 0) return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(st.st_dev, st.st_ino);
+  }
+  void CheckWritable() const override {
+    if (::faccessat(fd_.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) FailErrno(path_);
+  }
+  RunLock LockForRun() override;
+
+  std::optional<DosError> List(const TakeEntry& take) override;
+  std::optional<HostEntry> Probe(const std::string& name) const override {
+    struct stat st {};
+    if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+      return HostEntry{name, KindOf(st.st_mode)};
+    }
+    if (errno == ENOENT) return std::nullopt;
+    return HostEntry{name, EntryKind::Other};
+  }
+  std::optional<FileIdentity> Identity(const std::string& name) override {
+    // By the call family the identity of a message read comes from, so that
+    // the two compare (see StatOpen).
+    struct stat st {};
+    if (!posix::StatEntry(fd_.get(), name, st)) {
+      if (errno == ENOENT) return std::nullopt;
+      FailErrno(What(name));
+    }
+    return IdentityOf(st);
+  }
+  std::optional<FileIdentity> OwnFile(const std::string& name) override {
+    struct stat st {};
+    if (!posix::StatEntry(fd_.get(), name, st)) {
+      if (errno == ENOENT) return std::nullopt;
+      FailErrno(What(name));
+    }
+    // A second name would let whoever made it change what it names.
+    const bool own = S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                     (st.st_uid == ::geteuid() || st.st_uid == 0) &&
+                     (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!own) return std::nullopt;
+    return IdentityOf(st);
+  }
+
+  std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) override {
+    static constexpr int kFlags[] = {O_RDONLY, O_RDONLY | O_NOFOLLOW, O_RDONLY | O_NOFOLLOW,
+                                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW};
+    const int flags = kFlags[static_cast<int>(use)];
+    const int raw = OpenAt(fd_.get(), name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (raw < 0) {
+      // O_NOFOLLOW met a symbolic link.
+      if (errno == ELOOP && (flags & O_NOFOLLOW)) {
+        found = EntryKind::Link;
+        return nullptr;
+      }
+      FailErrno(What(name));
+    }
+    Fd file(raw);
+    struct stat st {};
+    if (posix::StatOpen(raw, st) != 0) FailErrno(What(name));
+    found = KindOf(st.st_mode);
+    if (found != EntryKind::Regular) return nullptr;
+    return std::make_unique<PosixFile>(std::move(file), What(name), &st);
+  }
+  std::unique_ptr<HostFile> Create(const std::string& name, bool own,
+                                   const FileIdentity* like) override {
+    // A copy stays private until it has the owner, group and mode of the
+    // file it stands for; one born with that owner and group takes the mode
+    // at once, and is changed later only where the umask took bits away.
+    const unsigned mode = own ? 0600 : like != nullptr ? CopyMode(*like) : 0666;
+    const int raw = OpenAt(fd_.get(), name,
+                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+    if (raw < 0) {
+      if (errno == EEXIST) return nullptr;
+      FailErrno(What(name));
+    }
+    return std::make_unique<PosixFile>(Fd(raw), What(name), nullptr);
+  }
+  void Remove(const std::string& name) override {
+    if (::unlinkat(fd_.get(), name.c_str(), 0) != 0) FailErrno(What(name));
+  }
+  bool RemoveLeftover(const std::string& name) override {
+    if (::unlinkat(fd_.get(), name.c_str(), 0) == 0) return true;
+    if (errno != ENOENT && errno != EACCES && errno != EPERM && errno != EISDIR) {
+      FailErrno(What(name));
+    }
+    return false;
+  }
+  bool MakeDirectory(const std::string& name) override {
+    if (::mkdirat(fd_.get(), name.c_str(), 0777) == 0) return true;
+    if (errno == EEXIST) return false;
+    FailErrno(What(name));
+  }
+  void RenameOver(const std::string& from, const std::string& to) override {
+    if (::renameat(fd_.get(), from.c_str(), fd_.get(), to.c_str()) != 0) FailErrno(What(to));
+  }
+  bool RenameNew(const std::string& from, const std::string& to) override {
+    if (posix::RenameNoReplace(fd_.get(), from, to)) return true;
+    if (errno == EEXIST) return false;
+    FailErrno(What(to));
+  }
+
+  bool SyncFileSystem() override { return posix::SyncFileSystem(fd_.get(), path_); }
+  void SyncFile(const std::string& name) override {
+    const int raw = OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (raw < 0) {
+      if (errno == ENOENT) return;  // dropped since
+      FailErrno(What(name));
+    }
+    const Fd file(raw);
+    while (posix::SyncData(file.get()) != 0) {
+      if (errno == EINTR) continue;
+      if (errno == EINVAL) break;
+      FailErrno(What(name));
+    }
+  }
+  void SyncNames() override { SyncOrFail(fd_.get(), path_); }
+
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string& bytes,
+                                       const FreshName& fresh) override;
+  bool NameTaken(const std::string& name) override {
+    struct stat st {};
+    if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno != ENOENT) FailErrno(What(name));
+    return false;
+  }
+  std::optional<Holder> HolderOf(const std::string& name) override;
+  bool LockShownThroughLink(const FreshName& fresh) override;
+
+ private:
+  std::string What(const std::string& name) const {
+    return !path_.empty() && path_.back() == '/' ? path_ + name : path_ + "/" + name;
+  }
+  // The permission bits a copy standing for `like` is created with.
+  unsigned CopyMode(const FileIdentity& like) {
+    // A file made here is ours and of our group when the directory is of
+    // our group too, whether new files take the directory's group or ours.
+    if (!newOwner_) {
+      struct stat st {};
+      newOwner_.emplace();
+      if (::fstat(fd_.get(), &st) == 0 && st.st_gid == ::getegid()) {
+        *newOwner_ = std::pair<uid_t, gid_t>(::geteuid(), st.st_gid);
+      }
+    }
+    const bool born =
+        *newOwner_ && like.owner == (*newOwner_)->first && like.group == (*newOwner_)->second;
+    return born ? (like.mode & kMessageBits) : 0600;
+  }
+  // Creates a new hidden file for the semaphore's flow, open for reading
+  // and writing; returns its name.
+  std::string CreateSemTemporary(Fd& file, const FreshName& fresh);
+  // Gives the file `temp` the name `host` too, never replacing anything
+  // (moved there where the file system has no hard links: `moved` tells);
+  // 0 or the errno of the failure (EEXIST: the name is taken).
+  int LinkNew(const std::string& temp, const std::string& host, bool& moved) const;
+  // What the entry is, for the command that removes it.
+  FileKind RemovalKind(const std::string& name, const struct stat& st) const;
+
+  std::string path_;
+  Fd fd_;
+  // The owner and group every file made here gets, when certain; asked at
+  // the first copy made.
+  std::optional<std::optional<std::pair<uid_t, gid_t>>> newOwner_;
+  Fd lockFile_;
+  bool locked_ = false;
+};
+
+std::optional<DosError> PosixDirectory::List(const TakeEntry& take) {
+  const int dup = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+  if (dup < 0) FailErrno(path_);
+  DIR* d = ::fdopendir(dup);
+  if (d == nullptr) {
+    ::close(dup);
+    FailErrno(path_);
+  }
+  struct Closer {
+    DIR* d;
+    ~Closer() { ::closedir(d); }
+  } closer{d};
+  // The copy shares the read position of the directory's descriptor.
+  ::rewinddir(d);
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr) {
+      if (errno == 0) return std::nullopt;
+      const int err = errno;
+      return DosError(DosCodeForHostError(err), path_ + ": " + std::strerror(err));
+    }
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    // The kind the listing tells, else the entry's own status.
+    struct stat st {};
+    st.st_mode = DTTOIF(e->d_type);
+    if (e->d_type == DT_UNKNOWN &&
+        ::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      st.st_mode = 0;
+    }
+    take(name, KindOf(st.st_mode));
+  }
+}
+
+RunLock PosixDirectory::LockForRun() {
+  if (locked_) return RunLock::Taken;
+  if (FlockNow(fd_.get(), LOCK_EX) == 0) {
+    locked_ = true;
+    return RunLock::Taken;
+  }
+  if (errno == EWOULDBLOCK) return RunLock::Held;
+  // No flock on this file system: lock a hidden file in the directory.
+  const std::string lockName(kLockFileName);
+  Fd file(OpenAt(fd_.get(), lockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  if (file.get() < 0 || posix::StatOpen(file.get(), st) != 0) FailErrno(What(lockName));
+  if (!S_ISREG(st.st_mode)) Fail(dos::kPathFileAccess, What(lockName) + ": not a regular file");
+  if (SetLock(file.get(), F_WRLCK) != 0) {
+    if (LockConflict(errno)) return RunLock::Held;
+    FailErrno(What(lockName));
+  }
+  lockFile_ = std::move(file);
+  locked_ = true;
+  return RunLock::Taken;
+}
+
+std::string PosixDirectory::CreateSemTemporary(Fd& file, const FreshName& fresh) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = fresh();
+    const int raw = OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
+    if (raw >= 0) {
+      file = Fd(raw);
+      return name;
+    }
+    if (errno != EEXIST) FailErrno(path_);
+  }
+  Fail(dos::kTooManyFiles, path_ + ": no free temporary name");
 }
 
 int PosixDirectory::LinkNew(const std::string& temp, const std::string& host, bool& moved) const {
@@ -455,22 +462,23 @@ int PosixDirectory::LinkNew(const std::string& temp, const std::string& host, bo
   return err;
 }
 
-FileKind PosixDirectory::RemovalKind(const std::string& host, const struct stat& st) const {
+FileKind PosixDirectory::RemovalKind(const std::string& name, const struct stat& st) const {
   if (S_ISDIR(st.st_mode)) return FileKind::Directory;
   if (S_ISLNK(st.st_mode)) return FileKind::Link;
   if (!S_ISREG(st.st_mode)) return FileKind::Special;
   // As rm judges it: a file this user may not write makes it ask first.
   const bool writable =
-      (st.st_mode & 0222) != 0 && ::faccessat(fd_.get(), host.c_str(), W_OK, AT_EACCESS) == 0;
+      (st.st_mode & 0222) != 0 && ::faccessat(fd_.get(), name.c_str(), W_OK, AT_EACCESS) == 0;
   return writable ? FileKind::Plain : FileKind::ReadOnly;
 }
 
-std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
-                                                     const std::string& bytes) {
+std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& name,
+                                                     const std::string& bytes,
+                                                     const FreshName& fresh) {
   // Written and locked under a hidden name first, so that it is never there
   // unlocked.
   Fd file;
-  const std::string temp = CreateSemTemporary(file);
+  const std::string temp = CreateSemTemporary(file, fresh);
   struct Cleanup {
     int dir;
     const std::string* temp;
@@ -478,46 +486,46 @@ std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& host,
       if (temp != nullptr) ::unlinkat(dir, temp->c_str(), 0);
     }
   } cleanup{fd_.get(), &temp};
-  posix::WriteAll(file.get(), bytes, What(host));
+  WriteAll(file.get(), bytes, What(name));
   // Where the file system has no locks, the file still works by its
   // existence; others then cannot tell and take it as a live run's.
   FlockNow(file.get(), LOCK_EX);
   // Linked into place, never replacing a file of that name.
   bool moved = false;
-  if (const int err = LinkNew(temp, host, moved)) {
+  if (const int err = LinkNew(temp, name, moved)) {
     if (err == EEXIST) return nullptr;
     errno = err;
-    FailErrno(What(host));
+    FailErrno(What(name));
   }
   if (moved) cleanup.temp = nullptr;
   const int dir = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
   if (dir < 0) {
     const int err = errno;
-    ::unlinkat(fd_.get(), host.c_str(), 0);
+    ::unlinkat(fd_.get(), name.c_str(), 0);
     errno = err;
-    FailErrno(Where());
+    FailErrno(path_);
   }
   // Others test the lock through the name. Some file systems (FUSE: bindfs)
   // do not show there a lock taken on the file before it had the name: it is
   // taken through the name as well. Where the first lock is seen, this one
   // fails, and only the first is kept.
-  Fd named(posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  Fd named(OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (named.get() >= 0 && FlockNow(named.get(), LOCK_EX) != 0) named = Fd();
-  return std::make_unique<PosixHeldFile>(Fd(dir), host, What(host), std::move(file),
+  return std::make_unique<PosixHeldFile>(Fd(dir), name, What(name), std::move(file),
                                          std::move(named));
 }
 
-std::optional<DirectoryBase::Holder> PosixDirectory::HolderOf(const std::string& host) {
+std::optional<HostDirectory::Holder> PosixDirectory::HolderOf(const std::string& name) {
   // Looked at before it is opened: nothing but a plain file is a run's
   // semaphore, and no FIFO or device is opened to find that out.
   struct stat seen {};
-  if (::fstatat(fd_.get(), host.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (::fstatat(fd_.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT) return std::nullopt;
     return Holder{platform::Claim::Unknown, FileKind::Plain};
   }
-  const FileKind kind = RemovalKind(host, seen);
+  const FileKind kind = RemovalKind(name, seen);
   if (!S_ISREG(seen.st_mode)) return Holder{platform::Claim::Left, kind};
-  const int raw = posix::OpenAt(fd_.get(), host, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const int raw = OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (raw < 0) {
     // Gone or replaced meanwhile: looked at again.
     if (errno == ENOENT || errno == ELOOP) return std::nullopt;
@@ -535,19 +543,19 @@ std::optional<DirectoryBase::Holder> PosixDirectory::HolderOf(const std::string&
     return Holder{errno == EWOULDBLOCK ? platform::Claim::Live : platform::Claim::Unknown, kind};
   }
   struct stat now {};
-  if (::fstatat(fd_.get(), host.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+  if (::fstatat(fd_.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
       now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
     return std::nullopt;
   }
   return Holder{platform::Claim::Left, kind};
 }
 
-bool PosixDirectory::LockShownThroughLink() {
+bool PosixDirectory::LockShownThroughLink(const FreshName& fresh) {
   // The semaphore's own flow on two files of our own: one locked, then
   // linked under a second name, and the lock tried through that name.
   try {
     Fd file;
-    const std::string first = CreateSemTemporary(file);
+    const std::string first = CreateSemTemporary(file, fresh);
     std::vector<std::string> made = {first};
     struct Cleanup {
       int dir;
@@ -558,18 +566,19 @@ bool PosixDirectory::LockShownThroughLink() {
     } cleanup{fd_.get(), made};
     if (FlockNow(file.get(), LOCK_EX) != 0) return false;
     bool moved = false;
-    const std::string second =
-        CreateUnderFreeName(".zephanor.sem.", "", [&](const std::string& name) {
-          const int err = LinkNew(first, name, moved);
-          if (err != 0 && err != EEXIST) {
-            errno = err;
-            FailErrno(What(name));
-          }
-          return err == 0;
-        });
+    std::string second;
+    for (int attempt = 0; attempt < 100 && second.empty(); ++attempt) {
+      const std::string name = fresh();
+      const int err = LinkNew(first, name, moved);
+      if (err != 0 && err != EEXIST) {
+        errno = err;
+        FailErrno(What(name));
+      }
+      if (err == 0) second = name;
+    }
+    if (second.empty()) return true;
     made.push_back(second);
-    const Fd named(
-        posix::OpenAt(fd_.get(), second, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    const Fd named(OpenAt(fd_.get(), second, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (named.get() < 0) return false;
     return FlockNow(named.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK;
   } catch (const DosError&) {
@@ -578,21 +587,17 @@ bool PosixDirectory::LockShownThroughLink() {
   }
 }
 
-Fd OpenDirectoryFd(const std::string& host) {
-  const int fd = posix::OpenAt(AT_FDCWD, host, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) Fail(dos::kPathNotFound, host + ": no directory");
-    FailErrno(host);
-  }
-  return Fd(fd);
-}
-
 }  // namespace
 
 SyncMethod BatchSync() { return posix::kBatchSync; }
 
-std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method) {
-  return std::make_unique<PosixDirectory>(host, OpenDirectoryFd(host), method);
+std::unique_ptr<HostDirectory> OpenHostDirectory(const std::string& host) {
+  const int fd = OpenAt(AT_FDCWD, host, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) Fail(dos::kPathNotFound, host + ": no directory");
+    FailErrno(host);
+  }
+  return std::make_unique<PosixDirectory>(host, Fd(fd));
 }
 
 }  // namespace zephanor::platform

@@ -1,30 +1,18 @@
-// The DOS view of a POSIX file system: drive letters mapped to host
-// directories, "\" and "/" as separators, names found without regard to case
-// and new names created in lower case, failures as DOS error codes.
+// Where DOS paths lead on a POSIX system: drive letters mapped to host
+// directories by ZEPHANOR_DRIVE_X (else the host root), the current
+// directory among them, and failures as DOS error codes.
 
-#include "platform/dosfs.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 #include "core/dos_error.h"
-#include "core/dos_names.h"
 #include "core/dos_path.h"
-#include "platform/directory.h"
+#include "platform/file_system.h"
 #include "platform/host.h"
 #include "platform/posix/host.h"
 
@@ -32,38 +20,26 @@ namespace zephanor::platform {
 
 using core::DosError;
 namespace dos = core::dos;
-using core::SameIgnoringCase;
 
 int DosCodeForHostError(int err) {
-  switch (err) {
-    case ENOENT:
-      return dos::kFileNotFound;
-    case ENOTDIR:
-      return dos::kPathNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ELOOP:  // a symbolic link where none is followed
-    case ENXIO:  // a FIFO without reader, a socket, a device gone
-    case ENODEV:
-    case ETXTBSY:
-      return dos::kPathFileAccess;
-    case EROFS:
-      return dos::kPermissionDenied;
-    case EMFILE:
-    case ENFILE:
-      return dos::kTooManyFiles;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return dos::kDiskFull;
-    case ENAMETOOLONG:
-      return dos::kBadFileName;
-    case EEXIST:
-      return dos::kFileExists;
-    default:
-      return dos::kIoError;
+  // What DOS would have said of it; anything else is an I/O error. ELOOP is
+  // a link where none is followed; ENXIO a FIFO without a reader, a socket, a
+  // device gone.
+  static constexpr std::pair<int, int> kCodes[] = {
+      {ENOENT, dos::kFileNotFound},    {ENOTDIR, dos::kPathNotFound},
+      {EACCES, dos::kPathFileAccess},  {EPERM, dos::kPathFileAccess},
+      {EISDIR, dos::kPathFileAccess},  {ELOOP, dos::kPathFileAccess},
+      {ENXIO, dos::kPathFileAccess},   {ENODEV, dos::kPathFileAccess},
+      {ETXTBSY, dos::kPathFileAccess}, {EROFS, dos::kPermissionDenied},
+      {EMFILE, dos::kTooManyFiles},    {ENFILE, dos::kTooManyFiles},
+      {ENOSPC, dos::kDiskFull},        {EDQUOT, dos::kDiskFull},
+      {EFBIG, dos::kDiskFull},         {ENAMETOOLONG, dos::kBadFileName},
+      {EEXIST, dos::kFileExists},
+  };
+  for (const auto& [host, code] : kCodes) {
+    if (host == err) return code;
   }
+  return dos::kIoError;
 }
 
 namespace {
@@ -107,63 +83,20 @@ core::CurrentPlace Current(const core::DriveMap& drives) {
   return core::PlaceOf(drives, core::SplitHostPath(HostCwd()));
 }
 
-// The entry of a directory that a DOS name means: the exact name, else the
-// first entry equal without regard to case; "" when there is none.
-std::string FindEntry(const std::string& dir, const std::string& name) {
-  const std::string exact = dir == "/" ? "/" + name : dir + "/" + name;
-  struct stat st {};
-  if (::lstat(exact.c_str(), &st) == 0) return name;
-  if (errno != ENOENT) FailErrno(exact);
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr) FailErrno(dir);
-  std::string found;
-  for (;;) {
-    errno = 0;
-    const dirent* e = ::readdir(d);
-    if (e == nullptr) break;
-    if (SameIgnoringCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  // A listing cut short by an I/O error is that error, not a missing name.
-  const int err = errno;
-  ::closedir(d);
-  if (found.empty() && err != 0) {
-    errno = err;
-    FailErrno(dir);
-  }
-  return found;
-}
-
-// Resolves a DOS path to a host path. Every directory on the way must exist;
-// a missing last name is given in lower case.
-std::string Resolve(const std::string& dosPath) {
-  if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
-  const core::DriveMap drives = Drives();
-  return core::ResolveDosPath(dosPath, drives, Current(drives), FindEntry);
-}
-
 }  // namespace
 
 std::string CurrentDirectory() { return core::CurrentDosDirectory(Current(Drives())); }
 
-std::string DosPathOf(const std::string& hostPath) {
-  if (hostPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
+std::string WalkDosPath(const std::string& dosPath, const FindEntry& find) {
+  if (dosPath.find('\0') != std::string::npos) Fail(dos::kBadFileName, "NUL in path");
+  const core::DriveMap drives = Drives();
+  return core::ResolveDosPath(dosPath, drives, Current(drives), find);
+}
+
+DosSpelling DosSpellingOf(const std::string& hostPath) {
   const std::string full =
       !hostPath.empty() && hostPath.front() == '/' ? hostPath : HostCwd() + "/" + hostPath;
-  const std::string dosPath = core::DosPathOfHost(full, Drives(), hostPath);
-  // Names differing only in case are one DOS name, found exactly first: with
-  // "MAIL" beside "Mail", the DOS path of "Mail" would lead to "MAIL".
-  struct stat given {};
-  struct stat led {};
-  if (::stat(full.c_str(), &given) == 0 &&
-      (::stat(Resolve(dosPath).c_str(), &led) != 0 || led.st_dev != given.st_dev ||
-       led.st_ino != given.st_ino)) {
-    throw DosError(dos::kPathNotFound, hostPath,
-                   "its DOS path " + dosPath + " leads to a name beside it that differs only in case");
-  }
-  return dosPath;
+  return {core::DosPathOfHost(full, Drives(), hostPath), full};
 }
 
 std::string RemoveCommand(const std::string& displayPath, FileKind kind) {
@@ -180,8 +113,8 @@ std::string RemoveCommand(const std::string& displayPath, FileKind kind) {
   }
 }
 
-std::string HostPath(const std::string& dosPath) { return Resolve(dosPath); }
-
 std::optional<std::string> DeviceIn(std::string_view) { return std::nullopt; }
+
+char HostSeparator() { return '/'; }
 
 }  // namespace zephanor::platform

@@ -1,14 +1,11 @@
-#include <sys/file.h>
 #include "platform/posix/host.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
 #include "core/dos_error.h"
-#include "platform/directory.h"
 #include "platform/host.h"
 
 namespace zephanor::platform::posix {
@@ -35,81 +32,6 @@ Fd& Fd::operator=(Fd&& other) noexcept {
 void Fd::Close(const std::string& what) {
   const int fd = Release();
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) FailErrno(what);
-}
-
-int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode) {
-  int fd;
-  do {
-    fd = ::openat(dirFd, name.c_str(), flags, static_cast<mode_t>(mode));
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-Fd OpenRegular(int dirFd, const std::string& name, int flags, Access access,
-               const std::string& what, struct stat* st) {
-  const int fd = OpenAt(dirFd, name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    // O_NOFOLLOW met a symbolic link.
-    if (errno == ELOOP && (flags & O_NOFOLLOW)) {
-      Fail(access == Access::Read ? core::dos::kFileNotFound : core::dos::kPathFileAccess,
-           what + ": a symbolic link");
-    }
-    FailErrno(what);
-  }
-  Fd file(fd);
-  if (StatOpen(fd, *st) != 0) FailErrno(what);
-  if (!S_ISREG(st->st_mode)) Fail(core::dos::kPathFileAccess, what + ": not a regular file");
-  return file;
-}
-
-void WriteAll(int fd, std::string_view bytes, const std::string& what) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      FailErrno(what);
-    }
-    if (n == 0) Fail(core::dos::kDiskFull, what + ": nothing written");
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-}
-
-ReadSome ReaderOf(int fd, const std::string& what) {
-  return [fd, what](char* into, std::size_t size) {
-    for (;;) {
-      const ssize_t n = ::read(fd, into, size);
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) FailErrno(what);
-    }
-  };
-}
-
-void SyncOrFail(int fd, const std::string& what) {
-  while (::fsync(fd) != 0) {
-    if (errno == EINTR) continue;
-    if (errno == EINVAL) return;
-    FailErrno(what);
-  }
-}
-
-FileIdentity IdentityOf(const struct stat& st) {
-  FileIdentity id;
-  id.device = static_cast<std::uint64_t>(st.st_dev);
-  id.inode = static_cast<std::uint64_t>(st.st_ino);
-  id.size = static_cast<std::int64_t>(st.st_size);
-  id.modified = ModifiedNanos(st);
-  id.owner = static_cast<std::uint32_t>(st.st_uid);
-  id.group = static_cast<std::uint32_t>(st.st_gid);
-  id.mode = static_cast<std::uint32_t>(st.st_mode & 07777);
-  return id;
-}
-
-int FlockNow(int fd, int op) {
-  int rc;
-  do {
-    rc = ::flock(fd, op | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  return rc;
 }
 
 }  // namespace zephanor::platform::posix

@@ -1,17 +1,15 @@
 #pragma once
-// Descriptors and the checked file operations that the POSIX half of the
-// platform layer shares: opens that never block and never take anything but
-// a regular file, bounded reads, complete writes. Not used outside it.
+// What the files of the POSIX half share: failures as DOS errors, a
+// descriptor closed with its owner, and the calls only some systems have.
+// Not used outside it.
 
 #include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "platform/directory.h"
-#include "platform/host.h"
+#include "platform/file_system.h"
 
 namespace zephanor::platform::posix {
 
@@ -39,32 +37,6 @@ class Fd {
  private:
   int fd_;
 };
-
-// openat (AT_FDCWD for a path), again on EINTR; -1 with errno on failure.
-int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode = 0666);
-
-enum class Access {
-  Read,   // a symbolic link not followed reads as a missing file (53)
-  Write,  // a symbolic link not followed is access denied (75)
-};
-
-// Opens a file that must be a regular file; O_NONBLOCK and O_CLOEXEC are
-// added. Anything else there (a directory, FIFO, device, socket) fails with
-// 75 before a byte is read or written. Fills *st from the descriptor.
-Fd OpenRegular(int dirFd, const std::string& name, int flags, Access access,
-               const std::string& what, struct stat* st);
-
-void WriteAll(int fd, std::string_view bytes, const std::string& what);
-
-// flock without waiting (LOCK_NB added), tried again when a signal cuts it
-// short; the result and errno as flock gives them.
-int FlockNow(int fd, int op);
-// Reads from the descriptor (again when a signal cuts a read short).
-ReadSome ReaderOf(int fd, const std::string& what);
-// fsync; a file system that cannot sync (EINVAL) is taken as synced.
-void SyncOrFail(int fd, const std::string& what);
-
-FileIdentity IdentityOf(const struct stat& st);
 
 // --- What only some systems offer (linux.cc) ----------------------------
 // Each call below uses a Linux call where it is there and otherwise the

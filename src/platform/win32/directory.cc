@@ -1,8 +1,7 @@
-// A directory handle on Windows: the directory opened once (a handle that
+// A host directory on Windows: the directory opened once (a handle that
 // keeps it from being removed or renamed under the run), and every file
-// operation on the exact host name of an entry inside it; the names, the
-// index and the flows are the portable DirectoryBase's. Files are shared for
-// reading, writing and deletion; links (reparse points) are opened as
+// operation on the exact host name of an entry inside it. Files are shared
+// for reading, writing and deletion; links (reparse points) are opened as
 // themselves and refused where messages are read and files written; only
 // plain files on a disk are read or written.
 
@@ -16,8 +15,7 @@
 
 #include "core/dos_error.h"
 #include "core/dos_names.h"
-#include "platform/directory_base.h"
-#include "platform/dosfs.h"
+#include "platform/file_system.h"
 #include "platform/host.h"
 #include "platform/win32/host.h"
 
@@ -34,9 +32,6 @@ using win32::FindHandle;
 using win32::Handle;
 using win32::kShareAll;
 using win32::NotFound;
-
-// Held open without sharing for the run: a second run cannot open it.
-constexpr const char* kLockFileName = ".zephanor-lock";
 
 [[noreturn]] void Fail(int code, const std::string& what) { throw DosError(code, what); }
 
@@ -73,382 +68,76 @@ BY_HANDLE_FILE_INFORMATION InfoOf(const Handle& h, const std::string& what) {
   return info;
 }
 
-DirectoryIndex::Kind KindOf(DWORD attrs) {
-  using Kind = DirectoryIndex::Kind;
-  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return Kind::Link;
-  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return Kind::Dir;
-  if (attrs & FILE_ATTRIBUTE_DEVICE) return Kind::Other;
-  return Kind::Regular;
+EntryKind KindOf(DWORD attrs) {
+  if (attrs & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::Link;
+  if (attrs & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::Dir;
+  if (attrs & FILE_ATTRIBUTE_DEVICE) return EntryKind::Other;
+  return EntryKind::Regular;
 }
 
-enum class Access {
-  Read,     // a link where a file is read reads as a missing file (53)
-  Message,  // the same, and a file open elsewhere without sharing is in use (70)
-  Write,    // a link where a file is written is access denied (75)
-};
-
-class Win32Directory final : public DirectoryBase {
- public:
-  Win32Directory(std::string where, std::wstring path, Handle handle, SyncMethod method)
-      : DirectoryBase(std::move(where), '\\', method),
-        path_(std::move(path)),
-        handle_(std::move(handle)) {
-    Rescan();
-  }
-
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
-    const FileIdentity id = platform::IdentityOf(info);
-    return std::pair(id.device, id.inode);
-  }
-
-  void CheckWritable() const override;
-  RunLock LockForRun() override;
-  // Renames are written through (MOVEFILE_WRITE_THROUGH), and NTFS logs
-  // every change of a name in the order made: there is no directory to
-  // flush as on POSIX.
-  void SyncNames() override {}
-
- protected:
-  std::optional<DosError> ListInto(DirectoryIndex& index) override;
-
-  std::optional<Kind> Probe(const std::string& host) const override {
-    const DWORD attrs = ::GetFileAttributesW(PathOf(host).c_str());
-    if (attrs != INVALID_FILE_ATTRIBUTES) return KindOf(attrs);
-    if (NotFound(::GetLastError())) return std::nullopt;
-    return Kind::Other;
-  }
-
-  void OpenToRead(const std::string& host,
-                  const std::function<void(const ReadSome&, std::int64_t)>& use) override {
-    // A configuration or control file may be a link the sysop made.
-    const Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, true);
-    use(ReaderOf(h, host), SizeOf(h, host));
-  }
-
-  MessageFile ReadMessageFile(const std::string& host, std::size_t limit) override;
-  bool WriteNewFile(const std::string& host, std::string_view bytes, const FileIdentity* like,
-                    FileIdentity* identity, bool own) override;
-
-  std::int64_t AppendTo(const std::string& host, std::string_view bytes, bool wantLength) override {
-    // Append access only: every write lands at the end, also beside others.
-    Handle h = OpenRegular(host, FILE_APPEND_DATA | SYNCHRONIZE, OPEN_ALWAYS, Access::Write, false);
-    Add(host, Kind::Regular);
-    WriteAll(h, bytes, host);
-    LARGE_INTEGER size{};
-    if (wantLength && !::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
-    CloseOrFail(h, What(host));
-    return size.QuadPart;
-  }
-
-  std::optional<char> LastByteOf(const std::string& host) override {
-    const Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Read, false);
-    LARGE_INTEGER back{};
-    back.QuadPart = -1;
-    char last = 0;
-    DWORD got = 0;
-    if (::SetFilePointerEx(h.get(), back, nullptr, FILE_END) &&
-        ::ReadFile(h.get(), &last, 1, &got, nullptr) && got == 1) {
-      return last;
-    }
-    return std::nullopt;
-  }
-
-  std::optional<FileIdentity> IdentityOf(const std::string& host) override {
-    // The entry itself, whatever it is: a link or a directory too.
-    Handle h(::CreateFileW(PathOf(host).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                           nullptr));
-    if (!h.valid()) {
-      const DWORD error = ::GetLastError();
-      if (NotFound(error)) return std::nullopt;
-      FailWith(error, What(host));
-    }
-    return platform::IdentityOf(InfoOf(h, What(host)));
-  }
-
-  std::optional<FileIdentity> OwnFileOf(const std::string& host) override {
-    // No owners to ask: a regular file with one name, not a link.
-    Handle h(::CreateFileW(PathOf(host).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                           nullptr));
-    if (!h.valid()) {
-      const DWORD error = ::GetLastError();
-      if (NotFound(error)) return std::nullopt;
-      FailWith(error, What(host));
-    }
-    const BY_HANDLE_FILE_INFORMATION info = InfoOf(h, What(host));
-    if (KindOf(info.dwFileAttributes) != Kind::Regular || info.nNumberOfLinks != 1) {
-      return std::nullopt;
-    }
-    return platform::IdentityOf(info);
-  }
-
-  void RemoveFile(const std::string& host) override {
-    if (!::DeleteFileW(PathOf(host).c_str())) FailLast(What(host));
-  }
-
-  bool RemoveLeftover(const std::string& host) override {
-    if (::DeleteFileW(PathOf(host).c_str())) return true;
-    const DWORD error = ::GetLastError();
-    if (!NotFound(error) && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
-      FailWith(error, What(host));
-    }
-    return false;
-  }
-
-  bool MakeSubdirectory(const std::string& host) override {
-    if (::CreateDirectoryW(PathOf(host).c_str(), nullptr)) return true;
-    const DWORD error = ::GetLastError();
-    if (Exists(error)) return false;
-    FailWith(error, What(host));
-  }
-
-  void RenameOver(const std::string& from, const std::string& to) override {
-    // The rename is on the disk before the call returns.
-    if (!::MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      FailLast(What(to));
-    }
-  }
-
-  bool RenameNew(const std::string& from, const std::string& to) override {
-    if (::MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
-      return true;
-    }
-    const DWORD error = ::GetLastError();
-    if (Exists(error)) return false;
-    FailWith(error, What(to));
-  }
-
-  void FlushFiles(const std::vector<std::string>& hosts) override;
-
-  // Each temporary is flushed as it is written (WriteNewFile).
-  bool TemporaryDurableWhenWritten() const override { return true; }
-
-  std::unique_ptr<HeldFile> CreateHeld(const std::string& host, const std::string& bytes) override;
-
-  bool NameTaken(const std::string& host) override {
-    if (::GetFileAttributesW(PathOf(host).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-    const DWORD error = ::GetLastError();
-    if (!NotFound(error)) FailWith(error, What(host));
-    return false;
-  }
-
-  std::optional<Holder> HolderOf(const std::string& host) override;
-
- private:
-  std::wstring PathOf(const std::string& host) const {
-    return path_ + L"\\" + win32::WideFromName(host);
-  }
-
-  // Opens a file that must be a plain file on a disk: a device, a pipe, a
-  // directory or a link (opened as itself) is refused before anything is
-  // read or written. A read-only file is not written to, whoever runs the
-  // program (wine lets root write it).
-  Handle OpenRegular(const std::string& host, DWORD access, DWORD disposition, Access kind,
-                     bool followLinks) const;
-  void WriteAll(const Handle& h, std::string_view bytes, const std::string& host) const;
-  ReadSome ReaderOf(const Handle& h, const std::string& host) const {
-    return [this, &h, host](char* into, std::size_t size) {
-      DWORD got = 0;
-      if (!::ReadFile(h.get(), into, static_cast<DWORD>(size), &got, nullptr)) FailLast(What(host));
-      return static_cast<std::size_t>(got);
-    };
-  }
-  std::int64_t SizeOf(const Handle& h, const std::string& host) const {
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(h.get(), &size)) FailLast(What(host));
-    return size.QuadPart;
-  }
-
-  std::wstring path_;  // verbatim, without a closing "\"
-  Handle handle_;
-  Handle lockFile_;
-};
-
-std::optional<DosError> Win32Directory::ListInto(DirectoryIndex& index) {
-  // The host's own matching would also match short 8.3 names, so every
-  // name is listed.
-  WIN32_FIND_DATAW entry{};
-  const std::wstring all = path_ + L"\\*";
-  FindHandle find(::FindFirstFileExW(all.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (find.get() == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;  // not even "." and ".."
-    FailWith(error, Where());
-  }
-  for (;;) {
-    const std::wstring_view wide = entry.cFileName;
-    if (wide != L"." && wide != L"..") {
-      // A name that is not valid UTF-16 has no spelling the program can use.
-      if (const std::optional<std::string> name = win32::NameFromWide(wide)) {
-        index.Add(*name, KindOf(entry.dwFileAttributes));
-      }
-    }
-    if (!::FindNextFileW(find.get(), &entry)) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_NO_MORE_FILES) return std::nullopt;
-      return DosError(DosCodeForHostError(static_cast<int>(error)),
-                      Where() + ": " + win32::SystemMessage(error));
-    }
-  }
-}
-
-Handle Win32Directory::OpenRegular(const std::string& host, DWORD access, DWORD disposition,
-                                   Access kind, bool followLinks) const {
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  Handle h(
-      ::CreateFileW(PathOf(host).c_str(), access, kShareAll, nullptr, disposition, flags, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    // Open elsewhere without sharing: still being written.
-    if (kind == Access::Message && error == ERROR_SHARING_VIOLATION) {
-      Fail(dos::kPermissionDenied, What(host) + ": in use (not shared)");
-    }
-    FailWith(error, What(host));
-  }
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
-    Fail(dos::kPathFileAccess, What(host) + ": not a file on a disk");
-  }
-  const BY_HANDLE_FILE_INFORMATION info = InfoOf(h, What(host));
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-    Fail(kind != Access::Write ? dos::kFileNotFound : dos::kPathFileAccess,
-         What(host) + ": a link");
-  }
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-    Fail(dos::kPathFileAccess, What(host) + ": a directory");
-  }
-  if ((access & (GENERIC_WRITE | FILE_APPEND_DATA)) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
-    Fail(dos::kPathFileAccess, What(host) + ": a read-only file");
-  }
-  return h;
-}
-
-void Win32Directory::WriteAll(const Handle& h, std::string_view bytes,
-                              const std::string& host) const {
+void WriteAll(const Handle& h, std::string_view bytes, const std::string& what) {
   constexpr std::size_t kChunk = 1 << 20;
   while (!bytes.empty()) {
     const DWORD want = static_cast<DWORD>(std::min(bytes.size(), kChunk));
     DWORD written = 0;
-    if (!::WriteFile(h.get(), bytes.data(), want, &written, nullptr)) FailLast(What(host));
-    if (written == 0) Fail(dos::kDiskFull, What(host) + ": nothing written");
+    if (!::WriteFile(h.get(), bytes.data(), want, &written, nullptr)) FailLast(what);
+    if (written == 0) Fail(dos::kDiskFull, what + ": nothing written");
     bytes.remove_prefix(written);
   }
 }
 
-MessageFile Win32Directory::ReadMessageFile(const std::string& host, std::size_t limit) {
-  const std::string what = What(host);
-  Handle h = OpenRegular(host, GENERIC_READ, OPEN_EXISTING, Access::Message, false);
-  const FileIdentity before = platform::IdentityOf(InfoOf(h, what));
-  // Read-only is the sysop's word that the message stays as it is: it is
-  // neither replaced nor, in WriteTo mode, deleted (wine would do both).
-  if (before.mode & FILE_ATTRIBUTE_READONLY) Fail(dos::kPathFileAccess, what + ": read-only");
-  // A writer holding a lock is still at work: leave the message for later.
-  // Only a conflict counts; a file system without locks reads as unlocked.
-  OVERLAPPED whole{};
-  if (!::LockFileEx(h.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
-      Fail(dos::kPermissionDenied, what + ": in use (locked)");
-    }
-  }
-  MessageFile message;
-  message.bytes = ReadBounded(ReaderOf(h, host), limit, SizeOf(h, host), what);
-  message.identity = platform::IdentityOf(InfoOf(h, what));
-  if (message.identity != before ||
-      message.bytes.size() != static_cast<std::size_t>(message.identity.size)) {
-    Fail(dos::kPermissionDenied, what + ": changed while read");
-  }
-  return message;
-}
+class Win32File final : public HostFile {
+ public:
+  Win32File(Handle h, std::string what, const FileIdentity& opened)
+      : h_(std::move(h)), what_(std::move(what)), opened_(opened) {}
 
-bool Win32Directory::WriteNewFile(const std::string& host, std::string_view bytes,
-                                  const FileIdentity* like, FileIdentity* identity, bool) {
-  Handle h(::CreateFileW(PathOf(host).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    if (Exists(error)) return false;
-    FailWith(error, What(host));
+  const FileIdentity& Opened() const override { return opened_; }
+  FileIdentity Now() override { return IdentityOf(InfoOf(h_, what_)); }
+  std::size_t Read(char* into, std::size_t size) override {
+    DWORD got = 0;
+    if (!::ReadFile(h_.get(), into, static_cast<DWORD>(size), &got, nullptr)) FailLast(what_);
+    return got;
   }
-  try {
-    WriteAll(h, bytes, host);
+  std::size_t ReadAt(std::int64_t offset, char* into, std::size_t size) override {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD got = 0;
+    if (!::ReadFile(h_.get(), into, static_cast<DWORD>(size), &got, &at) &&
+        ::GetLastError() != ERROR_HANDLE_EOF) {
+      FailLast(what_);
+    }
+    return got;
+  }
+  void Write(std::string_view bytes) override { WriteAll(h_, bytes, what_); }
+  std::optional<std::string> LockedElsewhere() override {
+    // Only a conflict counts; a file system without locks reads as unlocked.
+    OVERLAPPED whole{};
+    if (!::LockFileEx(h_.get(), LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return "in use (locked)";
+    }
+    return std::nullopt;
+  }
+  FileIdentity TakeOn(const FileIdentity& like) override {
     // The attributes the message had (archive, hidden, system); a read-only
     // one is never read as a message, so none here is.
-    if (like != nullptr) {
-      constexpr DWORD kKept =
-          FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-      FILE_BASIC_INFO basic{};
-      basic.FileAttributes = (like->mode & kKept) ? (like->mode & kKept) : FILE_ATTRIBUTE_NORMAL;
-      ::SetFileInformationByHandle(h.get(), FileBasicInfo, &basic, sizeof basic);
-    }
-    if (identity != nullptr) {
-      // Each temporary is complete on the disk before any name is given to it.
-      if (!::FlushFileBuffers(h.get())) FailLast(What(host));
-      *identity = platform::IdentityOf(InfoOf(h, What(host)));
-    }
-    CloseOrFail(h, What(host));
-  } catch (const DosError&) {
-    // A half-written file of ours would block every later run.
-    h = Handle();
-    ::DeleteFileW(PathOf(host).c_str());
-    throw;
+    constexpr DWORD kKept = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = (like.mode & kKept) ? (like.mode & kKept) : FILE_ATTRIBUTE_NORMAL;
+    ::SetFileInformationByHandle(h_.get(), FileBasicInfo, &basic, sizeof basic);
+    return Now();
   }
-  return true;
-}
+  void Flush() override {
+    if (!::FlushFileBuffers(h_.get())) FailLast(what_);
+  }
+  void Close() override { CloseOrFail(h_, what_); }
 
-void Win32Directory::CheckWritable() const {
-  DWORD flags = 0;
-  if (::GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr,
-                                      0) &&
-      (flags & FILE_READ_ONLY_VOLUME)) {
-    Fail(dos::kPermissionDenied, Where() + ": a read-only volume");
-  }
-  // The right to add a file, asked for without adding one.
-  Handle probe(::CreateFileW(path_.c_str(), FILE_ADD_FILE, kShareAll, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!probe.valid()) FailLast(Where());
-}
-
-RunLock Win32Directory::LockForRun() {
-  if (lockFile_.valid()) return RunLock::Taken;
-  // Shared with no one, and gone when the handle closes, however the run ends.
-  Handle h(::CreateFileW(
-      PathOf(kLockFileName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!h.valid()) {
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return RunLock::Held;
-    FailWith(error, What(kLockFileName));
-  }
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK ||
-      (InfoOf(h, What(kLockFileName)).dwFileAttributes &
-       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
-    Fail(dos::kPathFileAccess, What(kLockFileName) + ": not a regular file");
-  }
-  Add(kLockFileName, Kind::Regular);
-  lockFile_ = std::move(h);
-  return RunLock::Taken;
-}
-
-void Win32Directory::FlushFiles(const std::vector<std::string>& hosts) {
-  // Temporaries were flushed as they were written; what is left are files
-  // created or appended to (the log, the journal, the probe).
-  for (const std::string& host : hosts) {
-    Handle h(::CreateFileW(PathOf(host).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!h.valid()) {
-      const DWORD error = ::GetLastError();
-      if (NotFound(error)) continue;  // deleted since
-      FailWith(error, What(host));
-    }
-    if (!::FlushFileBuffers(h.get())) FailLast(What(host));
-  }
-}
+ private:
+  Handle h_;
+  std::string what_;
+  FileIdentity opened_;
+};
 
 // The run's own handle lets others read the file and delete it, but not
 // open it for writing: that is how another run tells it is held. The share
@@ -483,8 +172,251 @@ class Win32HeldFile final : public HeldFile {
   Handle h_;
 };
 
+class Win32Directory final : public HostDirectory {
+ public:
+  Win32Directory(std::string where, std::wstring path, Handle handle)
+      : where_(std::move(where)), path_(std::move(path)), handle_(std::move(handle)) {}
+
+  const std::string& Path() const override { return where_; }
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const override {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle_.get(), &info)) return std::nullopt;
+    const FileIdentity id = IdentityOf(info);
+    return std::pair(id.device, id.inode);
+  }
+  void CheckWritable() const override;
+  RunLock LockForRun() override;
+
+  std::optional<DosError> List(const TakeEntry& take) override;
+  std::optional<HostEntry> Probe(const std::string& name) const override {
+    // Spelled as the host has it: the walk of a path keeps that spelling.
+    // No wildcard of FindFirstFileExW ever stands in a host name.
+    WIN32_FIND_DATAW found{};
+    if (name.find_first_of("*?<>\"") == std::string::npos) {
+      const FindHandle find(::FindFirstFileExW(PathOf(name).c_str(), FindExInfoBasic, &found,
+                                               FindExSearchNameMatch, nullptr, 0));
+      if (find.get() != INVALID_HANDLE_VALUE) {
+        return HostEntry{win32::NameFromWide(found.cFileName).value_or(name),
+                         KindOf(found.dwFileAttributes)};
+      }
+      if (NotFound(::GetLastError())) return std::nullopt;
+      return HostEntry{name, EntryKind::Other};
+    }
+    const DWORD attrs = ::GetFileAttributesW(PathOf(name).c_str());
+    if (attrs != INVALID_FILE_ATTRIBUTES) return HostEntry{name, KindOf(attrs)};
+    if (NotFound(::GetLastError())) return std::nullopt;
+    return HostEntry{name, EntryKind::Other};
+  }
+  std::optional<FileIdentity> Identity(const std::string& name) override {
+    // The entry itself, whatever it is: a link or a directory too.
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = EntryInfo(name);
+    if (!info) return std::nullopt;
+    return IdentityOf(*info);
+  }
+  std::optional<FileIdentity> OwnFile(const std::string& name) override {
+    // No owners to ask: a regular file with one name, not a link.
+    const std::optional<BY_HANDLE_FILE_INFORMATION> info = EntryInfo(name);
+    if (!info || KindOf(info->dwFileAttributes) != EntryKind::Regular ||
+        info->nNumberOfLinks != 1) {
+      return std::nullopt;
+    }
+    return IdentityOf(*info);
+  }
+
+  std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) override;
+  std::unique_ptr<HostFile> Create(const std::string& name, bool, const FileIdentity*) override {
+    Handle h(::CreateFileW(PathOf(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) {
+      const DWORD error = ::GetLastError();
+      if (Exists(error)) return nullptr;
+      FailWith(error, What(name));
+    }
+    return std::make_unique<Win32File>(std::move(h), What(name), FileIdentity{});
+  }
+  void Remove(const std::string& name) override {
+    if (!::DeleteFileW(PathOf(name).c_str())) FailLast(What(name));
+  }
+  bool RemoveLeftover(const std::string& name) override {
+    if (::DeleteFileW(PathOf(name).c_str())) return true;
+    const DWORD error = ::GetLastError();
+    if (!NotFound(error) && error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) {
+      FailWith(error, What(name));
+    }
+    return false;
+  }
+  bool MakeDirectory(const std::string& name) override {
+    if (::CreateDirectoryW(PathOf(name).c_str(), nullptr)) return true;
+    const DWORD error = ::GetLastError();
+    if (Exists(error)) return false;
+    FailWith(error, What(name));
+  }
+  void RenameOver(const std::string& from, const std::string& to) override {
+    // The rename is on the disk before the call returns.
+    if (!::MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      FailLast(What(to));
+    }
+  }
+  bool RenameNew(const std::string& from, const std::string& to) override {
+    if (::MoveFileExW(PathOf(from).c_str(), PathOf(to).c_str(), MOVEFILE_WRITE_THROUGH)) {
+      return true;
+    }
+    const DWORD error = ::GetLastError();
+    if (Exists(error)) return false;
+    FailWith(error, What(to));
+  }
+
+  bool SyncFileSystem() override { return false; }
+  void SyncFile(const std::string& name) override {
+    Handle h(::CreateFileW(PathOf(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.valid()) {
+      const DWORD error = ::GetLastError();
+      if (NotFound(error)) return;  // deleted since
+      FailWith(error, What(name));
+    }
+    if (!::FlushFileBuffers(h.get())) FailLast(What(name));
+  }
+  // Renames are written through (MOVEFILE_WRITE_THROUGH), and NTFS logs
+  // every change of a name in the order made: there is no directory to
+  // flush as on POSIX.
+  void SyncNames() override {}
+  // A file reopened to be flushed costs another open: a copy is flushed
+  // before it is closed.
+  bool FlushWhileWriting() const override { return true; }
+
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string& bytes,
+                                       const FreshName&) override;
+  bool NameTaken(const std::string& name) override {
+    if (::GetFileAttributesW(PathOf(name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    const DWORD error = ::GetLastError();
+    if (!NotFound(error)) FailWith(error, What(name));
+    return false;
+  }
+  std::optional<Holder> HolderOf(const std::string& name) override;
+
+ private:
+  std::wstring PathOf(const std::string& name) const {
+    return path_ + L"\\" + win32::WideFromName(name);
+  }
+  std::string What(const std::string& name) const {
+    return !where_.empty() && where_.back() == '\\' ? where_ + name : where_ + "\\" + name;
+  }
+  std::optional<BY_HANDLE_FILE_INFORMATION> EntryInfo(const std::string& name) const {
+    Handle h(::CreateFileW(PathOf(name).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr));
+    if (!h.valid()) {
+      const DWORD error = ::GetLastError();
+      if (NotFound(error)) return std::nullopt;
+      FailWith(error, What(name));
+    }
+    return InfoOf(h, What(name));
+  }
+
+  std::string where_;
+  std::wstring path_;  // verbatim, without a closing "\"
+  Handle handle_;
+  Handle lockFile_;
+};
+
+std::optional<DosError> Win32Directory::List(const TakeEntry& take) {
+  // The host's own matching would also match short 8.3 names, so every
+  // name is listed.
+  WIN32_FIND_DATAW entry{};
+  const std::wstring all = path_ + L"\\*";
+  FindHandle find(::FindFirstFileExW(all.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                     nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (find.get() == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;  // not even "." and ".."
+    FailWith(error, where_);
+  }
+  for (;;) {
+    const std::wstring_view wide = entry.cFileName;
+    if (wide != L"." && wide != L"..") {
+      // A name that is not valid UTF-16 has no spelling the program can use.
+      if (const std::optional<std::string> name = win32::NameFromWide(wide)) {
+        take(*name, KindOf(entry.dwFileAttributes));
+      }
+    }
+    if (!::FindNextFileW(find.get(), &entry)) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_NO_MORE_FILES) return std::nullopt;
+      return DosError(DosCodeForHostError(static_cast<int>(error)),
+                      where_ + ": " + win32::SystemMessage(error));
+    }
+  }
+}
+
+std::unique_ptr<HostFile> Win32Directory::Open(const std::string& name, Use use, EntryKind& found) {
+  static constexpr DWORD kAccess[] = {GENERIC_READ, GENERIC_READ, GENERIC_READ,
+                                      FILE_APPEND_DATA | SYNCHRONIZE};
+  // A configuration or control file may be a link the sysop made. Append
+  // access only: every write lands at the end, also beside others.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (use == Use::Read ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  const std::string what = What(name);
+  Handle h(::CreateFileW(PathOf(name).c_str(), kAccess[static_cast<int>(use)], kShareAll, nullptr,
+                         use == Use::Append ? OPEN_ALWAYS : OPEN_EXISTING, flags, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    // Open elsewhere without sharing: still being written.
+    if (use == Use::Message && error == ERROR_SHARING_VIOLATION) {
+      Fail(dos::kPermissionDenied, what + ": in use (not shared)");
+    }
+    FailWith(error, what);
+  }
+  const BY_HANDLE_FILE_INFORMATION info = InfoOf(h, what);
+  found =
+      ::GetFileType(h.get()) != FILE_TYPE_DISK ? EntryKind::Other : KindOf(info.dwFileAttributes);
+  if (found != EntryKind::Regular) return nullptr;
+  // A read-only file is not written to, whoever runs the program (wine lets
+  // root write it). Read-only is also the sysop's word that a message stays
+  // as it is: it is neither replaced nor, in WriteTo mode, deleted.
+  if ((use == Use::Append || use == Use::Message) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)) {
+    Fail(dos::kPathFileAccess, what + (use == Use::Message ? ": read-only" : ": a read-only file"));
+  }
+  return std::make_unique<Win32File>(std::move(h), what, IdentityOf(info));
+}
+
+void Win32Directory::CheckWritable() const {
+  DWORD flags = 0;
+  if (::GetVolumeInformationByHandleW(handle_.get(), nullptr, 0, nullptr, nullptr, &flags, nullptr,
+                                      0) &&
+      (flags & FILE_READ_ONLY_VOLUME)) {
+    Fail(dos::kPermissionDenied, where_ + ": a read-only volume");
+  }
+  // The right to add a file, asked for without adding one.
+  Handle probe(::CreateFileW(path_.c_str(), FILE_ADD_FILE, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!probe.valid()) FailLast(where_);
+}
+
+RunLock Win32Directory::LockForRun() {
+  if (lockFile_.valid()) return RunLock::Taken;
+  // Shared with no one, and gone when the handle closes, however the run ends.
+  const std::string lockName(kLockFileName);
+  Handle h(::CreateFileW(
+      PathOf(lockName).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+      FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!h.valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return RunLock::Held;
+    FailWith(error, What(lockName));
+  }
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK ||
+      (InfoOf(h, What(lockName)).dwFileAttributes &
+       (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    Fail(dos::kPathFileAccess, What(lockName) + ": not a regular file");
+  }
+  lockFile_ = std::move(h);
+  return RunLock::Taken;
+}
+
 std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
-                                                     const std::string& bytes) {
+                                                     const std::string& bytes, const FreshName&) {
   const std::wstring path = PathOf(host);
   Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareHeld, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
@@ -499,7 +431,7 @@ std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
   }
   auto held = std::make_unique<Win32HeldFile>(path, What(host), std::move(h));
   try {
-    WriteAll(held->handle(), bytes, host);
+    WriteAll(held->handle(), bytes, What(host));
   } catch (const DosError&) {
     // A half-written file of ours would block every later run.
     held->Delete();
@@ -508,7 +440,7 @@ std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
   return held;
 }
 
-std::optional<DirectoryBase::Holder> Win32Directory::HolderOf(const std::string& host) {
+std::optional<HostDirectory::Holder> Win32Directory::HolderOf(const std::string& host) {
   const std::wstring path = PathOf(host);
   const DWORD attrs = ::GetFileAttributesW(path.c_str());
   if (attrs == INVALID_FILE_ATTRIBUTES) {
@@ -583,9 +515,9 @@ Opened OpenDirectoryHandle(const std::string& host) {
 
 SyncMethod BatchSync() { return SyncMethod::EachFile; }
 
-std::unique_ptr<Directory> OpenHostDirectory(const std::string& host, SyncMethod method) {
+std::unique_ptr<HostDirectory> OpenHostDirectory(const std::string& host) {
   Opened d = OpenDirectoryHandle(host);
-  return std::make_unique<Win32Directory>(host, std::move(d.path), std::move(d.handle), method);
+  return std::make_unique<Win32Directory>(host, std::move(d.path), std::move(d.handle));
 }
 
 }  // namespace zephanor::platform

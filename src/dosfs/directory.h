@@ -3,17 +3,25 @@
 // resolved from its DOS path once and then kept open, with an index of its
 // entries by name without regard to case. Every operation names a file of
 // the directory itself, never a path: a listed host name is used as it is.
-// Failures throw DosError with the DOS error code.
+// The DOS rules are here: the checks of names, the index and its
+// bookkeeping, the choice of a host name, the create, place, read and claim
+// flows and the temporary-name loop; the host's directory underneath only
+// works on exact host names. Failures throw DosError with the DOS error code.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
+
+#include "dosfs/directory_index.h"
+#include "platform/file_system.h"
 
 namespace zephanor::platform {
 
@@ -21,19 +29,6 @@ namespace zephanor::platform {
 // if it did not fit in memory, and TooLargeCause as its cause.
 inline constexpr std::size_t kReadLimit = std::size_t{64} << 20;
 std::string TooLargeCause(std::size_t limit);
-
-// What tells that a file is still the one that was read: any write,
-// replacement, change of owner or mode changes it.
-struct FileIdentity {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified = 0;  // modification time, nanoseconds since 1970
-  std::uint32_t owner = 0;
-  std::uint32_t group = 0;
-  std::uint32_t mode = 0;  // permission bits
-  bool operator==(const FileIdentity&) const = default;
-};
 
 // A message as read: its bytes and the identity of the file they came from.
 struct MessageFile {
@@ -48,39 +43,6 @@ struct Temporary {
   FileIdentity identity;
 };
 
-enum class RunLock {
-  Taken,  // this handle now holds the directory for the run
-  Held,   // another run, or another handle of this directory, holds it
-};
-
-// How a directory makes written files durable: one flush of the whole file
-// system (syncfs: on Linux, and there the cheapest for a batch by far), or a
-// flush of each file written (fdatasync), then of the directory.
-enum class SyncMethod { FileSystem, EachFile };
-
-// A file this process holds locked until it deletes it or ends (killed
-// too), so that others can tell a live holder from a file left behind.
-class HeldFile {
- public:
-  virtual ~HeldFile() = default;
-  // Removes the file, then lets go of the lock. Throws DosError when the
-  // file cannot be removed (the lock goes all the same).
-  virtual void Delete() = 0;
-};
-enum class Claim {
-  Taken,    // the file is now this process's (or, only looking, there is none)
-  Live,     // a live process holds the file
-  Left,     // the file is there, and nobody holds it
-  Unknown,  // the file is there; whether anyone holds it cannot be told here
-};
-// What stands under a name, as far as removing it goes.
-enum class FileKind {
-  Plain,
-  ReadOnly,  // a plain file this user may not write (rm would ask; DOS's del refuses)
-  Directory,
-  Link,     // a symbolic link (on Windows, a reparse point that is no directory)
-  Special,  // a FIFO, socket or device
-};
 struct ClaimResult {
   Claim claim = Claim::Taken;
   FileKind kind = FileKind::Plain;  // of what stands there, when not Taken
@@ -96,78 +58,86 @@ struct ClaimResult {
 // with 53 (not found), where one is written with 75.
 class Directory {
  public:
+  // The DOS view of an open host directory, listed now.
+  Directory(std::unique_ptr<HostDirectory> host, SyncMethod method);
   virtual ~Directory() = default;
+  Directory(Directory&&) noexcept = default;
+  Directory& operator=(Directory&&) noexcept = default;
 
   // The host path of the directory, for texts and the journal.
-  virtual const std::string& Where() const = 0;
+  const std::string& Where() const;
   // True when both handles are the same directory.
-  virtual bool SameAs(const Directory& other) const = 0;
+  bool SameAs(const Directory& other) const;
   // What tells this directory from any other (its device and number on
   // it), kept in the journal; nothing when it cannot be told.
-  virtual std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const = 0;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> Itself() const;
 
   // --- The index -------------------------------------------------------
   // The host name a DOS name means here; nothing when there is none.
-  virtual std::optional<std::string> Find(std::string_view name) const = 0;
+  std::optional<std::string> Find(std::string_view name) const;
   // Appends the regular files matching a pattern such as "*.MSG", in the
   // order the host listed them, spelled as on the host. Hidden names, names
   // no DOS name can spell, directories, links and other objects are left
   // out. When the listing the index was built from failed part-way, the
   // names found are appended and then its DosError is thrown.
-  virtual void List(std::string_view pattern, std::vector<std::string>& names) const = 0;
+  void List(std::string_view pattern, std::vector<std::string>& names) const;
   std::vector<std::string> List(std::string_view pattern) const;
   // Builds the index again from a new listing (what other programs made or
   // removed since the handle was opened).
-  virtual void Rescan() = 0;
+  void Rescan();
+  // The index as listed and kept since, and the failure that cut the
+  // listing short: what resolving a path through this directory may use
+  // instead of listing it again.
+  const DirectoryIndex& Index() const { return index_; }
+  const std::optional<core::DosError>& ListingFailure() const { return listingFailure_; }
 
   // --- Files -------------------------------------------------------------
   // The whole file (a configuration or control file; links are followed).
-  virtual std::string Read(std::string_view name, std::size_t limit = kReadLimit) = 0;
+  std::string Read(std::string_view name, std::size_t limit = kReadLimit);
   // The same file from its start, handed to take 64 KiB at a time until take
   // returns false or the file ends: only one piece is held, whatever its size.
-  virtual void ReadPieces(std::string_view name,
-                          const std::function<bool(std::string_view)>& take) = 0;
+  void ReadPieces(std::string_view name, const std::function<bool(std::string_view)>& take);
   // A message: never through a link, and only when no other process holds
   // a lock on it (flock or fcntl); a message in use fails with 70 and is
   // left for a later run. The bytes come with the file's identity.
-  virtual MessageFile ReadMessage(std::string_view name, std::size_t limit = kReadLimit) = 0;
+  MessageFile ReadMessage(std::string_view name, std::size_t limit = kReadLimit);
   // Creates the file with the given bytes only when no file of that name
   // exists (without regard to case), in one operation. False when it exists.
-  virtual bool CreateNew(std::string_view name, std::string_view bytes) = 0;
+  bool CreateNew(std::string_view name, std::string_view bytes);
   // The same for a record of the run's own (the journal): only this run's
   // user may read or write the new file, whatever the umask.
-  virtual bool CreateOwn(std::string_view name, std::string_view bytes) = 0;
+  bool CreateOwn(std::string_view name, std::string_view bytes);
   // The identity of the file of that name when nobody but this run's user
   // or the administrator can have written it: a regular file one of them
   // owns, that nobody else may write, with no second name. Nothing for
   // anything else or nothing there. Where files have no owners, a regular
   // file that is not a link.
-  virtual std::optional<FileIdentity> OwnFile(std::string_view name) = 0;
+  std::optional<FileIdentity> OwnFile(std::string_view name);
   // Appends to the file, creating it when missing.
-  virtual void Append(std::string_view name, std::string_view bytes) = 0;
+  void Append(std::string_view name, std::string_view bytes);
   // Opens the file for appending (creating it when missing); its length.
-  virtual std::int64_t AppendLength(std::string_view name) = 0;
+  std::int64_t AppendLength(std::string_view name);
   // The last byte of a regular file; nothing when the file is empty, missing
   // or cannot be read. Never fails.
-  virtual std::optional<char> LastByte(std::string_view name) = 0;
+  std::optional<char> LastByte(std::string_view name);
   // The identity of the file of that name as it is now; nothing when there
   // is no such entry (a link or directory has an identity of its own).
-  virtual std::optional<FileIdentity> Identity(std::string_view name) = 0;
-  virtual void Delete(std::string_view name) = 0;
+  std::optional<FileIdentity> Identity(std::string_view name);
+  void Delete(std::string_view name);
   // Creates a subdirectory; one that exists fails with 75, as on DOS.
-  virtual void MakeDirectory(std::string_view name) = 0;
+  void MakeDirectory(std::string_view name);
   // Fails as creating a file here would (75 access denied, 70 read-only
   // file system), without creating one: a dry run's probe.
-  virtual void CheckWritable() const = 0;
+  void CheckWritable() const;
 
   // --- The run -----------------------------------------------------------
   // Takes the directory for the run without waiting, for the handle's life.
   // Another handle of the same directory finds it Held, in this process too:
   // open each directory once (see SameAs()).
-  virtual RunLock LockForRun() = 0;
+  RunLock LockForRun();
   // Removes the hidden temporary files (".zephanor-*.tmp") a killed run left.
   // Call it holding the lock. Returns how many went.
-  virtual std::size_t RemoveTemporaries() = 0;
+  std::size_t RemoveTemporaries();
   // The semaphore: creates the file with the given bytes only when none of
   // that name exists, already locked when it appears, and held until
   // deleted (the HeldFile outlives the handle). With create false it only
@@ -175,27 +145,75 @@ class Directory {
   // and never hinders its holder; where this file system does not show a
   // lock taken before the file got its name (FUSE), one that looks unheld is
   // Unknown when creating (only looking writes nothing to find that out).
-  virtual ClaimResult Claim(std::string_view name, const std::string& bytes, bool create) = 0;
+  ClaimResult Claim(std::string_view name, const std::string& bytes, bool create);
 
   // --- Building blocks of CommitBatch ------------------------------------
   // Writes a new hidden temporary file ".zephanor-XXXXXX.tmp" completely;
   // with `like`, it gets that file's owner (where allowed), group and mode.
   // On failure nothing is left behind.
-  virtual Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like) = 0;
+  Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like);
   // Removes a temporary file; never fails.
-  virtual void DropTemporary(const std::string& temp) noexcept = 0;
+  void DropTemporary(const std::string& temp) noexcept;
   // Gives a temporary file the name of an existing file, replacing it.
-  virtual void ReplaceWith(const std::string& temp, std::string_view name) = 0;
+  void ReplaceWith(const std::string& temp, std::string_view name);
   // Gives a temporary file a new name without replacing anything: false,
   // with the temporary kept, when the name (any case) is taken by anything.
   // Sets the host name taken.
-  virtual bool PlaceAs(const std::string& temp, std::string_view name, std::string& hostName) = 0;
+  bool PlaceAs(const std::string& temp, std::string_view name, std::string& hostName);
   // Makes the contents of every file written through this handle since the
   // last call durable, with their names.
-  virtual void SyncFiles() = 0;
+  void SyncFiles();
   // Makes the names created, renamed and deleted here durable.
-  virtual void SyncNames() = 0;
+  void SyncNames();
+
+ private:
+  using Kind = EntryKind;
+  using Entry = DirectoryIndex::Entry;
+
+  static void CheckName(std::string_view name);
+  // The host path of a file here, for texts.
+  std::string What(const std::string& host) const;
+  // True when the index holds an entry of that name that is still on the
+  // disk; one another program removed since the listing leaves the index.
+  bool StillThere(std::string_view name);
+  // The host name of an existing file: from the index, else the name as
+  // given (made since the listing, or not there at all).
+  std::string HostName(std::string_view name) const;
+  // The host name to open or create: an existing entry keeps its spelling,
+  // a new name is lower case.
+  std::string NameToCreate(std::string_view name) const;
+  // Opens a regular file; anything else fails with its DOS code.
+  std::unique_ptr<HostFile> OpenFile(const std::string& host, HostDirectory::Use use);
+  // Takes an entry found on the disk (not made by this handle) into the index.
+  void Learn(const std::string& host);
+  // Writes a new file under the host name; false when the name is taken. A
+  // failed write leaves nothing.
+  bool WriteNewFile(const std::string& host, std::string_view bytes, bool own,
+                    const FileIdentity* like, FileIdentity* identity);
+  bool CreateNewFile(std::string_view name, std::string_view bytes, bool own);
+  void Renamed(const std::string& from, const std::string& to);
+  // A new hidden name: the prefix, six random letters and the suffix.
+  std::string RandomName(std::string_view prefix, std::string_view suffix);
+
+  std::unique_ptr<HostDirectory> host_;
+  SyncMethod method_;
+  std::mt19937_64 random_;
+  DirectoryIndex index_;
+  std::optional<core::DosError> listingFailure_;
+  UnsyncedFiles unsynced_;
+  // The temporaries this handle wrote that still have their hidden names:
+  // kept out of the index, which would otherwise grow by a removed entry
+  // for each of a long run's messages.
+  std::unordered_set<std::string> temporaries_;
 };
+
+// Reads to the end through `read` (which reads at most `size` bytes into
+// `into`, 0 at the end), at most `limit` bytes: a longer file fails with 7.
+// `sizeHint` (the size the file had when opened; 0 when unknown) sizes the
+// first read.
+using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
+std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
+                        const std::string& what);
 
 // Opens the directory a DOS path names ("C:\FIDO\NETMAIL", "NETMAIL\", "",
 // "X:") and lists it once. A missing directory fails with 76.

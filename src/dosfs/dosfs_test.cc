@@ -1,4 +1,4 @@
-#include "platform/dosfs.h"
+#include "dosfs/dosfs.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,27 @@ TEST(DosFsTest, TheRunsDirectoriesAreOpenedOnceEach) {
   });
   EXPECT_EQ(bytes, "sub");
   EXPECT_EQ(DosCodeOf([&] { directories.Place("GONE\\QORM.CFG"); }), dos::kPathNotFound);
+}
+
+// The run's paths resolve through what it listed once: a directory the run
+// made since, through any handle, is found there all the same.
+TEST(DosFsTest, TheRunsPathsFindWhatTheRunMadeSinceTheirListing) {
+  testing::ScratchDir dir;
+  dir.Write("Fido/Mail/5.Msg", "five");
+  const RunDirectories paths;
+  const std::string sep(1, HostSeparator());
+  const std::string five = paths.HostPath("FIDO\\MAIL\\5.MSG");
+  EXPECT_TRUE(five.ends_with(sep + "Fido" + sep + "Mail" + sep + "5.Msg")) << five;
+  FileInDirectory out = OpenFileDirectory("FIDO\\OUT");
+  out.directory->MakeDirectory(out.name);
+  const std::string made = paths.HostPath("FIDO\\OUT\\1.MSG");
+  EXPECT_TRUE(made.ends_with(sep + "Fido" + sep + "out" + sep + "1.msg")) << made;
+  const std::unique_ptr<Directory> opened = paths.OpenDirectory("FIDO\\OUT");
+  EXPECT_EQ(opened->Where(), made.substr(0, made.size() - 6));
+  opened->MakeDirectory("SUB");
+  const std::string deeper = paths.HostPath("FIDO\\OUT\\SUB\\2.MSG");
+  EXPECT_TRUE(deeper.ends_with(sep + "out" + sep + "sub" + sep + "2.msg")) << deeper;
+  EXPECT_EQ(DosCodeOf([&] { paths.HostPath("FIDO\\NONE\\1.MSG"); }), dos::kPathNotFound);
 }
 
 TEST(DosFsTest, NewNamesAreLowerCaseAndExistingNamesKeepTheirSpelling) {

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace zephanor::platform {
 
 // The hidden temporary files a run writes: ".zephanor-XXXXXX.tmp", never a
@@ -19,7 +21,7 @@ bool IsTemporaryName(std::string_view name);
 
 class DirectoryIndex {
  public:
-  enum class Kind : unsigned char { Regular, Dir, Link, Other };
+  using Kind = EntryKind;
   struct Entry {
     std::string name;
     Kind kind = Kind::Other;

@@ -1,5 +1,3 @@
-#include "platform/directory.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -16,7 +14,8 @@
 #include <vector>
 
 #include "core/dos_error.h"
-#include "platform/dosfs.h"
+#include "dosfs/directory.h"
+#include "dosfs/dosfs.h"
 #include "test_support.h"
 
 namespace zephanor::platform {

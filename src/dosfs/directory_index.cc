@@ -1,4 +1,4 @@
-#include "platform/directory_index.h"
+#include "dosfs/directory_index.h"
 
 #include <algorithm>
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/dos_error.h"
-#include "platform/directory.h"
-#include "platform/host.h"
+#include "dosfs/directory.h"
+#include "platform/file_system.h"
 #include "test_support.h"
 
 // A directory handle on Windows: the index, the objects that are not plain
@@ -100,8 +100,7 @@ TEST(DirectoryWin32Test, NoDirectoryHandleIsOpenedOnADevice) {
     }
   }
   auto dir = OpenDirectory("MAIL");
-  EXPECT_EQ(CodeOf([&] { OpenHostDirectory(dir->Where() + "\\com1", SyncMethod::EachFile); }),
-            dos::kPathFileAccess);
+  EXPECT_EQ(CodeOf([&] { OpenHostDirectory(dir->Where() + "\\com1"); }), dos::kPathFileAccess);
 }
 
 // What is not a message to take: each fails at once with the DOS code the
