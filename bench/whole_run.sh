@@ -26,6 +26,7 @@
 # (/dev/shm), DISK_INPLACE (4002), DISK_WRITETO (2000), SHM_COUNTS (500 4002),
 # RESULTS (a file to keep every run's raw figures in).
 set -euo pipefail
+. "$(dirname "$0")/bench_messages.sh"
 build=$(realpath "${1:?usage: bench/whole_run.sh BUILD-DIR}")
 bin=$build/zephanor
 baseline=$build/bench/zephanor_durable_baseline
@@ -47,32 +48,14 @@ fi
 results=$disk/results
 : > "$results"
 
-# One message, copied under every number.
 sample=$disk/sample.msg
-{
-  printf 'John Doe'; head -c 28 /dev/zero
-  printf 'Sysop'; head -c 31 /dev/zero
-  printf 'Question about the node list'; head -c 44 /dev/zero
-  printf '22 Dec 26  14:02:31'; head -c 1 /dev/zero
-  head -c 26 /dev/zero
-  printf '\001INTL 2:250/1 2:250/9\r\001MSGID: 2:250/9 5f3a2b11\r'
-  printf '\001REPLYADDR jane@example.org\r\001PID: Tosser 1.2\r'
-  for i in $(seq 1 36); do printf 'Line %02d of an ordinary netmail message, some words of text.\r' "$i"; done
-  printf 'SEEN-BY: 250/1\r'
-  head -c 1 /dev/zero
-} > "$sample"
+write_sample "$sample"
 
 # prepare WORK COUNT MODE: a main directory with COUNT messages in netmail/,
 # an empty out/, all of it on the disk before the clock starts.
 prepare() {
-  local work=$1 count=$2 mode=$3
-  rm -rf "$work"
-  mkdir -p "$work/netmail" "$work/out"
-  printf 'OUTBOUND NETMAIL\r\nCHECKFOR REPLY-TO:\r\nORIGIN 2:250/1\r\nLOGLEVEL 1\r\n' > "$work/QORM.CFG"
-  if [ "$mode" = writeto ]; then printf 'WRITETO OUT\r\n' >> "$work/QORM.CFG"; fi
-  seq -f "$work/netmail/%g.msg" 1 "$count" |
-    xargs -d '\n' -n 256 sh -c 'tee "$@" < "$0" > /dev/null' "$sample"
-  sync -f "$work"
+  fill_main "$1" "$2" "$3" "$sample"
+  sync -f "$1"
 }
 
 # check WORK COUNT MODE METHOD: the run did its whole job.
