@@ -27,8 +27,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using zephanor::platform::Directory;
-using zephanor::platform::OpenDirectory;
+using zephanor::dosfs::Directory;
+using zephanor::dosfs::OpenDirectory;
 using zephanor::platform::SyncMethod;
 using zephanor::store::CommitBatch;
 

@@ -143,7 +143,7 @@ bool NulBetweenLetters(std::string_view head, bool bigEndian) {
       console::LogKind::SessionError, settings.CfgPath);
   std::string onDisk = settings.CfgPath;
   try {
-    onDisk = platform::DisplayPath(settings.CfgPath);
+    onDisk = dosfs::DisplayPath(settings.CfgPath);
   } catch (const core::DosError&) {
     // The DOS path names it well enough.
   }
@@ -210,7 +210,7 @@ void ChooseSecondPlace(Settings& settings, std::string_view mainDir, screen::Out
   ShowAttempt(port, settings);
 }
 
-ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirectories& directories,
+ConfigFile ReadConfigurationFile(const Settings& settings, dosfs::RunDirectories& directories,
                                  ConfigPlace where) {
   const core::ErrorPlace place =
       where == ConfigPlace::First
@@ -219,7 +219,7 @@ ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirector
   ConfigFile file;
   try {
     core::AtPlace(place, [&] {
-      const platform::RunDirectories::File found = directories.Place(settings.CfgPath);
+      const dosfs::RunDirectories::File found = directories.Place(settings.CfgPath);
       found.directory.ReadPieces(found.name,
                                  [&](std::string_view piece) { return file.bytes.Feed(piece); });
     });

@@ -58,7 +58,7 @@ struct ConfigFile {
   CfgBytes bytes;
   std::optional<core::Failure> failure;
 };
-ConfigFile ReadConfigurationFile(const Settings& settings, platform::RunDirectories& directories,
+ConfigFile ReadConfigurationFile(const Settings& settings, dosfs::RunDirectories& directories,
                                  ConfigPlace where);
 
 // Everything after a successful read of settings.CfgPath: reads the lines

@@ -181,7 +181,7 @@ TEST(ReadConfigurationFileTest, AHugeFileIsRefusedWithItsCountOfLines) {
   settings.CfgPath = "QORM.CFG";
   TestIo t;
   t.log.Start();
-  platform::RunDirectories directories;
+  dosfs::RunDirectories directories;
   const ConfigFile file = ReadConfigurationFile(settings, directories, ConfigPlace::First);
   ASSERT_FALSE(file.failure);
   EXPECT_EQ(FailureOf([&] { ReadConfiguration(settings, file, t.io, t.logFile); }),
@@ -197,7 +197,7 @@ TEST(ReadConfigurationFileTest, AFailureComesBackWithThePlaceOfTheAttempt) {
   ScratchDir dir;
   Settings settings;
   settings.CfgPath = "MISSING.CFG";
-  platform::RunDirectories directories;
+  dosfs::RunDirectories directories;
   const int notFound = core::dos::kFileNotFound;
   for (const auto& [where, placed] :
        {std::pair{ConfigPlace::First,

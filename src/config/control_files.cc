@@ -16,12 +16,12 @@ namespace {
 
 // Both files are optional: a file that cannot be read counts as absent.
 std::optional<std::string> ReadIfThere(const std::string& path,
-                                       platform::RunDirectories& directories) {
+                                       dosfs::RunDirectories& directories) {
   try {
     // Through the handle the configuration was read by: neither file lists
     // the main directory again.
     std::string bytes;
-    const platform::RunDirectories::File file = directories.Place(path);
+    const dosfs::RunDirectories::File file = directories.Place(path);
     file.directory.ReadPieces(file.name, [&](std::string_view piece) {
       bytes += piece;
       return true;
@@ -35,7 +35,7 @@ std::optional<std::string> ReadIfThere(const std::string& path,
 }  // namespace
 
 void LoadControlFile(const std::string& fileName, std::string_view mainDir,
-                     std::vector<std::string>& list, platform::RunDirectories& directories,
+                     std::vector<std::string>& list, dosfs::RunDirectories& directories,
                      screen::OutputPort& port, console::LogQueue& log) {
   std::string dirPrefix;
   std::optional<std::string> bytes = ReadIfThere(fileName, directories);

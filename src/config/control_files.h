@@ -17,7 +17,7 @@ namespace zephanor::config {
 // neither place changes nothing and shows nothing; an empty one leaves the
 // list as it was.
 void LoadControlFile(const std::string& fileName, std::string_view mainDir,
-                     std::vector<std::string>& list, platform::RunDirectories& directories,
+                     std::vector<std::string>& list, dosfs::RunDirectories& directories,
                      screen::OutputPort& port, console::LogQueue& log);
 
 }  // namespace zephanor::config

@@ -29,7 +29,7 @@ class ControlFileTest : public ::testing::Test {
   }
   List Load(const std::string& fileName, const std::string& mainDir = "") {
     List list;
-    platform::RunDirectories directories;
+    dosfs::RunDirectories directories;
     LoadControlFile(fileName, mainDir, list, directories, t_->port, t_->log);
     return list;
   }
@@ -54,7 +54,7 @@ TEST_F(ControlFileTest, EntriesCommentsAndKludgeMark) {
 TEST_F(ControlFileTest, EmptyFileKeepsTheList) {
   dir_.Write("NOFORMAT.CTL", "; only a comment\r\n\r\n");
   List list{"KEPT"};
-  platform::RunDirectories directories;
+  dosfs::RunDirectories directories;
   LoadControlFile("NOFORMAT.CTL", "", list, directories, t_->port, t_->log);
   EXPECT_EQ(list, List{"KEPT"});
   ExpectReported("Found {NOFORMAT.CTL}, but no data is in the file!");
@@ -96,7 +96,7 @@ TEST_F(ControlFileTest, MainDirectoryAndMissingFile) {
   for (const std::string& main : {mainDir, std::string()}) {
     Reset();
     List list{"KEPT"};
-    platform::RunDirectories directories;
+    dosfs::RunDirectories directories;
     LoadControlFile("NOFORMAT.CTL", main, list, directories, t_->port, t_->log);
     EXPECT_EQ(list, List{"KEPT"}) << main;
     EXPECT_EQ(t_->Row(1), "") << main;

@@ -45,7 +45,7 @@ void EnsureBackslash(std::string& path) {
 // Proves a directory writable; a failure is its caller's. A TEMP.$$$ that
 // is already there belongs to someone else: it is opened for appending,
 // which changes nothing in it, instead of being replaced and deleted.
-void ProbeDirectory(platform::Directory& dir, bool dryRun) {
+void ProbeDirectory(dosfs::Directory& dir, bool dryRun) {
   // A dry run asks the system instead of leaving a trace.
   if (dryRun) {
     dir.CheckWritable();
@@ -63,10 +63,10 @@ void ProbeDirectory(platform::Directory& dir, bool dryRun) {
 
 // True when something other than a directory (a file, a device, a link)
 // stands where the path names one.
-bool OtherThanDirectoryAt(std::string path, const platform::RunDirectories& paths) {
+bool OtherThanDirectoryAt(std::string path, const dosfs::RunDirectories& paths) {
   if (path.size() > 1 && path.back() == '\\') path.pop_back();
   try {
-    const platform::FileInDirectory at = paths.OpenFileDirectory(path);
+    const dosfs::FileInDirectory at = paths.OpenFileDirectory(path);
     return at.directory->Identity(at.name).has_value();
   } catch (const core::DosError&) {
     return false;
@@ -76,8 +76,8 @@ bool OtherThanDirectoryAt(std::string path, const platform::RunDirectories& path
 // The WriteTo directory. A file in its place fails as a directory that
 // cannot be written, not as a missing one: the create prompt would offer
 // to make a directory where none can be made.
-std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path,
-                                                 const platform::RunDirectories& paths) {
+std::unique_ptr<dosfs::Directory> OpenWriteTo(const std::string& path,
+                                              const dosfs::RunDirectories& paths) {
   try {
     return paths.OpenDirectory(path);
   } catch (const core::DosError& e) {
@@ -88,12 +88,11 @@ std::unique_ptr<platform::Directory> OpenWriteTo(const std::string& path,
 
 // Opens the directory, takes it for the run and probes it; a failure is
 // thrown at the place. A directory another run holds is not probed.
-std::unique_ptr<platform::Directory> OpenAndProbe(const std::string& path, bool writeTo,
-                                                  bool dryRun, core::ErrorPlace place,
-                                                  WorkDirs& dirs,
-                                                  const platform::RunDirectories& paths) {
+std::unique_ptr<dosfs::Directory> OpenAndProbe(const std::string& path, bool writeTo, bool dryRun,
+                                               core::ErrorPlace place, WorkDirs& dirs,
+                                               const dosfs::RunDirectories& paths) {
   return core::AtPlace(place, [&] {
-    std::unique_ptr<platform::Directory> dir =
+    std::unique_ptr<dosfs::Directory> dir =
         writeTo ? OpenWriteTo(path, paths) : paths.OpenDirectory(path);
     if (dirs.netmail && dir->SameAs(*dirs.netmail)) return dir;
     if (dir->LockForRun() == platform::RunLock::Held) {
@@ -134,7 +133,7 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::Output
   if (settings.LinesToCheck.Value() > kMaxLinesToCheck) settings.LinesToCheck.Set(20);
 }
 
-void CheckWorkPaths(Settings& settings, WorkDirs& dirs, const platform::RunDirectories& paths) {
+void CheckWorkPaths(Settings& settings, WorkDirs& dirs, const dosfs::RunDirectories& paths) {
   EnsureBackslash(settings.NetmailPath);
   dirs.netmail = OpenAndProbe(settings.NetmailPath, false, settings.DryRun,
                               {core::Routine::NetmailPath, core::Handler::NetmailDir}, dirs, paths);

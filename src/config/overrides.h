@@ -20,14 +20,14 @@ void ApplyOverrides(Settings& settings, std::string_view cmdLine, screen::Output
 
 // The directories the run works in, opened once from their DOS paths.
 struct WorkDirs {
-  std::unique_ptr<platform::Directory> netmail;
-  std::unique_ptr<platform::Directory> writeTo;  // WriteTo mode, when not the netmail one
+  std::unique_ptr<dosfs::Directory> netmail;
+  std::unique_ptr<dosfs::Directory> writeTo;  // WriteTo mode, when not the netmail one
   bool writeToIsNetmail = false;
   // The directory another run holds, when one does: nothing was touched.
-  const platform::Directory* held = nullptr;
+  const dosfs::Directory* held = nullptr;
 
   // The WriteTo directory's handle; nullptr outside WriteTo mode.
-  platform::Directory* WriteTo() const { return writeToIsNetmail ? netmail.get() : writeTo.get(); }
+  dosfs::Directory* WriteTo() const { return writeToIsNetmail ? netmail.get() : writeTo.get(); }
 };
 
 // Makes sure the netmail (and WriteTo) directory ends in "\", opens it,
@@ -37,7 +37,7 @@ struct WorkDirs {
 // another run holds is left untouched and named in dirs.held. The paths
 // resolve through the run's directories.
 void CheckWorkPaths(Settings& settings, WorkDirs& dirs,
-                    const platform::RunDirectories& paths = platform::RunDirectories());
+                    const dosfs::RunDirectories& paths = dosfs::RunDirectories());
 
 // Turns LOGSIZE into the log's purge limit and the summary's purge note, and
 // while logging is on purges a log file longer than the limit (shown and

@@ -175,7 +175,7 @@ TEST(CheckWorkPathsTest, ADirectoryAnotherRunHoldsIsNamedAndLeftAlone) {
   ScratchDir dir;
   dir.Write("netmail/keep.txt", "");
   const std::string netmail = platform::CurrentDirectory() + "\\NETMAIL";
-  auto other = platform::OpenDirectory(netmail);
+  auto other = dosfs::OpenDirectory(netmail);
   ASSERT_EQ(other->LockForRun(), platform::RunLock::Taken);
   Settings settings;
   TestIo t;

@@ -86,14 +86,14 @@ void LogFile::Write(const std::vector<LogEntry>& batch) {
 
 std::optional<std::int64_t> LogFile::PurgeLongerThan(std::int64_t limit) {
   if (!Kept() || dryRun_) return std::nullopt;
-  const platform::RunDirectories::File& log = File();
+  const dosfs::RunDirectories::File& log = File();
   const std::int64_t length = log.directory.AppendLength(log.name);
   if (length <= limit || length == 0) return std::nullopt;
   log.directory.Delete(log.name);
   return length;
 }
 
-platform::RunDirectories::File& LogFile::File() {
+dosfs::RunDirectories::File& LogFile::File() {
   if (!file_) {
     if (!paths_ && !own_) own_.emplace();
     file_.emplace((paths_ ? *paths_ : *own_).Place(fileName_));

@@ -39,7 +39,7 @@ class LogFile final : public LogSink {
  public:
   // Its directory is one of the run's own directories where given (see
   // RunDirectories::Place), else one of its own.
-  explicit LogFile(platform::RunDirectories* paths = nullptr) : paths_(paths) {}
+  explicit LogFile(dosfs::RunDirectories* paths = nullptr) : paths_(paths) {}
   const std::string& FileName() const { return fileName_; }
   void SetFileName(std::string name) {
     fileName_ = std::move(name);
@@ -59,12 +59,12 @@ class LogFile final : public LogSink {
 
  private:
   // The log's directory, opened at its first write or measure and kept.
-  platform::RunDirectories::File& File();
+  dosfs::RunDirectories::File& File();
 
-  platform::RunDirectories* paths_;
-  std::optional<platform::RunDirectories> own_;  // without the run's
+  dosfs::RunDirectories* paths_;
+  std::optional<dosfs::RunDirectories> own_;  // without the run's
   std::string fileName_ = kNoLogFile;
-  std::optional<platform::RunDirectories::File> file_;
+  std::optional<dosfs::RunDirectories::File> file_;
   bool dryRun_ = false;
   bool appended_ = false;  // this run has written to the log file
 };

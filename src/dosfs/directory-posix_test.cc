@@ -18,7 +18,7 @@
 #include "dosfs/dosfs.h"
 #include "test_support.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 namespace dos = core::dos;
 namespace {
@@ -258,7 +258,7 @@ TEST(DirectoryTest, ACopyWhoseGroupCannotBeKeptLosesItsGroupBits) {
     }
     int code = 2;
     try {
-      FileIdentity like;
+      platform::FileIdentity like;
       like.owner = 0;
       like.group = 0;
       like.mode = 0660;
@@ -290,7 +290,7 @@ TEST(DirectoryTest, NothingMadeHereHasSetIdStickyOrExecuteBits) {
     mode_t made;
   } cases[] = {{06755, 0644}, {04755, 0644}, {02755, 0644}, {01777, 0666}, {0751, 0640}};
   for (const Case& c : cases) {
-    FileIdentity like;
+    platform::FileIdentity like;
     like.owner = ::geteuid();
     like.group = ::getegid();
     like.mode = c.like;
@@ -333,15 +333,15 @@ TEST(DirectoryTest, ARunLockIsHeldOnceAcrossHandlesAndProcesses) {
   auto first = OpenDirectory("MAIL");
   auto second = OpenDirectory("mail");
   EXPECT_TRUE(first->SameAs(*second));
-  ASSERT_EQ(first->LockForRun(), RunLock::Taken);
-  EXPECT_EQ(first->LockForRun(), RunLock::Taken);
-  EXPECT_EQ(second->LockForRun(), RunLock::Held);
+  ASSERT_EQ(first->LockForRun(), platform::RunLock::Taken);
+  EXPECT_EQ(first->LockForRun(), platform::RunLock::Taken);
+  EXPECT_EQ(second->LockForRun(), platform::RunLock::Held);
 
   const pid_t child = ::fork();
   if (child == 0) {
     int code = 2;
     try {
-      code = OpenDirectory("MAIL")->LockForRun() == RunLock::Held ? 0 : 1;
+      code = OpenDirectory("MAIL")->LockForRun() == platform::RunLock::Held ? 0 : 1;
     } catch (...) {
     }
     ::_exit(code);
@@ -351,7 +351,7 @@ TEST(DirectoryTest, ARunLockIsHeldOnceAcrossHandlesAndProcesses) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   first.reset();
-  EXPECT_EQ(second->LockForRun(), RunLock::Taken);
+  EXPECT_EQ(second->LockForRun(), platform::RunLock::Taken);
 }
 
 TEST(DirectoryTest, TemporariesOfAKilledRunAreRemovedAndNothingElse) {
@@ -375,4 +375,4 @@ TEST(DirectoryTest, TemporariesOfAKilledRunAreRemovedAndNothingElse) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

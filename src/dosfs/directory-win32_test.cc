@@ -21,7 +21,7 @@
 // files, locks and sharing of other programs, the identity of a file, the
 // run lock and the temporaries.
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 using core::DosError;
 namespace dos = core::dos;
@@ -100,7 +100,8 @@ TEST(DirectoryWin32Test, NoDirectoryHandleIsOpenedOnADevice) {
     }
   }
   auto dir = OpenDirectory("MAIL");
-  EXPECT_EQ(CodeOf([&] { OpenHostDirectory(dir->Where() + "\\com1"); }), dos::kPathFileAccess);
+  EXPECT_EQ(CodeOf([&] { platform::OpenHostDirectory(dir->Where() + "\\com1"); }),
+            dos::kPathFileAccess);
 }
 
 // What is not a message to take: each fails at once with the DOS code the
@@ -190,7 +191,7 @@ TEST(DirectoryWin32Test, AMessageReadComesWithTheIdentityOfItsFile) {
   FILETIME old{12345, 30000000};
   ASSERT_TRUE(::SetFileTime(h, nullptr, nullptr, &old));
   ::CloseHandle(h);
-  const std::optional<FileIdentity> now = dir->Identity("1.msg");
+  const std::optional<platform::FileIdentity> now = dir->Identity("1.msg");
   ASSERT_TRUE(now.has_value());
   EXPECT_EQ(now->inode, read.identity.inode);
   EXPECT_NE(*now, read.identity);
@@ -203,15 +204,15 @@ TEST(DirectoryWin32Test, ARunLockIsHeldOnceAndGoesWithItsHandle) {
   auto first = OpenDirectory("MAIL");
   auto second = OpenDirectory("mail");
   EXPECT_TRUE(first->SameAs(*second));
-  ASSERT_EQ(first->LockForRun(), RunLock::Taken);
-  EXPECT_EQ(first->LockForRun(), RunLock::Taken);
-  EXPECT_EQ(second->LockForRun(), RunLock::Held);
+  ASSERT_EQ(first->LockForRun(), platform::RunLock::Taken);
+  EXPECT_EQ(first->LockForRun(), platform::RunLock::Taken);
+  EXPECT_EQ(second->LockForRun(), platform::RunLock::Held);
   EXPECT_TRUE(scratch.Exists("mail/.zephanor-lock"));
   EXPECT_EQ(first->List("*"), std::vector<std::string>{});
 
   first.reset();
   EXPECT_FALSE(scratch.Exists("mail/.zephanor-lock"));
-  EXPECT_EQ(second->LockForRun(), RunLock::Taken);
+  EXPECT_EQ(second->LockForRun(), platform::RunLock::Taken);
 }
 
 TEST(DirectoryWin32Test, TemporariesTakeNamesOnlyWhereFreeAndAKilledRunsAreRemoved) {
@@ -251,4 +252,4 @@ TEST(DirectoryWin32Test, TemporariesTakeNamesOnlyWhereFreeAndAKilledRunsAreRemov
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

@@ -5,7 +5,7 @@
 
 #include "core/dos_names.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 namespace dos = core::dos;
 using core::DosError;
@@ -44,13 +44,13 @@ std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t si
 
 namespace {
 
-ReadSome ReaderOf(HostFile& file) {
+ReadSome ReaderOf(platform::HostFile& file) {
   return [&file](char* into, std::size_t size) { return file.Read(into, size); };
 }
 
 }  // namespace
 
-Directory::Directory(std::unique_ptr<HostDirectory> host, SyncMethod method)
+Directory::Directory(std::unique_ptr<platform::HostDirectory> host, platform::SyncMethod method)
     : host_(std::move(host)), method_(method), random_(std::random_device{}()) {
   Rescan();
 }
@@ -65,7 +65,7 @@ void Directory::CheckWritable() const { host_->CheckWritable(); }
 
 std::string Directory::What(const std::string& host) const {
   const std::string& where = Where();
-  const char separator = HostSeparator();
+  const char separator = platform::HostSeparator();
   return !where.empty() && where.back() == separator ? where + host : where + separator + host;
 }
 
@@ -126,7 +126,7 @@ std::string Directory::NameToCreate(std::string_view name) const {
 }
 
 void Directory::Learn(const std::string& host) {
-  const std::optional<HostEntry> found = host_->Probe(host);
+  const std::optional<platform::HostEntry> found = host_->Probe(host);
   index_.Add(host, found ? found->kind : Kind::Other);
 }
 
@@ -136,26 +136,30 @@ void Directory::Renamed(const std::string& from, const std::string& to) {
   unsynced_.Renamed(from, to);
 }
 
-std::unique_ptr<HostFile> Directory::OpenFile(const std::string& host, HostDirectory::Use use) {
-  EntryKind found = EntryKind::Regular;
-  if (std::unique_ptr<HostFile> file = host_->Open(host, use, found)) return file;
+std::unique_ptr<platform::HostFile> Directory::OpenFile(const std::string& host,
+                                                        platform::HostDirectory::Use use) {
+  platform::EntryKind found = platform::EntryKind::Regular;
+  if (std::unique_ptr<platform::HostFile> file = host_->Open(host, use, found)) return file;
   // Nothing waits on what is not a file, and no link is taken for a
   // message, nor written through.
-  if (found != EntryKind::Link)
+  if (found != platform::EntryKind::Link)
     throw DosError(dos::kPathFileAccess, What(host) + ": not a regular file");
-  const int code = use == HostDirectory::Use::Append ? dos::kPathFileAccess : dos::kFileNotFound;
+  const int code =
+      use == platform::HostDirectory::Use::Append ? dos::kPathFileAccess : dos::kFileNotFound;
   throw DosError(code, What(host) + ": a symbolic link");
 }
 
 std::string Directory::Read(std::string_view name, std::size_t limit) {
   const std::string host = HostName(name);
-  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Read);
+  const std::unique_ptr<platform::HostFile> file =
+      OpenFile(host, platform::HostDirectory::Use::Read);
   return ReadBounded(ReaderOf(*file), limit, file->Opened().size, What(host));
 }
 
 void Directory::ReadPieces(std::string_view name,
                            const std::function<bool(std::string_view)>& take) {
-  const std::unique_ptr<HostFile> file = OpenFile(HostName(name), HostDirectory::Use::Read);
+  const std::unique_ptr<platform::HostFile> file =
+      OpenFile(HostName(name), platform::HostDirectory::Use::Read);
   // Only one piece is held, whatever the size of the file.
   std::string piece(65536, '\0');
   for (;;) {
@@ -167,7 +171,8 @@ void Directory::ReadPieces(std::string_view name,
 MessageFile Directory::ReadMessage(std::string_view name, std::size_t limit) {
   const std::string host = HostName(name);
   const std::string what = What(host);
-  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Message);
+  const std::unique_ptr<platform::HostFile> file =
+      OpenFile(host, platform::HostDirectory::Use::Message);
   // A writer holding a lock is still at work: leave the message for later.
   if (const std::optional<std::string> use = file->LockedElsewhere()) {
     throw DosError(dos::kPermissionDenied, what + ": " + *use);
@@ -185,14 +190,14 @@ MessageFile Directory::ReadMessage(std::string_view name, std::size_t limit) {
 }
 
 bool Directory::WriteNewFile(const std::string& host, std::string_view bytes, bool own,
-                             const FileIdentity* like, FileIdentity* identity) {
-  std::unique_ptr<HostFile> file = host_->Create(host, own, like);
+                             const platform::FileIdentity* like, platform::FileIdentity* identity) {
+  std::unique_ptr<platform::HostFile> file = host_->Create(host, own, like);
   if (!file) return false;
   try {
     file->Write(bytes);
     if (identity != nullptr && host_->FlushWhileWriting()) file->Flush();
     if (like != nullptr) {
-      const FileIdentity taken = file->TakeOn(*like);
+      const platform::FileIdentity taken = file->TakeOn(*like);
       if (identity != nullptr) *identity = taken;
     } else if (identity != nullptr) {
       *identity = file->Now();
@@ -235,7 +240,8 @@ bool Directory::CreateNewFile(std::string_view name, std::string_view bytes, boo
 
 void Directory::Append(std::string_view name, std::string_view bytes) {
   const std::string host = NameToCreate(name);
-  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Append);
+  const std::unique_ptr<platform::HostFile> file =
+      OpenFile(host, platform::HostDirectory::Use::Append);
   index_.Add(host, Kind::Regular);
   file->Write(bytes);
   file->Close();
@@ -244,7 +250,8 @@ void Directory::Append(std::string_view name, std::string_view bytes) {
 
 std::int64_t Directory::AppendLength(std::string_view name) {
   const std::string host = NameToCreate(name);
-  const std::unique_ptr<HostFile> file = OpenFile(host, HostDirectory::Use::Append);
+  const std::unique_ptr<platform::HostFile> file =
+      OpenFile(host, platform::HostDirectory::Use::Append);
   index_.Add(host, Kind::Regular);
   return file->Opened().size;
 }
@@ -253,7 +260,8 @@ std::optional<char> Directory::LastByte(std::string_view name) {
   try {
     const std::optional<std::string> host = Find(name);
     if (!host) return std::nullopt;
-    const std::unique_ptr<HostFile> file = OpenFile(*host, HostDirectory::Use::Inspect);
+    const std::unique_ptr<platform::HostFile> file =
+        OpenFile(*host, platform::HostDirectory::Use::Inspect);
     char last = 0;
     const std::int64_t size = file->Opened().size;
     if (size > 0 && file->ReadAt(size - 1, &last, 1) == 1) return last;
@@ -262,11 +270,11 @@ std::optional<char> Directory::LastByte(std::string_view name) {
   return std::nullopt;
 }
 
-std::optional<FileIdentity> Directory::Identity(std::string_view name) {
+std::optional<platform::FileIdentity> Directory::Identity(std::string_view name) {
   return host_->Identity(HostName(name));
 }
 
-std::optional<FileIdentity> Directory::OwnFile(std::string_view name) {
+std::optional<platform::FileIdentity> Directory::OwnFile(std::string_view name) {
   return host_->OwnFile(HostName(name));
 }
 
@@ -292,10 +300,10 @@ void Directory::MakeDirectory(std::string_view name) {
   index_.Add(host, Kind::Dir);
 }
 
-RunLock Directory::LockForRun() {
-  const RunLock lock = host_->LockForRun();
-  const std::string lockFile(kLockFileName);
-  if (lock == RunLock::Taken && !index_.Lookup(lockFile) && host_->Probe(lockFile)) {
+platform::RunLock Directory::LockForRun() {
+  const platform::RunLock lock = host_->LockForRun();
+  const std::string lockFile(platform::kLockFileName);
+  if (lock == platform::RunLock::Taken && !index_.Lookup(lockFile) && host_->Probe(lockFile)) {
     index_.Add(lockFile, Kind::Regular);
   }
   return lock;
@@ -323,7 +331,7 @@ std::string Directory::RandomName(std::string_view prefix, std::string_view suff
   return name;
 }
 
-Temporary Directory::WriteTemporary(std::string_view bytes, const FileIdentity* like) {
+Temporary Directory::WriteTemporary(std::string_view bytes, const platform::FileIdentity* like) {
   Temporary temp;
   // Names differing only in case may be one name here: another try.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -377,35 +385,38 @@ ClaimResult Directory::Claim(std::string_view name, const std::string& bytes, bo
   const std::string host = StillThere(name) ? HostName(name) : core::LowerCaseName(name);
   // Not a ".zephanor-*.tmp" name: a run cleaning its netmail directory
   // (which may be this one) must not take the semaphore's own files.
-  const HostDirectory::FreshName fresh = [this] { return RandomName(".zephanor.sem.", ""); };
+  const platform::HostDirectory::FreshName fresh = [this] {
+    return RandomName(".zephanor.sem.", "");
+  };
   // A holder that ends while it is looked at is looked at again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (create) {
-      if (std::unique_ptr<HeldFile> held = host_->CreateHeld(host, bytes, fresh)) {
+      if (std::unique_ptr<platform::HeldFile> held = host_->CreateHeld(host, bytes, fresh)) {
         index_.Add(host, Kind::Regular);
-        return {platform::Claim::Taken, FileKind::Plain, std::move(held)};
+        return {platform::Claim::Taken, platform::FileKind::Plain, std::move(held)};
       }
     } else if (!host_->NameTaken(host)) {
-      return {platform::Claim::Taken, FileKind::Plain, nullptr};
+      return {platform::Claim::Taken, platform::FileKind::Plain, nullptr};
     }
-    if (const std::optional<HostDirectory::Holder> holder = host_->HolderOf(host)) {
+    if (const std::optional<platform::HostDirectory::Holder> holder = host_->HolderOf(host)) {
       platform::Claim claim = holder->claim;
       // A run's semaphore whose lock this file system does not show looks
       // unheld: it may be a live run's all the same.
-      const bool file = holder->kind == FileKind::Plain || holder->kind == FileKind::ReadOnly;
+      const bool file =
+          holder->kind == platform::FileKind::Plain || holder->kind == platform::FileKind::ReadOnly;
       if (claim == platform::Claim::Left && file && create && !host_->LockShownThroughLink(fresh)) {
         claim = platform::Claim::Unknown;
       }
       return {claim, holder->kind, nullptr};
     }
   }
-  return {platform::Claim::Live, FileKind::Plain, nullptr};
+  return {platform::Claim::Live, platform::FileKind::Plain, nullptr};
 }
 
 void Directory::SyncFiles() {
   if (unsynced_.empty()) return;
   // One flush of the whole file system writes every file of the batch.
-  if (method_ != SyncMethod::FileSystem || !host_->SyncFileSystem()) {
+  if (method_ != platform::SyncMethod::FileSystem || !host_->SyncFileSystem()) {
     for (const std::string& host : unsynced_.Names()) host_->SyncFile(host);
     host_->SyncNames();
   }
@@ -414,4 +425,4 @@ void Directory::SyncFiles() {
 
 void Directory::SyncNames() { host_->SyncNames(); }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

@@ -23,7 +23,7 @@
 #include "dosfs/directory_index.h"
 #include "platform/file_system.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 // The largest file read whole; a larger one is refused with DOS error 7, as
 // if it did not fit in memory, and TooLargeCause as its cause.
@@ -33,20 +33,20 @@ std::string TooLargeCause(std::size_t limit);
 // A message as read: its bytes and the identity of the file they came from.
 struct MessageFile {
   std::string bytes;
-  FileIdentity identity;
+  platform::FileIdentity identity;
 };
 
 // A temporary file written by the run: its name in the directory and its
 // identity (which a name given to it later keeps).
 struct Temporary {
   std::string name;
-  FileIdentity identity;
+  platform::FileIdentity identity;
 };
 
 struct ClaimResult {
-  Claim claim = Claim::Taken;
-  FileKind kind = FileKind::Plain;  // of what stands there, when not Taken
-  std::unique_ptr<HeldFile> held;   // with Taken when creating
+  platform::Claim claim = platform::Claim::Taken;
+  platform::FileKind kind = platform::FileKind::Plain;  // of what stands there, when not Taken
+  std::unique_ptr<platform::HeldFile> held;             // with Taken when creating
 };
 
 // Names given to a Directory operation are single DOS names ("5.MSG",
@@ -59,7 +59,7 @@ struct ClaimResult {
 class Directory {
  public:
   // The DOS view of an open host directory, listed now.
-  Directory(std::unique_ptr<HostDirectory> host, SyncMethod method);
+  Directory(std::unique_ptr<platform::HostDirectory> host, platform::SyncMethod method);
   virtual ~Directory() = default;
   Directory(Directory&&) noexcept = default;
   Directory& operator=(Directory&&) noexcept = default;
@@ -112,7 +112,7 @@ class Directory {
   // owns, that nobody else may write, with no second name. Nothing for
   // anything else or nothing there. Where files have no owners, a regular
   // file that is not a link.
-  std::optional<FileIdentity> OwnFile(std::string_view name);
+  std::optional<platform::FileIdentity> OwnFile(std::string_view name);
   // Appends to the file, creating it when missing.
   void Append(std::string_view name, std::string_view bytes);
   // Opens the file for appending (creating it when missing); its length.
@@ -122,7 +122,7 @@ class Directory {
   std::optional<char> LastByte(std::string_view name);
   // The identity of the file of that name as it is now; nothing when there
   // is no such entry (a link or directory has an identity of its own).
-  std::optional<FileIdentity> Identity(std::string_view name);
+  std::optional<platform::FileIdentity> Identity(std::string_view name);
   void Delete(std::string_view name);
   // Creates a subdirectory; one that exists fails with 75, as on DOS.
   void MakeDirectory(std::string_view name);
@@ -134,7 +134,7 @@ class Directory {
   // Takes the directory for the run without waiting, for the handle's life.
   // Another handle of the same directory finds it Held, in this process too:
   // open each directory once (see SameAs()).
-  RunLock LockForRun();
+  platform::RunLock LockForRun();
   // Removes the hidden temporary files (".zephanor-*.tmp") a killed run left.
   // Call it holding the lock. Returns how many went.
   std::size_t RemoveTemporaries();
@@ -151,7 +151,7 @@ class Directory {
   // Writes a new hidden temporary file ".zephanor-XXXXXX.tmp" completely;
   // with `like`, it gets that file's owner (where allowed), group and mode.
   // On failure nothing is left behind.
-  Temporary WriteTemporary(std::string_view bytes, const FileIdentity* like);
+  Temporary WriteTemporary(std::string_view bytes, const platform::FileIdentity* like);
   // Removes a temporary file; never fails.
   void DropTemporary(const std::string& temp) noexcept;
   // Gives a temporary file the name of an existing file, replacing it.
@@ -167,7 +167,7 @@ class Directory {
   void SyncNames();
 
  private:
-  using Kind = EntryKind;
+  using Kind = platform::EntryKind;
   using Entry = DirectoryIndex::Entry;
 
   static void CheckName(std::string_view name);
@@ -183,20 +183,21 @@ class Directory {
   // a new name is lower case.
   std::string NameToCreate(std::string_view name) const;
   // Opens a regular file; anything else fails with its DOS code.
-  std::unique_ptr<HostFile> OpenFile(const std::string& host, HostDirectory::Use use);
+  std::unique_ptr<platform::HostFile> OpenFile(const std::string& host,
+                                               platform::HostDirectory::Use use);
   // Takes an entry found on the disk (not made by this handle) into the index.
   void Learn(const std::string& host);
   // Writes a new file under the host name; false when the name is taken. A
   // failed write leaves nothing.
   bool WriteNewFile(const std::string& host, std::string_view bytes, bool own,
-                    const FileIdentity* like, FileIdentity* identity);
+                    const platform::FileIdentity* like, platform::FileIdentity* identity);
   bool CreateNewFile(std::string_view name, std::string_view bytes, bool own);
   void Renamed(const std::string& from, const std::string& to);
   // A new hidden name: the prefix, six random letters and the suffix.
   std::string RandomName(std::string_view prefix, std::string_view suffix);
 
-  std::unique_ptr<HostDirectory> host_;
-  SyncMethod method_;
+  std::unique_ptr<platform::HostDirectory> host_;
+  platform::SyncMethod method_;
   std::mt19937_64 random_;
   DirectoryIndex index_;
   std::optional<core::DosError> listingFailure_;
@@ -218,6 +219,6 @@ std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t si
 // Opens the directory a DOS path names ("C:\FIDO\NETMAIL", "NETMAIL\", "",
 // "X:") and lists it once. A missing directory fails with 76.
 std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath);
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method);
+std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, platform::SyncMethod method);
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

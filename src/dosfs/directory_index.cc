@@ -4,7 +4,7 @@
 
 #include "core/dos_names.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 using core::FoldedName;
 using core::Listable;
@@ -104,4 +104,4 @@ void UnsyncedFiles::Renamed(const std::string& from, const std::string& to) {
 
 void UnsyncedFiles::Forget(const std::string& host) { std::erase(names_, host); }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

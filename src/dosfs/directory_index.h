@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 // The hidden temporary files a run writes: ".zephanor-XXXXXX.tmp", never a
 // name a message listing takes.
@@ -21,7 +21,7 @@ bool IsTemporaryName(std::string_view name);
 
 class DirectoryIndex {
  public:
-  using Kind = EntryKind;
+  using Kind = platform::EntryKind;
   struct Entry {
     std::string name;
     Kind kind = Kind::Other;
@@ -68,4 +68,4 @@ class UnsyncedFiles {
   std::vector<std::string> names_;
 };
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

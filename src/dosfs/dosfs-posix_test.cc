@@ -15,7 +15,7 @@
 // What the DOS view does on POSIX systems alone: drive letters mapped to
 // host directories, names that differ only in case, permissions.
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 namespace dos = core::dos;
 namespace {
@@ -65,4 +65,4 @@ TEST(DosFsTest, AccessDeniedIs75) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

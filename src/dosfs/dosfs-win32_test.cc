@@ -20,7 +20,7 @@
 // names spelled as on the host, short 8.3 names, devices, links and read-only
 // files.
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 namespace dos = core::dos;
 namespace {
@@ -100,7 +100,7 @@ TEST(DosFsWin32Test, DevicesAreNeverOpened) {
       {"an object path with slashes", [] { OpenDirectory("//?/GLOBALROOT/Device/Null"); }},
       {"an NT path", [] { WriteFile("\\??\\GLOBALROOT\\Device\\Null\\x.log", "x"); }},
       {"an object path by its host path",
-       [] { OpenHostDirectory("\\\\?\\GLOBALROOT\\Device\\Null"); }},
+       [] { platform::OpenHostDirectory("\\\\?\\GLOBALROOT\\Device\\Null"); }},
   };
   fs::create_directory(dir.File("sub"));
   for (const Case& c : cases) EXPECT_EQ(DosCodeOf(c.op), dos::kPathFileAccess) << c.what;
@@ -192,4 +192,4 @@ TEST(DosFsWin32Test, PathsLongerThan260CharactersWork) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

@@ -6,7 +6,7 @@
 #include "core/dos_names.h"
 #include "core/dos_path.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 namespace dos = core::dos;
 
@@ -16,7 +16,7 @@ namespace {
 // name, refused when it cannot name one file.
 std::pair<std::string, std::string> SplitFilePath(const std::string& dosPath) {
   // A device is never opened as a file.
-  if (const std::optional<std::string> device = DeviceIn(dosPath)) {
+  if (const std::optional<std::string> device = platform::DeviceIn(dosPath)) {
     throw core::DosError(dos::kPathFileAccess, dosPath, *device);
   }
   core::RefuseWildcard(dosPath);
@@ -42,7 +42,7 @@ std::string NameIn(const Directory& directory, const std::string& name) {
 
 // The directory and the last name of a host path; nothing for a root.
 std::optional<std::pair<std::string, std::string>> SplitHost(std::string host) {
-  const char separator = HostSeparator();
+  const char separator = platform::HostSeparator();
   while (host.size() > 1 && host.back() == separator) host.pop_back();
   const std::size_t cut = host.find_last_of(separator);
   if (cut == std::string::npos) return std::pair<std::string, std::string>(".", host);
@@ -52,11 +52,11 @@ std::optional<std::pair<std::string, std::string>> SplitHost(std::string host) {
 
 // The identity of what stands at a host path, links not followed; nothing
 // when nothing does or it cannot be told.
-std::optional<FileIdentity> IdentityAt(const std::string& host) {
+std::optional<platform::FileIdentity> IdentityAt(const std::string& host) {
   const auto split = SplitHost(host);
   if (!split) return std::nullopt;
   try {
-    return OpenHostDirectory(split->first)->Identity(split->second);
+    return platform::OpenHostDirectory(split->first)->Identity(split->second);
   } catch (const core::DosError&) {
     return std::nullopt;
   }
@@ -73,10 +73,10 @@ std::string DisplayPath(const std::string& dosPath) {
 }
 
 std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath) {
-  return OpenDirectory(dosPath, BatchSync());
+  return OpenDirectory(dosPath, platform::BatchSync());
 }
 
-std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, SyncMethod method) {
+std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath, platform::SyncMethod method) {
   return RunDirectories().OpenDirectory(dosPath, method);
 }
 
@@ -88,15 +88,15 @@ std::string DosPathOf(const std::string& hostPath) {
   if (hostPath.find('\0') != std::string::npos) {
     throw core::DosError(dos::kBadFileName, "NUL in path");
   }
-  const DosSpelling spelling = DosSpellingOf(hostPath);
+  const platform::DosSpelling spelling = platform::DosSpellingOf(hostPath);
   if (spelling.fullHostPath.empty()) return spelling.dosPath;
   // Names differing only in case are one DOS name, found exactly first: with
   // "MAIL" beside "Mail", the DOS path of "Mail" would lead to "MAIL".
-  const std::optional<FileIdentity> given = IdentityAt(spelling.fullHostPath);
+  const std::optional<platform::FileIdentity> given = IdentityAt(spelling.fullHostPath);
   if (!given) return spelling.dosPath;
   const std::string led = HostPath(spelling.dosPath);
   if (led == spelling.fullHostPath) return spelling.dosPath;
-  const std::optional<FileIdentity> there = IdentityAt(led);
+  const std::optional<platform::FileIdentity> there = IdentityAt(led);
   if (!there || there->device != given->device || there->inode != given->inode) {
     throw core::DosError(dos::kPathNotFound, hostPath,
                          "its DOS path " + spelling.dosPath +
@@ -111,7 +111,7 @@ RunDirectories::Looked& RunDirectories::LookInto(const std::string& dir) const {
   for (Looked& l : looked_) {
     if (l.host == dir) return l;
   }
-  looked_.push_back({dir, OpenHostDirectory(dir), std::nullopt, std::nullopt});
+  looked_.push_back({dir, platform::OpenHostDirectory(dir), std::nullopt, std::nullopt});
   return looked_.back();
 }
 
@@ -129,28 +129,31 @@ std::string RunDirectories::Entry(const std::string& dir, const std::string& nam
   }
   Looked& l = LookInto(dir);
   const auto probe = [&l](const std::string& host) {
-    if (!l.directory) l.directory = OpenHostDirectory(l.host);
+    if (!l.directory) l.directory = platform::OpenHostDirectory(l.host);
     return l.directory->Probe(host);
   };
   const bool listed = l.index.has_value();
   if (!listed) {
-    if (const std::optional<HostEntry> exact = probe(name)) return exact->name;
+    if (const std::optional<platform::HostEntry> exact = probe(name)) return exact->name;
     l.index.emplace();
-    l.listingFailure = l.directory->List(
-        [&index = *l.index](const std::string& entry, EntryKind kind) { index.Add(entry, kind); });
+    l.listingFailure =
+        l.directory->List([&index = *l.index](const std::string& entry, platform::EntryKind kind) {
+          index.Add(entry, kind);
+        });
   }
   if (const DirectoryIndex::Entry* e = l.index->Lookup(name)) return e->name;
   // A listing cut short by an I/O error is that error, not a missing name.
   if (l.listingFailure) throw *l.listingFailure;
   // Made since the listing, by the run itself: its new names are lower case.
   if (listed) {
-    if (const std::optional<HostEntry> made = probe(core::LowerCaseName(name))) return made->name;
+    if (const std::optional<platform::HostEntry> made = probe(core::LowerCaseName(name)))
+      return made->name;
   }
   return "";
 }
 
 std::string RunDirectories::HostPath(const std::string& dosPath) const {
-  return WalkDosPath(dosPath, [this](const std::string& dir, const std::string& name) {
+  return platform::WalkDosPath(dosPath, [this](const std::string& dir, const std::string& name) {
     return Entry(dir, name);
   });
 }
@@ -162,7 +165,7 @@ std::string RunDirectories::DisplayPath(const std::string& dosPath) const {
 }
 
 std::unique_ptr<Directory> RunDirectories::OpenDirectory(const std::string& dosPath,
-                                                         SyncMethod method) const {
+                                                         platform::SyncMethod method) const {
   std::string host;
   try {
     host = HostPath(dosPath.empty() ? std::string(".") : dosPath);
@@ -170,7 +173,7 @@ std::unique_ptr<Directory> RunDirectories::OpenDirectory(const std::string& dosP
     if (e.code() == dos::kFileNotFound) throw core::DosError(dos::kPathNotFound, e.what());
     throw;
   }
-  auto directory = std::make_unique<Directory>(OpenHostDirectory(host), method);
+  auto directory = std::make_unique<Directory>(platform::OpenHostDirectory(host), method);
   // Paths through it are resolved by the listing just made.
   if (std::none_of(looked_.begin(), looked_.end(),
                    [&](const Looked& l) { return l.host == host; })) {
@@ -183,7 +186,7 @@ FileInDirectory RunDirectories::OpenFileDirectory(const std::string& dosPath) co
   const auto [dir, name] = SplitFilePath(dosPath);
   FileInDirectory file;
   try {
-    file.directory = OpenDirectory(dir, BatchSync());
+    file.directory = OpenDirectory(dir, platform::BatchSync());
   } catch (const core::DosError&) {
     // A missing directory is told as the walk to the file tells it: the
     // directory on the way as the path spells it.
@@ -207,8 +210,9 @@ RunDirectories::File RunDirectories::Place(const std::string& dosPath) {
   }
   std::unique_ptr<Directory> opened;
   try {
-    opened = host.empty() ? OpenDirectory(dir, BatchSync())
-                          : std::make_unique<Directory>(OpenHostDirectory(host), BatchSync());
+    opened = host.empty() ? OpenDirectory(dir, platform::BatchSync())
+                          : std::make_unique<Directory>(platform::OpenHostDirectory(host),
+                                                        platform::BatchSync());
   } catch (const core::DosError&) {
     HostPath(dosPath);
     throw;
@@ -217,4 +221,4 @@ RunDirectories::File RunDirectories::Place(const std::string& dosPath) {
   return {*open_.back().directory, NameIn(*open_.back().directory, name)};
 }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

@@ -15,7 +15,7 @@
 #include "dosfs/directory_index.h"
 #include "platform/file_system.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 // The DOS path that names a host path given by the sysop ("/var/spool/ftn",
 // "../out", "C:\\Fido" on Windows), the DOS way: drive letter, colon and
@@ -60,8 +60,8 @@ class RunDirectories {
   // directories.
   std::string HostPath(const std::string& dosPath) const;
   std::string DisplayPath(const std::string& dosPath) const;
-  std::unique_ptr<Directory> OpenDirectory(const std::string& dosPath,
-                                           SyncMethod method = BatchSync()) const;
+  std::unique_ptr<Directory> OpenDirectory(
+      const std::string& dosPath, platform::SyncMethod method = platform::BatchSync()) const;
   FileInDirectory OpenFileDirectory(const std::string& dosPath) const;
 
  private:
@@ -73,7 +73,7 @@ class RunDirectories {
   // found as spelt, or as the run opened it. Opened for look-ups when needed.
   struct Looked {
     std::string host;
-    std::unique_ptr<HostDirectory> directory;
+    std::unique_ptr<platform::HostDirectory> directory;
     std::optional<DirectoryIndex> index;
     std::optional<core::DosError> listingFailure;
   };
@@ -86,4 +86,4 @@ class RunDirectories {
   mutable std::vector<Looked> looked_;
 };
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

@@ -12,7 +12,7 @@
 #include "core/dos_error.h"
 #include "test_support.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 namespace dos = core::dos;
 namespace {
@@ -32,7 +32,8 @@ TEST(DosFsTest, TheRunsDirectoriesAreOpenedOnceEach) {
   const RunDirectories::File cfg = directories.Place("QORM.CFG");
   EXPECT_EQ(cfg.name, "Qorm.Cfg");
   // The same directory spelt another way is the same handle.
-  const RunDirectories::File ctl = directories.Place(CurrentDirectory() + "\\NOFORMAT.CTL");
+  const RunDirectories::File ctl =
+      directories.Place(platform::CurrentDirectory() + "\\NOFORMAT.CTL");
   EXPECT_EQ(&ctl.directory, &cfg.directory);
   EXPECT_EQ(ctl.name, "Noformat.Ctl");
   const RunDirectories::File sub = directories.Place("SUB\\REMOVE.CTL");
@@ -53,7 +54,7 @@ TEST(DosFsTest, TheRunsPathsFindWhatTheRunMadeSinceTheirListing) {
   testing::ScratchDir dir;
   dir.Write("Fido/Mail/5.Msg", "five");
   const RunDirectories paths;
-  const std::string sep(1, HostSeparator());
+  const std::string sep(1, platform::HostSeparator());
   const std::string five = paths.HostPath("FIDO\\MAIL\\5.MSG");
   EXPECT_TRUE(five.ends_with(sep + "Fido" + sep + "Mail" + sep + "5.Msg")) << five;
   FileInDirectory out = OpenFileDirectory("FIDO\\OUT");
@@ -139,9 +140,9 @@ TEST(DosFsTest, CreateNewFileNeverReplaces) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 namespace {
 
 // The semaphore's file: while its holder keeps it, every other claim finds
@@ -150,15 +151,15 @@ namespace {
 TEST(ClaimTest, AHeldFileIsLiveAndAnUnheldOneIsLeft) {
   testing::ScratchDir dir;
   const std::unique_ptr<Directory> mine = OpenDirectory("");
-  EXPECT_EQ(mine->Claim("RUN.SEM", "", false).claim, Claim::Taken) << "nothing there";
+  EXPECT_EQ(mine->Claim("RUN.SEM", "", false).claim, platform::Claim::Taken) << "nothing there";
   ClaimResult first = mine->Claim("RUN.SEM", "mine\r\n", true);
-  ASSERT_EQ(first.claim, Claim::Taken);
+  ASSERT_EQ(first.claim, platform::Claim::Taken);
   ASSERT_NE(first.held, nullptr);
   EXPECT_EQ(dir.Read("run.sem"), "mine\r\n");
   const std::unique_ptr<Directory> theirs = OpenDirectory("");
   for (const bool create : {true, false}) {
     const ClaimResult second = theirs->Claim("RUN.SEM", "theirs", create);
-    EXPECT_EQ(second.claim, Claim::Live);
+    EXPECT_EQ(second.claim, platform::Claim::Live);
     EXPECT_EQ(second.held, nullptr);
   }
   EXPECT_EQ(dir.Read("run.sem"), "mine\r\n");
@@ -167,8 +168,8 @@ TEST(ClaimTest, AHeldFileIsLiveAndAnUnheldOneIsLeft) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no temporary left";
 
   dir.Write("run.sem", "a killed run's");
-  EXPECT_EQ(mine->Claim("RUN.SEM", "", true).claim, Claim::Left);
-  EXPECT_EQ(theirs->Claim("RUN.SEM", "", false).claim, Claim::Left);
+  EXPECT_EQ(mine->Claim("RUN.SEM", "", true).claim, platform::Claim::Left);
+  EXPECT_EQ(theirs->Claim("RUN.SEM", "", false).claim, platform::Claim::Left);
   EXPECT_EQ(dir.Read("run.sem"), "a killed run's");
 }
 
@@ -179,17 +180,18 @@ TEST(ClaimTest, WhatNobodyHoldsIsToldByItsKind) {
   const struct {
     const char* what;
     std::function<void(const std::string&)> make;
-    FileKind kind;
+    platform::FileKind kind;
   } cases[] = {
       {"a file", [](const std::string& p) { fs::copy_file(fs::path(p).parent_path() / "x", p); },
-       FileKind::Plain},
+       platform::FileKind::Plain},
       {"a read-only file",
        [](const std::string& p) {
          fs::copy_file(fs::path(p).parent_path() / "x", p);
          fs::permissions(p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
        },
-       FileKind::ReadOnly},
-      {"a directory", [](const std::string& p) { fs::create_directory(p); }, FileKind::Directory},
+       platform::FileKind::ReadOnly},
+      {"a directory", [](const std::string& p) { fs::create_directory(p); },
+       platform::FileKind::Directory},
   };
   for (const auto& c : cases) {
     testing::ScratchDir dir;
@@ -197,7 +199,7 @@ TEST(ClaimTest, WhatNobodyHoldsIsToldByItsKind) {
     c.make(dir.File("run.sem"));
     for (const bool create : {true, false}) {
       const ClaimResult found = OpenDirectory("")->Claim("RUN.SEM", "mine", create);
-      EXPECT_EQ(found.claim, Claim::Left) << c.what;
+      EXPECT_EQ(found.claim, platform::Claim::Left) << c.what;
       EXPECT_EQ(found.kind, c.kind) << c.what;
       EXPECT_EQ(found.held, nullptr) << c.what;
     }
@@ -207,4 +209,4 @@ TEST(ClaimTest, WhatNobodyHoldsIsToldByItsKind) {
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

@@ -18,7 +18,7 @@ class Diagnostics {
   // stand in what the sysop wrote: the command line, the environment and the
   // long options (sysopText), and the configuration file (cfgText). All
   // must outlive it.
-  Diagnostics(const platform::RunDirectories& directories, const std::string& sysopText,
+  Diagnostics(const dosfs::RunDirectories& directories, const std::string& sysopText,
               const std::string& cfgText)
       : directories_(directories), sysopText_(sysopText), cfgText_(cfgText) {}
 
@@ -45,7 +45,7 @@ class Diagnostics {
   // sysop wrote it.
   std::string AsWritten(std::string path) const;
 
-  const platform::RunDirectories& directories_;
+  const dosfs::RunDirectories& directories_;
   const std::string& sysopText_;
   const std::string& cfgText_;
   std::string cause_;

@@ -116,9 +116,9 @@ void Handlers::Handle(const core::Failure& failure) {
       // Error 7 names memory, but a message over the read bound is refused
       // for its size whatever memory is free: say so.
       if (e.ErrNum == core::dos::kOutOfMemory &&
-          errors_.FailedCause() == platform::TooLargeCause(platform::kReadLimit)) {
+          errors_.FailedCause() == dosfs::TooLargeCause(dosfs::kReadLimit)) {
         log_.Log("Message {" + session_.CurrentMsgFile() + "} larger than " +
-                     std::to_string(platform::kReadLimit >> 20) + " MiB, the limit: left as it is!",
+                     std::to_string(dosfs::kReadLimit >> 20) + " MiB, the limit: left as it is!",
                  console::LogKind::SessionError);
         diagnostics_.Warn(diagnostics_.OnDisk(settings_.NetmailPath + session_.CurrentMsgFile()) +
                           ": " + errors_.FailedCause() + "; skipped and left as it is");
@@ -242,7 +242,7 @@ void Handlers::WriteToCreatePrompt() {
   errors_.MoveTo({core::Routine::CreateWriteToPath, core::Handler::Generic});
   if (!settings_.DryRun) {
     try {
-      const platform::FileInDirectory made = directories_.OpenFileDirectory(display);
+      const dosfs::FileInDirectory made = directories_.OpenFileDirectory(display);
       made.directory->MakeDirectory(made.name);
     } catch (const core::DosError& e) {
       Handle(core::Failure{e, errors_.Place()});

@@ -20,7 +20,7 @@ class Handlers {
  public:
   Handlers(screen::OutputPort& port, RunLog& log, ErrorModel& errors,
            const config::Settings& settings, Session& session, const console::LogFile& logFile,
-           const platform::RunDirectories& directories, Diagnostics& diagnostics)
+           const dosfs::RunDirectories& directories, Diagnostics& diagnostics)
       : port_(port),
         log_(log),
         errors_(errors),
@@ -56,7 +56,7 @@ class Handlers {
   const config::Settings& settings_;
   Session& session_;
   const console::LogFile& logFile_;
-  const platform::RunDirectories& directories_;  // where the WriteTo path resolves
+  const dosfs::RunDirectories& directories_;  // where the WriteTo path resolves
   Diagnostics& diagnostics_;
   // What the file /C= asked for failed with: the cause the sysop hears of
   // when the second place fails too.

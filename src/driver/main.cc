@@ -29,7 +29,7 @@ constexpr const char* kCodePageVariable = "ZEPHANOR_CODEPAGE";
 bool TakeHostPath(const std::string& hostPath, std::string& dosPath) {
   if (hostPath.empty()) return true;
   try {
-    dosPath = platform::DosPathOf(hostPath);
+    dosPath = zephanor::dosfs::DosPathOf(hostPath);
     return true;
   } catch (const zephanor::core::DosError& e) {
     std::cerr << "zephanor: " << zephanor::core::CaretNotation(hostPath) << ": no DOS path names it"

@@ -47,9 +47,9 @@ class ScanMessageTest : public ::testing::Test {
   // Works on the message as the loop does, with the mail directories of the
   // settings opened as they are now, and puts what it staged in place.
   void Work() {
-    rec().dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
+    rec().dirs.netmail = dosfs::OpenDirectory(settings().NetmailPath);
     if (settings().WriteTo.Active())
-      rec().dirs.writeTo = platform::OpenDirectory(settings().WriteTo.Path());
+      rec().dirs.writeTo = dosfs::OpenDirectory(settings().WriteTo.Path());
     judged = rec().messages.ScanMessage();
   }
   void Run(const std::string& bytes) {
@@ -289,7 +289,7 @@ TEST_F(LogWriteTest, TheLogNamesNoFormattedMessageBeforeItIsOnDisk) {
       dir.Write("netmail/" + name, Message("\x01REPLYADDR " + c.address + "\rHi\r"));
       rec().session.MsgFiles.push_back(name);
     }
-    rec().dirs.netmail = platform::OpenDirectory(settings().NetmailPath);
+    rec().dirs.netmail = dosfs::OpenDirectory(settings().NetmailPath);
     run->MessageLoop();
     EXPECT_GE(watching.writes, 1) << c.name;
     EXPECT_EQ(watching.namedBeforeOnDisk, std::vector<std::string>()) << c.name;

@@ -70,7 +70,7 @@ std::uint64_t MovingStart(std::int64_t wallTime) {
   return x ^ (x >> 31);
 }
 
-QueueRead ReadQueue(platform::Directory& netmail) {
+QueueRead ReadQueue(dosfs::Directory& netmail) {
   try {
     // Asked of the disk, not the index: the listing leaves hidden names out.
     if (!netmail.Identity(kQueueName)) return {};
@@ -80,7 +80,7 @@ QueueRead ReadQueue(platform::Directory& netmail) {
   }
 }
 
-std::optional<core::DosError> KeepQueue(platform::Directory& netmail,
+std::optional<core::DosError> KeepQueue(dosfs::Directory& netmail,
                                         const std::vector<std::string>& left) {
   std::string temp;
   try {
@@ -104,8 +104,8 @@ std::optional<core::DosError> KeepQueue(platform::Directory& netmail,
   }
 }
 
-PassPlan PlanPass(platform::Directory& netmail, std::vector<std::string> listed,
-                  std::size_t capacity, bool keep, std::int64_t wallTime) {
+PassPlan PlanPass(dosfs::Directory& netmail, std::vector<std::string> listed, std::size_t capacity,
+                  bool keep, std::int64_t wallTime) {
   PassPlan plan;
   QueueRead read = ReadQueue(netmail);
   if (listed.size() <= capacity) {

@@ -46,10 +46,10 @@ struct QueueRead {
   std::string text;
   std::optional<core::DosError> failure;
 };
-QueueRead ReadQueue(platform::Directory& netmail);
+QueueRead ReadQueue(dosfs::Directory& netmail);
 // Keeps the names left for the next pass (none: no queue); what kept it from
 // doing so, with nothing changed.
-std::optional<core::DosError> KeepQueue(platform::Directory& netmail,
+std::optional<core::DosError> KeepQueue(dosfs::Directory& netmail,
                                         const std::vector<std::string>& left);
 
 // The order of this pass, with what stood in the way of the queue.
@@ -62,7 +62,7 @@ struct PassPlan {
 };
 // Orders the listed names for this pass and, with `keep`, keeps what it
 // leaves for the next; nothing is shown or logged.
-PassPlan PlanPass(platform::Directory& netmail, std::vector<std::string> listed,
-                  std::size_t capacity, bool keep, std::int64_t wallTime);
+PassPlan PlanPass(dosfs::Directory& netmail, std::vector<std::string> listed, std::size_t capacity,
+                  bool keep, std::int64_t wallTime);
 
 }  // namespace zephanor::driver

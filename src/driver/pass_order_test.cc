@@ -51,8 +51,8 @@ TEST(PassOrderTest, TheNamesTheLastPassLeftComeFirstInTheirOrder) {
 
 constexpr std::int64_t kSecond = 1000000000;
 
-platform::MemoryDirectory Messages(int count, Names& listed) {
-  platform::MemoryDirectory netmail;
+dosfs::MemoryDirectory Messages(int count, Names& listed) {
+  dosfs::MemoryDirectory netmail;
   for (int i = 1; i <= count; ++i) {
     listed.push_back(std::to_string(i) + ".msg");
     netmail.PutFile(listed.back(), "x");
@@ -64,7 +64,7 @@ platform::MemoryDirectory Messages(int count, Names& listed) {
 // place): each is taken within as many passes as the directory needs.
 TEST(PassOrderTest, SuccessivePassesReachEveryMessage) {
   Names listed;
-  platform::MemoryDirectory netmail = Messages(10, listed);
+  dosfs::MemoryDirectory netmail = Messages(10, listed);
   std::set<std::string> reached;
   for (int pass = 0; pass < 3; ++pass) {
     // The same second each time: the queue alone moves the passes on.
@@ -83,7 +83,7 @@ TEST(PassOrderTest, SuccessivePassesReachEveryMessage) {
   EXPECT_FALSE(netmail.FileBytes(std::string(kQueueName)).has_value());
   EXPECT_EQ(ReadQueue(netmail).text, "");
   EXPECT_FALSE(ReadQueue(netmail).failure);
-  netmail.FailNext(platform::MemoryDirectory::Operation::PlaceAs, core::dos::kDiskFull);
+  netmail.FailNext(dosfs::MemoryDirectory::Operation::PlaceAs, core::dos::kDiskFull);
   const std::optional<core::DosError> failure = KeepQueue(netmail, {"1.msg"});
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->code(), core::dos::kDiskFull);
@@ -94,26 +94,26 @@ TEST(PassOrderTest, SuccessivePassesReachEveryMessage) {
 // told on every pass that needs it, and the passes, each at its own second,
 // start at points that still reach every message within a few.
 TEST(PassOrderTest, AQueueInTheWayIsToldAndAMovingStartReachesEveryMessage) {
-  using Op = platform::MemoryDirectory::Operation;
+  using Op = dosfs::MemoryDirectory::Operation;
   const struct {
     const char* what;
     int code;  // of the failure told
-    std::function<void(platform::MemoryDirectory&)> obstruct;
+    std::function<void(dosfs::MemoryDirectory&)> obstruct;
   } cases[] = {
       {"cannot be read", core::dos::kPermissionDenied,
-       [](platform::MemoryDirectory& d) {
+       [](dosfs::MemoryDirectory& d) {
          d.PutFile(std::string(kQueueName), QueueText({"1.msg"}));
          d.SetLockedElsewhere(std::string(kQueueName), true);
        }},
       {"read but not replaced", core::dos::kPathFileAccess,
-       [](platform::MemoryDirectory& d) {
+       [](dosfs::MemoryDirectory& d) {
          d.PutFile(std::string(kQueueName), QueueText({"1.msg", "2.msg"}));
          d.FailNext(Op::ReplaceWith, core::dos::kPathFileAccess);
        }},
   };
   for (const auto& c : cases) {
     Names listed;
-    platform::MemoryDirectory netmail = Messages(100, listed);
+    dosfs::MemoryDirectory netmail = Messages(100, listed);
     std::set<std::string> reached;
     for (int pass = 1; pass <= 4; ++pass) {
       c.obstruct(netmail);

@@ -83,7 +83,7 @@ TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
       {"a message over the read bound",
        message::Outcome::kNothingMatched,
        false,
-       core::DosError(core::dos::kOutOfMemory, "", platform::TooLargeCause(platform::kReadLimit)),
+       core::DosError(core::dos::kOutOfMemory, "", dosfs::TooLargeCause(dosfs::kReadLimit)),
        reading,
        std::nullopt,
        kOpening + " (ERROR!)\n" + kBullet + " {Out Of Memory} at routine #20...",

@@ -96,7 +96,7 @@ class Run final {
   ErrorModel errors{log};
   // The directories the run looks into: those of the configuration, the
   // control files and the semaphore, and those its paths resolve through.
-  platform::RunDirectories ownDirs;
+  dosfs::RunDirectories ownDirs;
   console::LogFile logFile{&ownDirs};
   console::Io io{port, log};
   std::int64_t NextMsgNumber = 0;
@@ -134,7 +134,7 @@ class Run final {
   void DebugPause();
   // Logs and tells the sysop what keeps the pass queue from being read or kept.
   void QueueInTheWay(const core::DosError& e);
-  [[noreturn]] void DirectoryHeld(const platform::Directory& dir);
+  [[noreturn]] void DirectoryHeld(const dosfs::Directory& dir);
 
   std::string untrapped_;
 };
@@ -168,7 +168,7 @@ struct RunRecords {
   console::LogFile& logFile;
   console::Io& io;
   std::int64_t& NextMsgNumber;
-  platform::RunDirectories& ownDirs;
+  dosfs::RunDirectories& ownDirs;
   config::WorkDirs& dirs;
   store::CommitBatch& batch;
   Staging& staging;

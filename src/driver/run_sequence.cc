@@ -100,11 +100,11 @@ void Run::CheckSemaphore() {
     semaphore.SemFile = session.MainDir + "\\" + name;
   }
   errors.Install(core::Handler::Generic);
-  platform::ClaimResult claim;
+  dosfs::ClaimResult claim;
   // A dry run only looks: another run's semaphore stops it all the same.
   Attempt([&] {
     // Through the configuration's directory when it is this one: no listing of its own.
-    const platform::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
+    const dosfs::RunDirectories::File file = ownDirs.Place(semaphore.SemFile);
     claim =
         file.directory.Claim(file.name, SemaphoreText(semaphore.SemFile, clock), !settings.DryRun);
   });
@@ -146,7 +146,7 @@ void Run::TakeMailDirectories() {
   }
 }
 
-void Run::DirectoryHeld(const platform::Directory& dir) {
+void Run::DirectoryHeld(const dosfs::Directory& dir) {
   port.Bullet(screen::kBlinkingLightRed);
   port.Print(screen::kLightCyan,
              " Another copy of " + std::string(core::kProgName) + " is working in this directory!");

@@ -17,7 +17,7 @@ std::string SemaphoreText(const std::string& semFile, const platform::Clock& clo
          "This file should be deleted!  It's existence will HALT session runs..." + crlf + crlf;
 }
 
-std::string FoundText(const platform::ClaimResult& found, const std::string& onDisk) {
+std::string FoundText(const dosfs::ClaimResult& found, const std::string& onDisk) {
   using platform::FileKind;
   const std::string remove = "; remove it: " + platform::RemoveCommand(onDisk, found.kind);
   // Only a plain file is ever a run's semaphore.

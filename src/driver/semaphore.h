@@ -26,7 +26,7 @@ std::string SemaphoreText(const std::string& semFile, const platform::Clock& clo
 // The sysop's line about a semaphore found at the host path: who holds it,
 // or what stands there instead, and the command that removes it where
 // nobody can be working with it.
-std::string FoundText(const platform::ClaimResult& found, const std::string& onDisk);
+std::string FoundText(const dosfs::ClaimResult& found, const std::string& onDisk);
 
 // Deletes the semaphore this run created, if it did; one that cannot be
 // deleted would stop every later run, so the log and the sysop hear of it

@@ -23,13 +23,13 @@ namespace zephanor::message {
 // What the judgement of a message looks at besides the message itself.
 struct MessageInput {
   const config::Settings& settings;
-  platform::Directory& netmail;
-  const platform::Directory* writeTo;  // in WriteTo mode
-  const std::string& fileName;         // the listed name, as on the host
-  int linesToCheck;                    // the run's scan window
-  std::int64_t lastNumber;             // the WriteTo number used last
-  std::int64_t now;                    // the wall time, for a message still in writing
-  core::ErrorPlace place;              // where the error model stands
+  dosfs::Directory& netmail;
+  const dosfs::Directory* writeTo;  // in WriteTo mode
+  const std::string& fileName;      // the listed name, as on the host
+  int linesToCheck;                 // the run's scan window
+  std::int64_t lastNumber;          // the WriteTo number used last
+  std::int64_t now;                 // the wall time, for a message still in writing
+  core::ErrorPlace place;           // where the error model stands
 };
 
 struct Judgement {

@@ -23,8 +23,8 @@ constexpr std::int64_t kLater = testing::FixedClock::kWallTime;
 // no log, no disk.
 struct Judged {
   config::Settings settings;
-  platform::MemoryDirectory netmail;
-  platform::MemoryDirectory writeTo{"/out"};
+  dosfs::MemoryDirectory netmail;
+  dosfs::MemoryDirectory writeTo{"/out"};
   int linesToCheck = 20;
   std::int64_t lastNumber = 0;
   std::int64_t now = kLater;

@@ -28,20 +28,20 @@ std::int64_t HighestNumber(const std::vector<std::string>& names) {
   return highest;
 }
 
-std::vector<std::string> StudyWriteTo(const platform::Directory& writeTo) {
+std::vector<std::string> StudyWriteTo(const dosfs::Directory& writeTo) {
   std::vector<std::string> names = writeTo.List("*.MSG");
   if (names.size() > kMaxHighNums) throw core::DosError(core::dos::kSubscriptOutOfRange);
   return names;
 }
 
-Output ChooseOutput(const config::Settings& settings, const platform::Directory* writeTo,
+Output ChooseOutput(const config::Settings& settings, const dosfs::Directory* writeTo,
                     const std::string& fileName, std::int64_t last) {
   if (!settings.WriteTo.Active()) return {settings.NetmailPath, fileName, last};
   const std::int64_t n = NextFreeNumber(*writeTo, last);
   return {settings.WriteTo.Path(), core::Bare(n) + ".MSG", n};
 }
 
-std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after) {
+std::int64_t NextFreeNumber(const dosfs::Directory& writeTo, std::int64_t after) {
   for (std::int64_t n = after;;) {
     if (n == kMaxNumber) throw core::DosError(core::dos::kOverflow);
     ++n;

@@ -24,7 +24,7 @@ std::int64_t HighestNumber(const std::vector<std::string>& names);
 
 // The names the WriteTo study counts: the *.MSG names of the directory.
 // DosError 9 when there are more than kMaxHighNums.
-std::vector<std::string> StudyWriteTo(const platform::Directory& writeTo);
+std::vector<std::string> StudyWriteTo(const dosfs::Directory& writeTo);
 
 // Where a formatted message goes: the directory (as the settings name it),
 // the file name and, in WriteTo mode, the number used.
@@ -37,10 +37,10 @@ struct Output {
 // mode under the next number after last whose name nothing in the WriteTo
 // directory has taken (a file, a directory or a link the study does not
 // count), DosError 6 when there is none left.
-Output ChooseOutput(const config::Settings& settings, const platform::Directory* writeTo,
+Output ChooseOutput(const config::Settings& settings, const dosfs::Directory* writeTo,
                     const std::string& fileName, std::int64_t last);
 // The next free number after the one given, in WriteTo mode: a name taken
 // since the study (the batch found it so) is passed over the same way.
-std::int64_t NextFreeNumber(const platform::Directory& writeTo, std::int64_t after);
+std::int64_t NextFreeNumber(const dosfs::Directory& writeTo, std::int64_t after);
 
 }  // namespace zephanor::message

@@ -69,13 +69,13 @@ TEST(NumberingTest, StudyOfTheWriteToDirectory) {
     for (const auto& name : c.files) dir.Write("out/" + name, "x");
     MessageFixture f;
     f.settings.WriteTo.Give("OUT\\");
-    const std::int64_t highest = FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io);
+    const std::int64_t highest = FindHighestWriteTo(*dosfs::OpenDirectory("OUT\\"), f.io.io);
     EXPECT_EQ(f.Row(1),
               std::string("\xFE Studying WriteTo Directory for HIGHEST Netmail...") + c.shown);
     EXPECT_TRUE(f.Logged("WriteTo path being examined for HIGHEST NETMAIL..."));
     EXPECT_TRUE(f.Logged(c.logged)) << c.logged;
     const Output out =
-        ChooseOutput(f.settings, platform::OpenDirectory("OUT\\").get(), "5.MSG", highest);
+        ChooseOutput(f.settings, dosfs::OpenDirectory("OUT\\").get(), "5.MSG", highest);
     EXPECT_EQ(out.name, c.next);
     EXPECT_EQ(out.dir, "OUT\\");
   }
@@ -88,7 +88,7 @@ TEST(NumberingTest, MoreThan2002NamesHalt) {
   f.settings.WriteTo.Give("OUT\\");
   // Subscript out of range, for the generic handler, in the report routine
   // that logged the study.
-  EXPECT_EQ(FailureOf([&] { FindHighestWriteTo(*platform::OpenDirectory("OUT\\"), f.io.io); }),
+  EXPECT_EQ(FailureOf([&] { FindHighestWriteTo(*dosfs::OpenDirectory("OUT\\"), f.io.io); }),
             (Placed{core::Handler::Generic, 9, core::Routine::QueueReportLine}));
 }
 

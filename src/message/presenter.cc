@@ -184,7 +184,7 @@ void ShowOutputName(const MessageShown& shown, OutputPort& port) {
   port.EndLine();
 }
 
-std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io) {
+std::int64_t FindHighestWriteTo(const dosfs::Directory& writeTo, console::Io& io) {
   io.log.QueueReportLine("WriteTo path being examined for HIGHEST NETMAIL...");
   io.port.Bullet(screen::kLightBlue);
   io.port.Print(screen::kLightCyan, " Studying WriteTo Directory for HIGHEST Netmail...");

@@ -42,6 +42,6 @@ void ShowOutputName(const MessageShown& shown, screen::OutputPort& port);
 // Once per run in WriteTo mode: studies the WriteTo directory, shows and logs
 // the highest number and returns it (where the numbering starts). A failure
 // of the study is thrown at its place, for the generic handler.
-std::int64_t FindHighestWriteTo(const platform::Directory& writeTo, console::Io& io);
+std::int64_t FindHighestWriteTo(const dosfs::Directory& writeTo, console::Io& io);
 
 }  // namespace zephanor::message

@@ -79,15 +79,15 @@ bool Terminated(std::string_view bytes) {
          bytes.find('\0', kHeaderSize) != std::string_view::npos;
 }
 
-bool StillInWriting(const platform::MessageFile& file, std::int64_t now) {
+bool StillInWriting(const dosfs::MessageFile& file, std::int64_t now) {
   if (Terminated(file.bytes)) return false;
   const std::int64_t since = now - file.identity.modified;
   return since < kWritingWindow && since > -kWritingWindow;
 }
 
-platform::FileIdentity MessageReader::Open(platform::Directory& dir, const std::string& name,
+platform::FileIdentity MessageReader::Open(dosfs::Directory& dir, const std::string& name,
                                            std::int64_t now) {
-  platform::MessageFile file = dir.ReadMessage(name);
+  dosfs::MessageFile file = dir.ReadMessage(name);
   inWriting_ = StillInWriting(file, now);
   Load(std::move(file.bytes));
   return file.identity;

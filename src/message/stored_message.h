@@ -24,7 +24,7 @@ inline constexpr std::int64_t kWritingWindow = std::int64_t{5} * 1000000000;  //
 bool Terminated(std::string_view bytes);
 // True when the message lacks its terminating NUL and its file changed less
 // than kWritingWindow before (or after: a clock a little ahead) the time now.
-bool StillInWriting(const platform::MessageFile& file, std::int64_t now);
+bool StillInWriting(const dosfs::MessageFile& file, std::int64_t now);
 
 // Reads one stored message into its record, a part at a time: the header
 // and first line, the scan window, the rest. It holds the file's bytes and
@@ -36,11 +36,11 @@ class MessageReader {
   MessageReader& operator=(const MessageReader&) = delete;
 
   // Reads the message file of the directory (never through a link, not
-  // while another process holds a lock on it, at most platform::kReadLimit
+  // while another process holds a lock on it, at most dosfs::kReadLimit
   // bytes) and loads it (Load). Returns the file's identity as read. Whether
   // the file looks still in writing at the time now (StillInWriting) is
   // known from InWriting() once it is read, even when Load then throws.
-  platform::FileIdentity Open(platform::Directory& dir, const std::string& name, std::int64_t now);
+  platform::FileIdentity Open(dosfs::Directory& dir, const std::string& name, std::int64_t now);
   // From the bytes of a file already read: puts the header into entry 0 and
   // the first text line into entry 1, and fills MsgFrom, MsgTo, MsgSubject
   // and MsgDate. A file shorter than the header throws DosError 62 and

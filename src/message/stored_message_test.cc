@@ -190,7 +190,7 @@ TEST(StoredMessageTest, StillInWritingWithoutItsNulAndChangedJustNow) {
       {"cut behind a 0x1A", Header() + "a\rb\r\x1A", 4, true},
   };
   for (const Case& c : cases) {
-    platform::MessageFile file;
+    dosfs::MessageFile file;
     file.bytes = c.bytes;
     file.identity.modified = kNow - c.changedBefore * kSecond;
     EXPECT_EQ(StillInWriting(file, kNow), c.inWriting) << c.name;
@@ -212,7 +212,7 @@ TEST(StoredMessageTest, FormattedBytes) {
 TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   zephanor::testing::ScratchDir dir;
   dir.Write("5.msg", testing::Message("\x01REPLYADDR a@b\rHi\r"));
-  const auto netmail = platform::OpenDirectory("");
+  const auto netmail = dosfs::OpenDirectory("");
   MessageRecord msg;
   MessageReader reader(msg);
   EXPECT_EQ(reader.Open(*netmail, "5.MSG", testing::FixedClock::kWallTime),

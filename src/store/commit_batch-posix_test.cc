@@ -22,9 +22,9 @@ namespace zephanor::store {
 
 using core::DosError;
 namespace dos = core::dos;
-using platform::MemoryDirectory;
-using platform::MessageFile;
-using platform::OpenDirectory;
+using dosfs::MemoryDirectory;
+using dosfs::MessageFile;
+using dosfs::OpenDirectory;
 using platform::SyncMethod;
 namespace {
 
@@ -403,7 +403,7 @@ TEST(JournalTest, RecoveryBelievesOnlyThisRunsWriteToDirectoryAndCopiesAsWritten
     }
 
     auto net = OpenDirectory("NET");
-    std::unique_ptr<platform::Directory> to;
+    std::unique_ptr<dosfs::Directory> to;
     if (*c.writeTo != '\0') to = OpenDirectory(c.writeTo);
     const JournalReport report = FinishJournal(*net, to.get());
     EXPECT_EQ(report.finished.size(), c.finished);

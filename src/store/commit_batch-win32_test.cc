@@ -17,8 +17,8 @@ namespace zephanor::store {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::MessageFile;
-using platform::OpenDirectory;
+using dosfs::MessageFile;
+using dosfs::OpenDirectory;
 
 std::wstring Wide(const std::string& path) { return fs::path(path).wstring(); }
 

@@ -10,9 +10,9 @@ namespace zephanor::store {
 using core::DosError;
 namespace dos = core::dos;
 using core::LowerCaseName;
-using platform::Directory;
+using dosfs::Directory;
+using dosfs::Temporary;
 using platform::FileIdentity;
-using platform::Temporary;
 
 // --- The batch ---------------------------------------------------------------
 

@@ -60,14 +60,14 @@ class CommitBatch {
   // Stages the formatted form of the file `name` of `dir`, read as
   // `identity`, to replace it; the new file keeps its owner, group and mode.
   // Throws DosError when the temporary cannot be written (nothing is left).
-  std::size_t Replace(platform::Directory& dir, std::string_view name,
+  std::size_t Replace(dosfs::Directory& dir, std::string_view name,
                       const platform::FileIdentity& identity, std::string_view bytes);
   // Stages a copy to take the new name `newName` in `target`, with the owner,
   // group and mode of the incoming file `name` of `from`, read as
   // `identity`, which is then deleted.
-  std::size_t WriteTo(platform::Directory& target, std::string_view newName,
-                      platform::Directory& from, std::string_view name,
-                      const platform::FileIdentity& identity, std::string_view bytes);
+  std::size_t WriteTo(dosfs::Directory& target, std::string_view newName, dosfs::Directory& from,
+                      std::string_view name, const platform::FileIdentity& identity,
+                      std::string_view bytes);
   // Gives a message whose name was taken another one for the next Commit().
   void Rename(std::size_t id, std::string_view newName);
   // Drops a staged message (its incoming file stays as it is).
@@ -101,13 +101,13 @@ class CommitBatch {
   // when nothing is left to commit), the names, and the incoming files of
   // the copies deleted. A failure that affects every message fails the rest
   // of the work (FailRest) and is thrown.
-  std::vector<platform::Directory*> WriteJournals(std::vector<Entry*>& work);
-  bool SyncTemporaries(std::vector<Entry*>& work, const std::vector<platform::Directory*>& sources);
+  std::vector<dosfs::Directory*> WriteJournals(std::vector<Entry*>& work);
+  bool SyncTemporaries(std::vector<Entry*>& work, const std::vector<dosfs::Directory*>& sources);
   void PlaceNames(std::vector<Entry*>& work);
   void FailRest(std::vector<Entry*>& work, std::size_t from, int code);
-  void WriteJournal(platform::Directory& from, std::vector<Entry*>& work);
-  static void RemoveJournal(platform::Directory& from) noexcept;
-  void DeleteIncoming(platform::Directory& from, std::vector<Entry*>& work);
+  void WriteJournal(dosfs::Directory& from, std::vector<Entry*>& work);
+  static void RemoveJournal(dosfs::Directory& from) noexcept;
+  void DeleteIncoming(dosfs::Directory& from, std::vector<Entry*>& work);
   void PlacedCopiesDone(std::vector<Entry*>& work);
   void Finish(Entry& e, Placement placement, int code = 0);
 

@@ -12,7 +12,7 @@ namespace zephanor::store {
 
 using core::DosError;
 namespace dos = core::dos;
-using platform::Directory;
+using dosfs::Directory;
 using platform::FileIdentity;
 
 bool AffectsAll(int code) {
@@ -220,7 +220,7 @@ namespace {
 
 // The largest copy read back: a formatted message is little longer than the
 // largest message read.
-constexpr std::int64_t kCopyReadLimit = static_cast<std::int64_t>(platform::kReadLimit) * 2;
+constexpr std::int64_t kCopyReadLimit = static_cast<std::int64_t>(dosfs::kReadLimit) * 2;
 
 // The journal's text when the journal is the run's own and was read whole;
 // nothing otherwise.
@@ -228,7 +228,7 @@ std::optional<std::string> OwnJournal(Directory& from) {
   const std::optional<FileIdentity> own = from.OwnFile(kJournalName);
   if (!own) return std::nullopt;
   try {
-    platform::MessageFile read = from.ReadMessage(kJournalName);
+    dosfs::MessageFile read = from.ReadMessage(kJournalName);
     // Replaced between the look and the read: not the file looked at.
     if (read.identity == *own) return std::move(read.bytes);
   } catch (const DosError& e) {
@@ -274,7 +274,7 @@ class Recovery {
         return Refuse(line->incoming, Distrust::Damaged);
       }
       if (line->copyId.size > kCopyReadLimit) return Refuse(line->incoming, Distrust::CopyDiffers);
-      platform::MessageFile read;
+      dosfs::MessageFile read;
       try {
         read = to_->ReadMessage(line->copy, static_cast<std::size_t>(line->copyId.size));
       } catch (const DosError& e) {

@@ -100,6 +100,6 @@ struct JournalReport {
 // never took its name, or whose incoming file is gone or was replaced, is
 // already settled and not reported. Call it holding the lock on `from`,
 // before anything else. A failure of the disk throws DosError.
-JournalReport FinishJournal(platform::Directory& from, platform::Directory* to);
+JournalReport FinishJournal(dosfs::Directory& from, dosfs::Directory* to);
 
 }  // namespace zephanor::store

@@ -14,8 +14,8 @@
 namespace zephanor::store {
 namespace {
 
+using dosfs::MemoryDirectory;
 using platform::FileIdentity;
-using platform::MemoryDirectory;
 
 FileIdentity Id(std::uint64_t inode, std::int64_t size) {
   FileIdentity id;

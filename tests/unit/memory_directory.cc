@@ -6,7 +6,7 @@
 #include "core/dos_error.h"
 #include "dosfs/directory_index.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 using core::DosError;
 namespace dos = core::dos;
@@ -16,9 +16,9 @@ class MemoryFiles {
   using Operation = MemoryDirectory::Operation;
   struct Entry {
     std::string name;
-    EntryKind kind = EntryKind::Regular;
+    platform::EntryKind kind = platform::EntryKind::Regular;
     std::string bytes;
-    FileIdentity identity;
+    platform::FileIdentity identity;
     bool lockedElsewhere = false;
     bool foreign = false;
   };
@@ -41,7 +41,7 @@ class MemoryFiles {
     if (e == nullptr) throw DosError(dos::kFileNotFound, What(name));
     return *e;
   }
-  Entry& NewEntry(const std::string& name, EntryKind kind) {
+  Entry& NewEntry(const std::string& name, platform::EntryKind kind) {
     Erase(name);
     entries_.push_back(Entry{name, kind, "", {}, false, false});
     Entry& e = entries_.back();
@@ -113,14 +113,14 @@ namespace {
 using Operation = MemoryDirectory::Operation;
 
 // A file open in memory, by the name it had when opened.
-class MemoryFile final : public HostFile {
+class MemoryFile final : public platform::HostFile {
  public:
   MemoryFile(MemoryFiles& files, std::string name, bool opened)
       : files_(files), name_(std::move(name)) {
     if (opened) opened_ = Entry().identity;
   }
-  const FileIdentity& Opened() const override { return opened_; }
-  FileIdentity Now() override { return Entry().identity; }
+  const platform::FileIdentity& Opened() const override { return opened_; }
+  platform::FileIdentity Now() override { return Entry().identity; }
   std::size_t Read(char* into, std::size_t size) override {
     const std::size_t n = ReadAt(static_cast<std::int64_t>(position_), into, size);
     position_ += n;
@@ -143,8 +143,8 @@ class MemoryFile final : public HostFile {
     if (Entry().lockedElsewhere) return "in use";
     return std::nullopt;
   }
-  FileIdentity TakeOn(const FileIdentity& like) override {
-    FileIdentity& id = Entry().identity;
+  platform::FileIdentity TakeOn(const platform::FileIdentity& like) override {
+    platform::FileIdentity& id = Entry().identity;
     id.owner = like.owner;
     id.group = like.group;
     id.mode = like.mode & 0666;
@@ -158,12 +158,12 @@ class MemoryFile final : public HostFile {
 
   MemoryFiles& files_;
   std::string name_;
-  FileIdentity opened_;
+  platform::FileIdentity opened_;
   std::size_t position_ = 0;
 };
 
 // The host's side: exact names only, no case rules, no index.
-class MemoryHost final : public HostDirectory {
+class MemoryHost final : public platform::HostDirectory {
  public:
   explicit MemoryHost(std::shared_ptr<MemoryFiles> files) : files_(std::move(files)) {}
 
@@ -172,57 +172,64 @@ class MemoryHost final : public HostDirectory {
     return std::pair<std::uint64_t, std::uint64_t>(files_->Device(), 0);
   }
   void CheckWritable() const override {}
-  RunLock LockForRun() override { return files_->heldElsewhere ? RunLock::Held : RunLock::Taken; }
+  platform::RunLock LockForRun() override {
+    return files_->heldElsewhere ? platform::RunLock::Held : platform::RunLock::Taken;
+  }
   std::optional<DosError> List(const TakeEntry& take) override {
     for (const MemoryFiles::Entry& e : files_->entries()) take(e.name, e.kind);
     return std::nullopt;
   }
-  std::optional<HostEntry> Probe(const std::string& name) const override {
-    if (const MemoryFiles::Entry* e = files_->Lookup(name)) return HostEntry{e->name, e->kind};
+  std::optional<platform::HostEntry> Probe(const std::string& name) const override {
+    if (const MemoryFiles::Entry* e = files_->Lookup(name))
+      return platform::HostEntry{e->name, e->kind};
     return std::nullopt;
   }
-  std::optional<FileIdentity> Identity(const std::string& name) override {
+  std::optional<platform::FileIdentity> Identity(const std::string& name) override {
     if (const MemoryFiles::Entry* e = files_->Lookup(name)) return e->identity;
     return std::nullopt;
   }
-  std::optional<FileIdentity> OwnFile(const std::string& name) override {
+  std::optional<platform::FileIdentity> OwnFile(const std::string& name) override {
     const MemoryFiles::Entry* e = files_->Lookup(name);
-    if (e == nullptr || e->kind != EntryKind::Regular || e->foreign) return std::nullopt;
+    if (e == nullptr || e->kind != platform::EntryKind::Regular || e->foreign) return std::nullopt;
     return e->identity;
   }
 
-  std::unique_ptr<HostFile> Open(const std::string& name, Use use, EntryKind& found) override {
+  std::unique_ptr<platform::HostFile> Open(const std::string& name, Use use,
+                                           platform::EntryKind& found) override {
     MemoryFiles::Entry* e = files_->Lookup(name);
-    if (e == nullptr && use == Use::Append) e = &files_->NewEntry(name, EntryKind::Regular);
+    if (e == nullptr && use == Use::Append)
+      e = &files_->NewEntry(name, platform::EntryKind::Regular);
     // The links here lead nowhere: followed, nothing is found.
-    if (e == nullptr || (e->kind == EntryKind::Link && use == Use::Read)) {
+    if (e == nullptr || (e->kind == platform::EntryKind::Link && use == Use::Read)) {
       throw DosError(dos::kFileNotFound, files_->What(name));
     }
     found = e->kind;
-    if (found != EntryKind::Regular) return nullptr;
+    if (found != platform::EntryKind::Regular) return nullptr;
     return std::make_unique<MemoryFile>(*files_, name, true);
   }
-  std::unique_ptr<HostFile> Create(const std::string& name, bool, const FileIdentity*) override {
+  std::unique_ptr<platform::HostFile> Create(const std::string& name, bool,
+                                             const platform::FileIdentity*) override {
     if (!IsTemporaryName(name)) files_->MaybeFail(Operation::CreateNew);
     if (files_->Lookup(name) != nullptr) return nullptr;
-    files_->NewEntry(name, EntryKind::Regular);
+    files_->NewEntry(name, platform::EntryKind::Regular);
     return std::make_unique<MemoryFile>(*files_, name, false);
   }
   void Remove(const std::string& name) override {
     files_->MaybeFail(Operation::Delete);
     const MemoryFiles::Entry& e = files_->Existing(name);
-    if (e.kind == EntryKind::Dir) throw DosError(dos::kPathFileAccess, files_->What(name));
+    if (e.kind == platform::EntryKind::Dir)
+      throw DosError(dos::kPathFileAccess, files_->What(name));
     files_->Erase(name);
   }
   bool RemoveLeftover(const std::string& name) override {
     const MemoryFiles::Entry* e = files_->Lookup(name);
-    if (e == nullptr || e->kind == EntryKind::Dir) return false;
+    if (e == nullptr || e->kind == platform::EntryKind::Dir) return false;
     files_->Erase(name);
     return true;
   }
   bool MakeDirectory(const std::string& name) override {
     if (files_->Lookup(name) != nullptr) return false;
-    files_->NewEntry(name, EntryKind::Dir);
+    files_->NewEntry(name, platform::EntryKind::Dir);
     return true;
   }
   void RenameOver(const std::string& from, const std::string& to) override {
@@ -247,8 +254,8 @@ class MemoryHost final : public HostDirectory {
 
   // No file is held by a process in memory: the semaphore is tested on the
   // real directories.
-  std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string&,
-                                       const FreshName&) override {
+  std::unique_ptr<platform::HeldFile> CreateHeld(const std::string& name, const std::string&,
+                                                 const FreshName&) override {
     throw DosError(dos::kPathFileAccess, files_->What(name) + ": no locks here");
   }
   bool NameTaken(const std::string& name) override { return CreateHeld(name, "", {}) != nullptr; }
@@ -267,20 +274,20 @@ MemoryDirectory::MemoryDirectory(std::string where)
     : MemoryDirectory(std::make_shared<MemoryFiles>(std::move(where))) {}
 
 MemoryDirectory::MemoryDirectory(std::shared_ptr<MemoryFiles> files)
-    : Directory(std::make_unique<MemoryHost>(files), SyncMethod::FileSystem),
+    : Directory(std::make_unique<MemoryHost>(files), platform::SyncMethod::FileSystem),
       files_(std::move(files)) {}
 
 void MemoryDirectory::PutFile(const std::string& hostName, std::string_view bytes) {
-  MemoryFiles::Entry& e = files_->NewEntry(hostName, EntryKind::Regular);
+  MemoryFiles::Entry& e = files_->NewEntry(hostName, platform::EntryKind::Regular);
   e.bytes = std::string(bytes);
   files_->Changed(e);
   Rescan();
 }
 
 void MemoryDirectory::PutObject(const std::string& hostName, Object object) {
-  files_->NewEntry(hostName, object == Object::Directory ? EntryKind::Dir
-                             : object == Object::Link    ? EntryKind::Link
-                                                         : EntryKind::Other);
+  files_->NewEntry(hostName, object == Object::Directory ? platform::EntryKind::Dir
+                             : object == Object::Link    ? platform::EntryKind::Link
+                                                         : platform::EntryKind::Other);
   Rescan();
 }
 
@@ -298,7 +305,7 @@ void MemoryDirectory::FailNext(Operation op, int code, int nth) { files_->FailNe
 
 std::optional<std::string> MemoryDirectory::FileBytes(std::string_view hostName) const {
   const MemoryFiles::Entry* e = files_->Lookup(hostName);
-  if (e == nullptr || e->kind != EntryKind::Regular) return std::nullopt;
+  if (e == nullptr || e->kind != platform::EntryKind::Regular) return std::nullopt;
   return e->bytes;
 }
 
@@ -311,4 +318,4 @@ std::vector<std::string> MemoryDirectory::HostNames() const {
 int MemoryDirectory::fileSyncs() const { return files_->fileSyncs(); }
 int MemoryDirectory::nameSyncs() const { return files_->nameSyncs(); }
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

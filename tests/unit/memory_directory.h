@@ -13,7 +13,7 @@
 
 #include "dosfs/directory.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 // What the host directory in memory holds (memory_directory.cc).
 class MemoryFiles;
@@ -57,4 +57,4 @@ class MemoryDirectory final : public Directory {
   std::shared_ptr<MemoryFiles> files_;
 };
 
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs

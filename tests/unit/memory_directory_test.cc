@@ -12,7 +12,7 @@
 #include "test_host.h"
 #include "test_support.h"
 
-namespace zephanor::platform {
+namespace zephanor::dosfs {
 
 namespace dos = core::dos;
 using store::CommitBatch;
@@ -109,7 +109,7 @@ TEST_P(SameRulesTest, NamesListingAndErrors) {
   EXPECT_EQ(d.Read("ab.msg"), "upper+");
   EXPECT_EQ(d.AppendLength("LOG"), 0);
   EXPECT_EQ(d.Find("log"), "log");
-  const FileIdentity before = *d.Identity("5.msg");
+  const platform::FileIdentity before = *d.Identity("5.msg");
   d.Append("5.msg", "!");
   EXPECT_NE(d.Identity("5.msg"), before);
 
@@ -185,8 +185,8 @@ TEST(MemoryDirectoryTest, AMessageLockedElsewhereAndARunHeldElsewhere) {
   net.SetLockedElsewhere("1.msg", true);
   EXPECT_EQ(DosCodeOf([&] { net.ReadMessage("1.MSG"); }), dos::kPermissionDenied);
   net.SetHeldElsewhere(true);
-  EXPECT_EQ(net.LockForRun(), RunLock::Held);
+  EXPECT_EQ(net.LockForRun(), platform::RunLock::Held);
 }
 
 }  // namespace
-}  // namespace zephanor::platform
+}  // namespace zephanor::dosfs
