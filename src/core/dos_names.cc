@@ -62,8 +62,15 @@ bool Listable(std::string_view hostName) {
 }
 
 bool SingleFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && DosCanSpell(name) &&
-         name.find_first_of("*?") == std::string_view::npos;
+  if (name.empty() || name == "." || name == "..") return false;
+  // One pass: every directory operation asks it of its name.
+  for (char c : name) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || c == '\\' || c == '/' || c == ':' || c == '*' || c == '?') {
+      return false;
+    }
+  }
+  return true;
 }
 
 namespace {

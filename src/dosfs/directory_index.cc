@@ -6,7 +6,6 @@
 
 namespace zephanor::dosfs {
 
-using core::FoldedName;
 using core::Listable;
 using core::WildcardMatch;
 
@@ -16,62 +15,103 @@ bool IsTemporaryName(std::string_view name) {
          name.substr(name.size() - kTempSuffix.size()) == kTempSuffix;
 }
 
-const DirectoryIndex::Entry* DirectoryIndex::Lookup(std::string_view name) const {
-  const auto it = byFolded_.find(FoldedName(name));
-  if (it == byFolded_.end()) return nullptr;
-  for (std::size_t i : it->second) {
-    if (entries_[i].name == name) return &entries_[i];
+namespace {
+
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// FNV-1a of the name as FoldedName() spells it.
+std::size_t FoldedHash(std::string_view name) {
+  std::uint64_t hash = 0xCBF29CE484222325ULL;
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Folded(c))) * 0x100000001B3ULL;
+  return static_cast<std::size_t>(hash ^ hash >> 32);
+}
+
+bool FoldedEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && Folded(a[i]) != Folded(b[i])) return false;
   }
-  return &entries_[it->second.front()];
+  return true;
+}
+
+}  // namespace
+
+const DirectoryIndex::Entry* DirectoryIndex::Lookup(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  const Entry* first = nullptr;  // the first listed of those equal without regard to case
+  for (std::size_t i = FoldedHash(name) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    const Entry& e = entries_[slots_[i] - 1];
+    if (!e.present || !FoldedEqual(e.name, name)) continue;
+    if (e.name == name) return &e;
+    if (first == nullptr || &e < first) first = &e;
+  }
+  return first;
+}
+
+DirectoryIndex::Entry* DirectoryIndex::Exact(std::string_view host) {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = FoldedHash(host) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+    Entry& e = entries_[slots_[i] - 1];
+    if (e.present && e.name == host) return &e;
+  }
+  return nullptr;
+}
+
+void DirectoryIndex::Insert(std::size_t entry) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = FoldedHash(entries_[entry].name) & mask;
+  while (slots_[i] != 0) i = (i + 1) & mask;
+  slots_[i] = static_cast<std::uint32_t>(entry + 1);
 }
 
 void DirectoryIndex::Add(const std::string& host, Kind kind) {
-  std::vector<std::size_t>& slots = byFolded_[FoldedName(host)];
-  for (std::size_t i : slots) {
-    if (entries_[i].name == host) {
-      entries_[i].kind = kind;
-      return;
-    }
+  if (Entry* e = Exact(host)) {
+    e->kind = kind;
+    return;
   }
-  slots.push_back(entries_.size());
+  if (entries_.size() == entries_.capacity()) {
+    entries_.reserve(std::max<std::size_t>(16, entries_.capacity() * 2));
+  }
+  // At most half full, so that a probe meets an empty slot soon.
+  if ((entries_.size() + 1) * 2 > slots_.size()) {
+    std::vector<std::uint32_t> grown(std::max<std::size_t>(64, slots_.size() * 2), 0);
+    slots_.swap(grown);
+    for (std::size_t i = 0; i < entries_.size(); ++i) Insert(i);
+  }
   entries_.push_back(Entry{host, kind, true});
+  Insert(entries_.size() - 1);
 }
 
 void DirectoryIndex::Remove(const std::string& host) {
-  const auto it = byFolded_.find(FoldedName(host));
-  if (it == byFolded_.end()) return;
-  std::vector<std::size_t>& slots = it->second;
-  for (auto s = slots.begin(); s != slots.end(); ++s) {
-    if (entries_[*s].name == host) {
-      entries_[*s].present = false;
-      slots.erase(s);
-      break;
-    }
-  }
-  if (slots.empty()) byFolded_.erase(it);
+  Entry* e = Exact(host);
+  if (e == nullptr) return;
+  // The slot stays taken (look-ups pass over a removed entry) until the
+  // index is compacted.
+  e->present = false;
   // The temporaries of a long run leave many removed entries: drop them.
   if (++removed_ > 1024 && removed_ * 2 > entries_.size()) Compact();
 }
 
 void DirectoryIndex::Clear() {
   entries_.clear();
-  byFolded_.clear();
+  slots_.clear();
   removed_ = 0;
 }
 
-// Built aside first, so that a failure leaves the index as it was.
+// Allocated aside first, so that a failure leaves the index as it was.
 void DirectoryIndex::Compact() {
   std::vector<Entry> kept;
   kept.reserve(entries_.size() - removed_);
-  std::unordered_map<std::string, std::vector<std::size_t>> index;
-  for (const Entry& e : entries_) {
-    if (!e.present) continue;
-    index[FoldedName(e.name)].push_back(kept.size());
-    kept.push_back(e);
+  std::vector<std::uint32_t> slots(slots_.size(), 0);
+  for (Entry& e : entries_) {
+    if (e.present) kept.push_back(std::move(e));
   }
   entries_.swap(kept);
-  byFolded_.swap(index);
+  slots_.swap(slots);
   removed_ = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i) Insert(i);
 }
 
 void DirectoryIndex::ListRegular(std::string_view pattern, std::vector<std::string>& names) const {

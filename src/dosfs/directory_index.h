@@ -4,9 +4,9 @@
 // the handle's own creates, renames and deletes. The same on every system.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -45,10 +45,16 @@ class DirectoryIndex {
   const std::vector<Entry>& Entries() const { return entries_; }
 
  private:
+  // The entry spelt exactly so and not removed; nullptr for none.
+  Entry* Exact(std::string_view host);
+  void Insert(std::size_t entry);
   void Compact();
 
   std::vector<Entry> entries_;  // in the order listed; removed ones stay, marked
-  std::unordered_map<std::string, std::vector<std::size_t>> byFolded_;
+  // Open addressing on the name without regard to case, so that no look-up
+  // builds a folded copy: each slot holds an entry's place plus one, 0 when
+  // empty; entries equal without regard to case share a probe sequence.
+  std::vector<std::uint32_t> slots_;
   std::size_t removed_ = 0;
 };
 
