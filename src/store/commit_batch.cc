@@ -262,21 +262,23 @@ void CommitBatch::PlacedCopiesDone(std::vector<Entry*>& work) {
 }
 
 void CommitBatch::WriteJournal(Directory& from, std::vector<Entry*>& work) {
-  std::string journal = std::string(kJournalHeader) + "\n";
+  std::string journal;
+  // About 200 bytes a line, with the WriteTo directory's path.
+  journal.reserve(kJournalHeader.size() + 1 + work.size() * (160 + 2 * 20));
+  journal.append(kJournalHeader).append("\n");
   Directory* target = nullptr;
-  std::pair<std::uint64_t, std::uint64_t> itself;
+  // One line's fields, their buffers kept from line to line.
+  JournalLine line;
   for (Entry* e : work) {
     if (e->from != &from || e->done) continue;
     // A run has one WriteTo directory: asked once.
     if (e->target != target) {
       target = e->target;
-      itself = target->Itself().value_or(std::pair<std::uint64_t, std::uint64_t>());
+      line.directory = target->Itself().value_or(std::pair<std::uint64_t, std::uint64_t>());
+      line.where = target->Where();
     }
-    JournalLine line;
     line.incoming = e->incoming;
     line.incomingId = e->identity;
-    line.directory = itself;
-    line.where = e->target->Where();
     line.copy = LowerCaseName(e->newName);  // the host name a free name is given
     line.copyId = e->temp.identity;
     line.checksum = e->checksum;

@@ -42,8 +42,16 @@ std::uint64_t Checksum(std::string_view bytes) {
   // Not 0, so that no text sums to a field left empty: the first digits of pi.
   std::uint64_t sum = 0x243F6A8885A308D3ULL;
   const auto mix = [&sum](std::uint64_t word) { sum = std::rotl((sum ^ word) * kOdd, 31); };
+  const char* at = bytes.data();
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) mix(LittleEndianWord(bytes.data() + i));
+  // Four words a step: the same sum, a quarter of the loop's own work.
+  for (; i + 32 <= bytes.size(); i += 32) {
+    mix(LittleEndianWord(at + i));
+    mix(LittleEndianWord(at + i + 8));
+    mix(LittleEndianWord(at + i + 16));
+    mix(LittleEndianWord(at + i + 24));
+  }
+  for (; i + 8 <= bytes.size(); i += 8) mix(LittleEndianWord(at + i));
   char rest[8] = {};
   std::memcpy(rest, bytes.data() + i, bytes.size() - i);
   mix(LittleEndianWord(rest));
@@ -93,14 +101,19 @@ bool Unescaped(std::string_view field, std::string& out) {
   return true;
 }
 
+// Numbers are written into a buffer on the stack and appended at once: a
+// journal line holds 17 of them. The buffers are sized for the longest.
 template <typename T>
-void AppendNumber(std::string& out, T value, int base = 10) {
-  char text[24];
-  const auto r = std::to_chars(text, text + sizeof text, value, base);
-  out.append(text, r.ptr);
+char* PutNumber(char* at, char* end, T value, int base = 10) {
+  return std::to_chars(at, end, value, base).ptr;
 }
 
-// Numbers separated by one blank each, as AppendNumber() wrote them: no
+char* PutByte(char* at, const char* end, char c) {
+  if (at != end) *at++ = c;
+  return at;
+}
+
+// Numbers separated by one blank each, as AppendJournalLine() writes them: no
 // sign where none belongs, no leading blank or zero padding.
 class Numbers {
  public:
@@ -126,19 +139,22 @@ class Numbers {
 };
 
 void AppendIdentity(std::string& out, const FileIdentity& id) {
-  AppendNumber(out, id.device);
-  out += ' ';
-  AppendNumber(out, id.inode);
-  out += ' ';
-  AppendNumber(out, id.size);
-  out += ' ';
-  AppendNumber(out, id.modified);
-  out += ' ';
-  AppendNumber(out, id.owner);
-  out += ' ';
-  AppendNumber(out, id.group);
-  out += ' ';
-  AppendNumber(out, id.mode);
+  char text[7 * 21];
+  char* const end = text + sizeof text;
+  char* at = PutNumber(text, end, id.device);
+  at = PutByte(at, end, ' ');
+  at = PutNumber(at, end, id.inode);
+  at = PutByte(at, end, ' ');
+  at = PutNumber(at, end, id.size);
+  at = PutByte(at, end, ' ');
+  at = PutNumber(at, end, id.modified);
+  at = PutByte(at, end, ' ');
+  at = PutNumber(at, end, id.owner);
+  at = PutByte(at, end, ' ');
+  at = PutNumber(at, end, id.group);
+  at = PutByte(at, end, ' ');
+  at = PutNumber(at, end, id.mode);
+  out.append(text, at);
 }
 
 bool ParseIdentity(std::string_view text, FileIdentity& id) {
@@ -156,10 +172,14 @@ void AppendJournalLine(std::string& out, const JournalLine& line) {
   out += '\t';
   AppendIdentity(out, line.incomingId);
   out += '\t';
-  AppendNumber(out, line.directory.first);
-  out += ' ';
-  AppendNumber(out, line.directory.second);
-  out += '\t';
+  {
+    char text[2 * 21 + 1];
+    char* at = PutNumber(text, text + sizeof text, line.directory.first);
+    at = PutByte(at, text + sizeof text, ' ');
+    at = PutNumber(at, text + sizeof text, line.directory.second);
+    at = PutByte(at, text + sizeof text, '\t');
+    out.append(text, at);
+  }
   AppendEscaped(out, line.where);
   out += '\t';
   AppendEscaped(out, line.copy);
@@ -167,9 +187,11 @@ void AppendJournalLine(std::string& out, const JournalLine& line) {
   AppendIdentity(out, line.copyId);
   out += '\t';
   // Always 16 digits: the field's width tells a cut line from a whole one.
-  const std::size_t at = out.size();
-  AppendNumber(out, line.checksum, 16);
-  out.insert(at, 16 - (out.size() - at), '0');
+  char digits[16];
+  const std::size_t n =
+      static_cast<std::size_t>(PutNumber(digits, digits + 16, line.checksum, 16) - digits);
+  out.append(16 - n, '0');
+  out.append(digits, n);
   out += '\n';
 }
 

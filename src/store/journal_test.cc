@@ -34,6 +34,12 @@ TEST(JournalFormatTest, TheChecksumOfATextStaysWhatItWas) {
   EXPECT_EQ(Checksum(""), 0x5ab7f56e7b12884dULL);
   EXPECT_EQ(Checksum("a"), 0x8ce9325a87ca2d2eULL);
   EXPECT_EQ(Checksum("formatted message"), 0x1e2511e5badcbe22ULL);
+  // Longer texts too, whole words and a rest.
+  EXPECT_EQ(Checksum(std::string(32, 'z')), 0x326a0e6a56ec310eULL);
+  std::string text;
+  for (int i = 0; i < 15; ++i) text += "Line of a formatted message\r";
+  text.resize(421);
+  EXPECT_EQ(Checksum(text), 0x4d8610c6aae502beULL);
 }
 
 // Any change within one 8-byte word, and a byte more or less, changes it.
