@@ -325,9 +325,16 @@ std::size_t Directory::RemoveTemporaries() {
 std::string Directory::RandomName(std::string_view prefix, std::string_view suffix) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string name(prefix);
-  for (int i = 0; i < 6; ++i) name += kLetters[random_() % (sizeof kLetters - 1)];
-  name += suffix;
+  // One draw makes all six letters: 62^6 is far below 2^64.
+  std::uint64_t draw = random_();
+  char letters[6];
+  for (char& c : letters) {
+    c = kLetters[draw % (sizeof kLetters - 1)];
+    draw /= sizeof kLetters - 1;
+  }
+  std::string name;
+  name.reserve(prefix.size() + sizeof letters + suffix.size());
+  name.append(prefix).append(letters, sizeof letters).append(suffix);
   return name;
 }
 

@@ -84,8 +84,8 @@ enum class FileKind {
 // knows to be there).
 inline constexpr std::string_view kLockFileName = ".zephanor-lock";
 
-// A file opened in a host directory. Reads and writes never wait on
-// anything but the disk.
+// A file opened in a host directory, which it does not outlive. Reads and
+// writes never wait on anything but the disk.
 class HostFile {
  public:
   virtual ~HostFile() = default;

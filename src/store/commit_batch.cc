@@ -40,54 +40,62 @@ struct CommitBatch::Entry {
 CommitBatch::CommitBatch() = default;
 
 CommitBatch::~CommitBatch() {
-  for (auto& e : entries_) e->DropTemporary();
+  for (Entry& e : entries_) e.DropTemporary();
 }
 
 std::size_t CommitBatch::Replace(Directory& dir, std::string_view name,
                                  const FileIdentity& identity, std::string_view bytes) {
-  auto e = std::make_unique<Entry>();
-  e->id = nextId_++;
-  e->target = &dir;
-  e->incoming = std::string(name);
-  e->identity = identity;
-  e->temp = dir.WriteTemporary(bytes, &identity);
-  entries_.push_back(std::move(e));
+  Entry& e = entries_.emplace_back();
+  e.id = nextId_;
+  e.target = &dir;
+  e.incoming = std::string(name);
+  e.identity = identity;
+  try {
+    e.temp = dir.WriteTemporary(bytes, &identity);
+  } catch (...) {
+    entries_.pop_back();
+    throw;
+  }
   ++pending_;
-  return entries_.back()->id;
+  return nextId_++;
 }
 
 std::size_t CommitBatch::WriteTo(Directory& target, std::string_view newName, Directory& from,
                                  std::string_view name, const FileIdentity& identity,
                                  std::string_view bytes) {
-  auto e = std::make_unique<Entry>();
-  e->id = nextId_++;
-  e->target = &target;
-  e->from = &from;
-  e->incoming = std::string(name);
-  e->identity = identity;
-  e->newName = std::string(newName);
-  // The copy is the message: private mail stays private.
-  e->temp = target.WriteTemporary(bytes, &identity);
-  e->checksum = Checksum(bytes);
-  entries_.push_back(std::move(e));
+  Entry& e = entries_.emplace_back();
+  e.id = nextId_;
+  e.target = &target;
+  e.from = &from;
+  e.incoming = std::string(name);
+  e.identity = identity;
+  e.newName = std::string(newName);
+  try {
+    // The copy is the message: private mail stays private.
+    e.temp = target.WriteTemporary(bytes, &identity);
+  } catch (...) {
+    entries_.pop_back();
+    throw;
+  }
+  e.checksum = Checksum(bytes);
   ++pending_;
-  return entries_.back()->id;
+  return nextId_++;
 }
 
 void CommitBatch::Rename(std::size_t id, std::string_view newName) {
-  for (auto& e : entries_) {
-    if (e->id == id && e->taken) {
-      e->newName = std::string(newName);
-      e->taken = false;
+  for (Entry& e : entries_) {
+    if (e.id == id && e.taken) {
+      e.newName = std::string(newName);
+      e.taken = false;
     }
   }
 }
 
 void CommitBatch::Drop(std::size_t id) {
   for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-    if ((*it)->id == id) {
-      if (!(*it)->done) --pending_;
-      (*it)->DropTemporary();
+    if (it->id == id) {
+      if (!it->done) --pending_;
+      it->DropTemporary();
       entries_.erase(it);
       return;
     }
@@ -131,14 +139,14 @@ void AddOnce(std::vector<T*>& list, T* item) {
 const std::vector<Outcome>& CommitBatch::Commit() {
   outcomes_.clear();
   std::vector<Entry*> work;
-  for (auto& e : entries_) {
-    if (!e->done && !e->taken) work.push_back(e.get());
+  for (Entry& e : entries_) {
+    if (!e.done && !e.taken) work.push_back(&e);
   }
   // Whatever happens, the entries finished leave the batch.
   struct Tidy {
-    std::vector<std::unique_ptr<Entry>>& entries;
+    std::vector<Entry>& entries;
     ~Tidy() {
-      std::erase_if(entries, [](const auto& e) { return e->done; });
+      std::erase_if(entries, [](const Entry& e) { return e.done; });
     }
   } tidy{entries_};
   const std::vector<Directory*> sources = WriteJournals(work);

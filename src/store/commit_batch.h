@@ -111,7 +111,8 @@ class CommitBatch {
   void PlacedCopiesDone(std::vector<Entry*>& work);
   void Finish(Entry& e, Placement placement, int code = 0);
 
-  std::vector<std::unique_ptr<Entry>> entries_;
+  // In the order staged; nothing keeps a pointer to one between calls.
+  std::vector<Entry> entries_;
   std::size_t nextId_ = 0;
   std::size_t pending_ = 0;  // entries not done
   std::vector<Outcome> outcomes_;

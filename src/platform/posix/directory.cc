@@ -39,16 +39,22 @@ int OpenAt(int dirFd, const std::string& name, int flags, unsigned mode = 0666) 
   return fd;
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+// `what` gives the text a failure names, made only when one happens.
+template <typename What>
+void WriteAll(int fd, std::string_view bytes, const What& what) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailErrno(what);
+      FailErrno(what());
     }
-    if (n == 0) Fail(dos::kDiskFull, what + ": nothing written");
+    if (n == 0) Fail(dos::kDiskFull, what() + ": nothing written");
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& what) {
+  WriteAll(fd, bytes, [&what] { return what; });
 }
 
 // fsync; a file system that cannot sync (EINVAL) is taken as synced.
@@ -113,34 +119,38 @@ EntryKind KindOf(mode_t mode) {
 // bits of the file it stands for are never carried onto a file of the run.
 constexpr mode_t kMessageBits = 0666;
 
+// A file opened in a directory, which it never outlives: its path for a
+// failure's text is put together only when one happens.
 class PosixFile final : public HostFile {
  public:
-  PosixFile(Fd fd, std::string what, const struct stat* st)
-      : fd_(std::move(fd)), what_(std::move(what)) {
+  PosixFile(Fd fd, const std::string& directory, std::string name, const struct stat* st)
+      : fd_(std::move(fd)), directory_(directory), name_(std::move(name)) {
     if (st != nullptr) opened_ = IdentityOf(*st);
   }
 
   const FileIdentity& Opened() const override { return opened_; }
   FileIdentity Now() override {
     struct stat st {};
-    if (posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
+    if (posix::StatOpen(fd_.get(), st) != 0) FailErrno(What());
     return IdentityOf(st);
   }
   std::size_t Read(char* into, std::size_t size) override {
     for (;;) {
       const ssize_t n = ::read(fd_.get(), into, size);
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) FailErrno(what_);
+      if (errno != EINTR) FailErrno(What());
     }
   }
   std::size_t ReadAt(std::int64_t offset, char* into, std::size_t size) override {
     for (;;) {
       const ssize_t n = ::pread(fd_.get(), into, size, static_cast<off_t>(offset));
       if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) FailErrno(what_);
+      if (errno != EINTR) FailErrno(What());
     }
   }
-  void Write(std::string_view bytes) override { WriteAll(fd_.get(), bytes, what_); }
+  void Write(std::string_view bytes) override {
+    WriteAll(fd_.get(), bytes, [this] { return What(); });
+  }
   std::optional<std::string> LockedElsewhere() override {
     // Only a conflict counts; a file system without locks reads as unlocked.
     if (FlockNow(fd_.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK) return "in use (flock)";
@@ -148,18 +158,27 @@ class PosixFile final : public HostFile {
     return std::nullopt;
   }
   FileIdentity TakeOn(const FileIdentity& like) override;
-  void Flush() override { SyncOrFail(fd_.get(), what_); }
-  void Close() override { fd_.Close(what_); }
+  void Flush() override { SyncOrFail(fd_.get(), What()); }
+  void Close() override {
+    const int fd = fd_.Release();
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) FailErrno(What());
+  }
 
  private:
+  std::string What() const {
+    return !directory_.empty() && directory_.back() == '/' ? directory_ + name_
+                                                           : directory_ + "/" + name_;
+  }
+
   Fd fd_;
-  std::string what_;
+  const std::string& directory_;  // the directory's path
+  std::string name_;
   FileIdentity opened_;
 };
 
 FileIdentity PosixFile::TakeOn(const FileIdentity& like) {
   struct stat st {};
-  if (posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
+  if (posix::StatOpen(fd_.get(), st) != 0) FailErrno(What());
   mode_t mode = static_cast<mode_t>(like.mode) & kMessageBits;
   bool changed = false;
   // Owner first: a change of owner clears set-id bits of the mode.
@@ -174,11 +193,11 @@ FileIdentity PosixFile::TakeOn(const FileIdentity& like) {
     changed = true;
   }
   if (changed || (st.st_mode & 07777) != mode) {
-    if (::fchmod(fd_.get(), mode) != 0) FailErrno(what_);
+    if (::fchmod(fd_.get(), mode) != 0) FailErrno(What());
     st.st_mode = (st.st_mode & ~static_cast<mode_t>(07777)) | mode;
   }
   // Only a change of owner calls for a second look: a new mode is known.
-  if (changed && posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
+  if (changed && posix::StatOpen(fd_.get(), st) != 0) FailErrno(What());
   return IdentityOf(st);
 }
 
@@ -271,7 +290,7 @@ class PosixDirectory final : public HostDirectory {
     if (posix::StatOpen(raw, st) != 0) FailErrno(What(name));
     found = KindOf(st.st_mode);
     if (found != EntryKind::Regular) return nullptr;
-    return std::make_unique<PosixFile>(std::move(file), What(name), &st);
+    return std::make_unique<PosixFile>(std::move(file), path_, name, &st);
   }
   std::unique_ptr<HostFile> Create(const std::string& name, bool own,
                                    const FileIdentity* like) override {
@@ -285,7 +304,7 @@ class PosixDirectory final : public HostDirectory {
       if (errno == EEXIST) return nullptr;
       FailErrno(What(name));
     }
-    return std::make_unique<PosixFile>(Fd(raw), What(name), nullptr);
+    return std::make_unique<PosixFile>(Fd(raw), path_, name, nullptr);
   }
   void Remove(const std::string& name) override {
     if (::unlinkat(fd_.get(), name.c_str(), 0) != 0) FailErrno(What(name));
