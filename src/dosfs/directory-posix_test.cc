@@ -354,6 +354,32 @@ TEST(DirectoryTest, ARunLockIsHeldOnceAcrossHandlesAndProcesses) {
   EXPECT_EQ(second->LockForRun(), platform::RunLock::Taken);
 }
 
+// Two directories of one file system, as netmail and WriteTo usually are:
+// one flush of the file system makes both durable, and the second one is
+// not flushed again.
+TEST(DirectoryTest, OneFlushOfTheFileSystemServesEveryDirectoryOnIt) {
+  testing::ScratchDir scratch;
+  scratch.Write("net/1.msg", "x");
+  scratch.Write("out/2.msg", "y");
+  auto net = OpenDirectory("NET", platform::SyncMethod::FileSystem);
+  auto out = OpenDirectory("OUT", platform::SyncMethod::FileSystem);
+  auto each = OpenDirectory("OUT", platform::SyncMethod::EachFile);
+  net->WriteTemporary("a", nullptr);
+  out->WriteTemporary("b", nullptr);
+  if (platform::BatchSync() != platform::SyncMethod::FileSystem) {
+    // No flush of a whole file system here: each directory flushes its own.
+    EXPECT_FALSE(out->SyncFiles());
+    EXPECT_FALSE(net->SyncedWith(*out));
+    EXPECT_FALSE(net->SyncFiles());
+    return;
+  }
+  ASSERT_TRUE(out->SyncFiles());
+  EXPECT_TRUE(net->SyncedWith(*out));
+  EXPECT_FALSE(net->SyncFiles()) << "nothing left to flush";
+  // A directory that flushes each file takes no part in it.
+  EXPECT_FALSE(each->SyncedWith(*out));
+}
+
 TEST(DirectoryTest, TemporariesOfAKilledRunAreRemovedAndNothingElse) {
   testing::ScratchDir scratch;
   for (const char* name : {".zephanor-a1B2c3.tmp", ".zephanor-Zz9.tmp", ".zephanor-journal",

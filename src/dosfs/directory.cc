@@ -420,14 +420,26 @@ ClaimResult Directory::Claim(std::string_view name, const std::string& bytes, bo
   return {platform::Claim::Live, platform::FileKind::Plain, nullptr};
 }
 
-void Directory::SyncFiles() {
-  if (unsynced_.empty()) return;
+bool Directory::SyncFiles() {
+  if (unsynced_.empty()) return false;
   // One flush of the whole file system writes every file of the batch.
-  if (method_ != platform::SyncMethod::FileSystem || !host_->SyncFileSystem()) {
+  bool whole = method_ == platform::SyncMethod::FileSystem && host_->SyncFileSystem();
+  if (!whole) {
     for (const std::string& host : unsynced_.Names()) host_->SyncFile(host);
     host_->SyncNames();
   }
   unsynced_.clear();
+  return whole;
+}
+
+bool Directory::SyncedWith(const Directory& flushed) {
+  if (method_ != platform::SyncMethod::FileSystem) return false;
+  // One device number, one file system.
+  const auto mine = Itself();
+  const auto theirs = flushed.Itself();
+  if (!mine || !theirs || mine->first != theirs->first) return false;
+  unsynced_.clear();
+  return true;
 }
 
 void Directory::SyncNames() { host_->SyncNames(); }

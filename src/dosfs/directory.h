@@ -161,8 +161,14 @@ class Directory {
   // Sets the host name taken.
   bool PlaceAs(const std::string& temp, std::string_view name, std::string& hostName);
   // Makes the contents of every file written through this handle since the
-  // last call durable, with their names.
-  void SyncFiles();
+  // last call durable, with their names. True when that took one flush of
+  // the whole file system, which made every other handle's files on it
+  // durable too (see SyncedWith()).
+  bool SyncFiles();
+  // After a SyncFiles() of `flushed` that flushed its whole file system:
+  // true when this handle is on that file system, its files then durable
+  // without a flush of their own.
+  bool SyncedWith(const Directory& flushed);
   // Makes the names created, renamed and deleted here durable.
   void SyncNames();
 

@@ -207,7 +207,16 @@ bool CommitBatch::SyncTemporaries(std::vector<Entry*>& work,
   for (Directory* d : sources) AddOnce(dirs, d);
   if (dirs.empty()) return false;
   try {
-    for (Directory* d : dirs) d->SyncFiles();
+    // A WriteTo directory on the netmail directory's file system is made
+    // durable by the same flush.
+    std::vector<const Directory*> flushedWhole;
+    for (Directory* d : dirs) {
+      if (std::any_of(flushedWhole.begin(), flushedWhole.end(),
+                      [d](const Directory* f) { return d->SyncedWith(*f); })) {
+        continue;
+      }
+      if (d->SyncFiles()) flushedWhole.push_back(d);
+    }
   } catch (const DosError& err) {
     for (Directory* d : sources) RemoveJournal(*d);
     FailRest(work, 0, err.code());
