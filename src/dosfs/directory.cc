@@ -102,7 +102,6 @@ void Directory::Rescan() {
   listingFailure_.reset();
   listingFailure_ =
       host_->List([this](const std::string& name, Kind kind) { index_.Add(name, kind); });
-  for (const std::string& temp : temporaries_) index_.Remove(temp);
 }
 
 bool Directory::StillThere(std::string_view name) {
@@ -131,7 +130,7 @@ void Directory::Learn(const std::string& host) {
 }
 
 void Directory::Renamed(const std::string& from, const std::string& to) {
-  if (temporaries_.erase(from) == 0) index_.Remove(from);
+  index_.Remove(from);
   index_.Add(to, Kind::Regular);
   unsynced_.Renamed(from, to);
 }
@@ -310,15 +309,14 @@ platform::RunLock Directory::LockForRun() {
 }
 
 std::size_t Directory::RemoveTemporaries() {
-  std::vector<std::string> stale = index_.Temporaries();
-  stale.insert(stale.end(), temporaries_.begin(), temporaries_.end());
+  // Those of this handle too, which the index holds like any other.
+  const std::vector<std::string> stale = index_.Temporaries();
   std::size_t removed = 0;
   for (const std::string& name : stale) {
     if (host_->RemoveLeftover(name)) ++removed;
     index_.Remove(name);
     unsynced_.Forget(name);
   }
-  temporaries_.clear();
   return removed;
 }
 
@@ -344,7 +342,7 @@ Temporary Directory::WriteTemporary(std::string_view bytes, const platform::File
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp.name = RandomName(kTempPrefix, kTempSuffix);
     if (WriteNewFile(temp.name, bytes, false, like, &temp.identity)) {
-      temporaries_.insert(temp.name);
+      index_.Add(temp.name, Kind::Regular);
       if (!host_->FlushWhileWriting()) unsynced_.Created(temp.name);
       return temp;
     }
@@ -358,7 +356,6 @@ void Directory::DropTemporary(const std::string& temp) noexcept {
   } catch (const DosError&) {
     // Left on the disk: the next run under the lock removes it.
   }
-  temporaries_.erase(temp);
   try {
     index_.Remove(temp);
   } catch (const std::bad_alloc&) {

@@ -16,7 +16,6 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -205,13 +204,11 @@ class Directory {
   std::unique_ptr<platform::HostDirectory> host_;
   platform::SyncMethod method_;
   std::mt19937_64 random_;
+  // The temporaries this handle wrote are in it too while they have their
+  // hidden names: no listing shows them, RemoveTemporaries() finds them.
   DirectoryIndex index_;
   std::optional<core::DosError> listingFailure_;
   UnsyncedFiles unsynced_;
-  // The temporaries this handle wrote that still have their hidden names:
-  // kept out of the index, which would otherwise grow by a removed entry
-  // for each of a long run's messages.
-  std::unordered_set<std::string> temporaries_;
 };
 
 // Reads to the end through `read` (which reads at most `size` bytes into
