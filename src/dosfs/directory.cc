@@ -51,7 +51,10 @@ ReadSome ReaderOf(platform::HostFile& file) {
 }  // namespace
 
 Directory::Directory(std::unique_ptr<platform::HostDirectory> host, platform::SyncMethod method)
-    : host_(std::move(host)), method_(method), random_(std::random_device{}()) {
+    : host_(std::move(host)),
+      method_(method),
+      random_(std::random_device{}()),
+      unsynced_(method != platform::SyncMethod::FileSystem || !host_->HasFileSystemSync()) {
   Rescan();
 }
 
@@ -420,8 +423,12 @@ ClaimResult Directory::Claim(std::string_view name, const std::string& bytes, bo
 bool Directory::SyncFiles() {
   if (unsynced_.empty()) return false;
   // One flush of the whole file system writes every file of the batch.
-  bool whole = method_ == platform::SyncMethod::FileSystem && host_->SyncFileSystem();
+  const bool whole = method_ == platform::SyncMethod::FileSystem && host_->SyncFileSystem();
   if (!whole) {
+    // A host that has the flush of its file system must give it.
+    if (!unsynced_.KeepsNames()) {
+      throw DosError(dos::kIoError, Where() + ": the file system was not flushed");
+    }
     for (const std::string& host : unsynced_.Names()) host_->SyncFile(host);
     host_->SyncNames();
   }

@@ -132,7 +132,10 @@ std::vector<std::string> DirectoryIndex::Temporaries() const {
 }
 
 void UnsyncedFiles::Written(const std::string& host) {
-  if (std::find(names_.begin(), names_.end(), host) == names_.end()) names_.push_back(host);
+  any_ = true;
+  if (keepNames_ && std::find(names_.begin(), names_.end(), host) == names_.end()) {
+    names_.push_back(host);
+  }
 }
 
 void UnsyncedFiles::Renamed(const std::string& from, const std::string& to) {
@@ -142,6 +145,10 @@ void UnsyncedFiles::Renamed(const std::string& from, const std::string& to) {
   Written(to);
 }
 
-void UnsyncedFiles::Forget(const std::string& host) { std::erase(names_, host); }
+void UnsyncedFiles::Forget(const std::string& host) {
+  std::erase(names_, host);
+  // Without names, one flush too many at worst.
+  if (keepNames_ && names_.empty()) any_ = false;
+}
 
 }  // namespace zephanor::dosfs

@@ -58,19 +58,31 @@ class DirectoryIndex {
   std::size_t removed_ = 0;
 };
 
-// The files written through a handle since its last flush.
+// The files written through a handle since its last flush: their names, or
+// only that there are some where one flush of the whole file system makes
+// them durable.
 class UnsyncedFiles {
  public:
+  explicit UnsyncedFiles(bool names = true) : keepNames_(names) {}
   void Written(const std::string& host);
   // A file that was not there before (no look for it among the names).
-  void Created(const std::string& host) { names_.push_back(host); }
+  void Created(const std::string& host) {
+    any_ = true;
+    if (keepNames_) names_.push_back(host);
+  }
   void Renamed(const std::string& from, const std::string& to);
   void Forget(const std::string& host);
+  bool KeepsNames() const { return keepNames_; }
   const std::vector<std::string>& Names() const { return names_; }
-  bool empty() const { return names_.empty(); }
-  void clear() { names_.clear(); }
+  bool empty() const { return !any_; }
+  void clear() {
+    names_.clear();
+    any_ = false;
+  }
 
  private:
+  bool keepNames_;
+  bool any_ = false;
   std::vector<std::string> names_;
 };
 

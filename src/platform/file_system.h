@@ -176,6 +176,9 @@ class HostDirectory {
   // Flushes the whole file system the directory is on; false where the
   // host has no such call.
   virtual bool SyncFileSystem() = 0;
+  // True when SyncFileSystem() is there, so that nobody need keep the names
+  // of the files it is to make durable.
+  virtual bool HasFileSystemSync() const { return false; }
   // Makes the contents of the file durable; a file gone since is nothing to do.
   virtual void SyncFile(const std::string& name) = 0;
   // Makes the names created, renamed and deleted here durable.

@@ -331,6 +331,7 @@ class PosixDirectory final : public HostDirectory {
   }
 
   bool SyncFileSystem() override { return posix::SyncFileSystem(fd_.get(), path_); }
+  bool HasFileSystemSync() const override { return posix::kBatchSync == SyncMethod::FileSystem; }
   void SyncFile(const std::string& name) override {
     const int raw = OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (raw < 0) {
