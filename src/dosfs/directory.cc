@@ -280,8 +280,9 @@ std::optional<platform::FileIdentity> Directory::OwnFile(std::string_view name) 
   return host_->OwnFile(HostName(name));
 }
 
-void Directory::Delete(std::string_view name) {
-  const std::string host = HostName(name);
+void Directory::Delete(std::string_view name) { RemoveHost(HostName(name)); }
+
+void Directory::RemoveHost(const std::string& host) {
   try {
     host_->Remove(host);
   } catch (const DosError&) {
@@ -371,6 +372,26 @@ void Directory::ReplaceWith(const std::string& temp, std::string_view name) {
   const std::string host = HostName(name);
   host_->RenameOver(temp, host);
   Renamed(temp, host);
+}
+
+bool Directory::ReplaceIfUnchanged(const std::string& temp, std::string_view name,
+                                   const platform::FileIdentity& identity) {
+  const std::string host = HostName(name);
+  const std::optional<platform::FileIdentity> now = host_->Identity(host);
+  if (!now || *now != identity) return false;
+  host_->RenameOver(temp, host);
+  Renamed(temp, host);
+  return true;
+}
+
+Directory::Deletion Directory::DeleteIfUnchanged(std::string_view name,
+                                                 const platform::FileIdentity& identity) {
+  const std::string host = HostName(name);
+  const std::optional<platform::FileIdentity> now = host_->Identity(host);
+  if (!now) return Deletion::Gone;
+  if (*now != identity) return Deletion::Changed;
+  RemoveHost(host);
+  return Deletion::Deleted;
 }
 
 bool Directory::PlaceAs(const std::string& temp, std::string_view name, std::string& hostName) {

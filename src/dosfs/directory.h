@@ -155,6 +155,14 @@ class Directory {
   void DropTemporary(const std::string& temp) noexcept;
   // Gives a temporary file the name of an existing file, replacing it.
   void ReplaceWith(const std::string& temp, std::string_view name);
+  // The same only while that file is still `identity`: false, with both
+  // files kept, when it changed or went.
+  bool ReplaceIfUnchanged(const std::string& temp, std::string_view name,
+                          const platform::FileIdentity& identity);
+  // Deletes the file only while it is still `identity`: Changed when it is
+  // another now (kept), Gone when nothing is there.
+  enum class Deletion { Deleted, Changed, Gone };
+  Deletion DeleteIfUnchanged(std::string_view name, const platform::FileIdentity& identity);
   // Gives a temporary file a new name without replacing anything: false,
   // with the temporary kept, when the name (any case) is taken by anything.
   // Sets the host name taken.
@@ -198,6 +206,8 @@ class Directory {
                     const platform::FileIdentity* like, platform::FileIdentity* identity);
   bool CreateNewFile(std::string_view name, std::string_view bytes, bool own);
   void Renamed(const std::string& from, const std::string& to);
+  // Removes an entry by its host name, the index kept in step.
+  void RemoveHost(const std::string& host);
   // A new hidden name: the prefix, six random letters and the suffix.
   std::string RandomName(std::string_view prefix, std::string_view suffix);
 

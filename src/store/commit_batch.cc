@@ -235,12 +235,10 @@ void CommitBatch::PlaceNames(std::vector<Entry*>& work) {
     if (e.done) continue;
     try {
       if (e.from == nullptr) {
-        const auto now = e.target->Identity(e.incoming);
-        if (!now || *now != e.identity) {
+        if (!e.target->ReplaceIfUnchanged(e.temp.name, e.incoming, e.identity)) {
           Finish(e, Placement::Changed);
           continue;
         }
-        e.target->ReplaceWith(e.temp.name, e.incoming);
         e.tempLive = false;
         Finish(e, Placement::Placed);
       } else {
@@ -327,15 +325,13 @@ void CommitBatch::DeleteIncoming(Directory& from, std::vector<Entry*>& work) {
   for (std::size_t i = 0; i < mine.size(); ++i) {
     Entry& e = *mine[i];
     try {
-      const auto now = from.Identity(e.incoming);
-      if (now && *now != e.identity) {
+      // An incoming file already gone leaves the copy as the one message.
+      if (from.DeleteIfUnchanged(e.incoming, e.identity) == Directory::Deletion::Changed) {
         TakeBack(*e.target, e.placedName);
         AddOnce(takenBackIn, e.target);
         Finish(e, Placement::Changed);
         continue;
       }
-      // An incoming file already gone leaves the copy as the one message.
-      if (now) from.Delete(e.incoming);
       Finish(e, Placement::Placed);
       Step(CommitStep::IncomingDeleted);
     } catch (const DosError& err) {
