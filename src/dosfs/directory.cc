@@ -105,6 +105,9 @@ void Directory::Rescan() {
   listingFailure_.reset();
   listingFailure_ =
       host_->List([this](const std::string& name, Kind kind) { index_.Add(name, kind); });
+  for (const std::string& temp : temporaries_) {
+    if (!temp.empty()) index_.Remove(temp);
+  }
 }
 
 bool Directory::StillThere(std::string_view name) {
@@ -133,7 +136,7 @@ void Directory::Learn(const std::string& host) {
 }
 
 void Directory::Renamed(const std::string& from, const std::string& to) {
-  index_.Remove(from);
+  if (!ForgetTemporary(from)) index_.Remove(from);
   index_.Add(to, Kind::Regular);
   unsynced_.Renamed(from, to);
 }
@@ -313,14 +316,17 @@ platform::RunLock Directory::LockForRun() {
 }
 
 std::size_t Directory::RemoveTemporaries() {
-  // Those of this handle too, which the index holds like any other.
-  const std::vector<std::string> stale = index_.Temporaries();
+  std::vector<std::string> stale = index_.Temporaries();
+  for (const std::string& temp : temporaries_) {
+    if (!temp.empty()) stale.push_back(temp);
+  }
   std::size_t removed = 0;
   for (const std::string& name : stale) {
     if (host_->RemoveLeftover(name)) ++removed;
     index_.Remove(name);
     unsynced_.Forget(name);
   }
+  temporaries_.clear();
   return removed;
 }
 
@@ -346,7 +352,7 @@ Temporary Directory::WriteTemporary(std::string_view bytes, const platform::File
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp.name = RandomName(kTempPrefix, kTempSuffix);
     if (WriteNewFile(temp.name, bytes, false, like, &temp.identity)) {
-      index_.Add(temp.name, Kind::Regular);
+      temporaries_.push_back(temp.name);
       if (!host_->FlushWhileWriting()) unsynced_.Created(temp.name);
       return temp;
     }
@@ -360,12 +366,17 @@ void Directory::DropTemporary(const std::string& temp) noexcept {
   } catch (const DosError&) {
     // Left on the disk: the next run under the lock removes it.
   }
-  try {
-    index_.Remove(temp);
-  } catch (const std::bad_alloc&) {
-    // Only the index keeps the name: a lookup of it finds nothing on disk.
-  }
+  ForgetTemporary(temp);
   unsynced_.Forget(temp);
+}
+
+bool Directory::ForgetTemporary(const std::string& temp) noexcept {
+  // Mostly the oldest: temporaries take their names in the order written.
+  const auto it = std::find(temporaries_.begin(), temporaries_.end(), temp);
+  if (it == temporaries_.end()) return false;
+  it->clear();
+  while (!temporaries_.empty() && temporaries_.front().empty()) temporaries_.pop_front();
+  return true;
 }
 
 void Directory::ReplaceWith(const std::string& temp, std::string_view name) {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -206,6 +207,8 @@ class Directory {
                     const platform::FileIdentity* like, platform::FileIdentity* identity);
   bool CreateNewFile(std::string_view name, std::string_view bytes, bool own);
   void Renamed(const std::string& from, const std::string& to);
+  // Takes a temporary of this handle's off its list; false when it is none.
+  bool ForgetTemporary(const std::string& temp) noexcept;
   // Removes an entry by its host name, the index kept in step.
   void RemoveHost(const std::string& host);
   // A new hidden name: the prefix, six random letters and the suffix.
@@ -214,11 +217,14 @@ class Directory {
   std::unique_ptr<platform::HostDirectory> host_;
   platform::SyncMethod method_;
   std::mt19937_64 random_;
-  // The temporaries this handle wrote are in it too while they have their
-  // hidden names: no listing shows them, RemoveTemporaries() finds them.
   DirectoryIndex index_;
   std::optional<core::DosError> listingFailure_;
   UnsyncedFiles unsynced_;
+  // The temporaries this handle wrote that still have their hidden names, in
+  // the order written (one that went is emptied, and leaves from the front):
+  // kept out of the index, which would otherwise hold a removed entry for
+  // each of a long run's messages.
+  std::deque<std::string> temporaries_;
 };
 
 // Reads to the end through `read` (which reads at most `size` bytes into
