@@ -277,10 +277,7 @@ void CommitBatch::PlacedCopiesDone(std::vector<Entry*>& work) {
 }
 
 void CommitBatch::WriteJournal(Directory& from, std::vector<Entry*>& work) {
-  std::string journal;
-  // About 200 bytes a line, with the WriteTo directory's path.
-  journal.reserve(kJournalHeader.size() + 1 + work.size() * (160 + 2 * 20));
-  journal.append(kJournalHeader).append("\n");
+  JournalText journal(work.size());
   Directory* target = nullptr;
   // One line's fields, their buffers kept from line to line.
   JournalLine line;
@@ -297,13 +294,13 @@ void CommitBatch::WriteJournal(Directory& from, std::vector<Entry*>& work) {
     line.copy = LowerCaseName(e->newName);  // the host name a free name is given
     line.copyId = e->temp.identity;
     line.checksum = e->checksum;
-    AppendJournalLine(journal, line);
+    journal.Add(line);
   }
-  if (from.CreateOwn(kJournalName, journal)) return;
+  if (from.CreateOwn(kJournalName, journal.Text())) return;
   // A journal this run could not remove, or one put there since its start.
   JournalReport report = FinishJournal(from, target);
   if (!report.empty()) journalReports_.push_back(std::move(report));
-  if (!from.CreateOwn(kJournalName, journal)) {
+  if (!from.CreateOwn(kJournalName, journal.Text())) {
     throw DosError(dos::kFileExists, from.Where() + ": a journal is in the way");
   }
 }

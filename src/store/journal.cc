@@ -167,21 +167,28 @@ constexpr std::size_t kFields = 7;
 
 }  // namespace
 
-void AppendJournalLine(std::string& out, const JournalLine& line) {
+namespace {
+
+// The fields that name the copy's directory, with the tabs after them.
+void AppendDirectoryFields(std::string& out, std::pair<std::uint64_t, std::uint64_t> directory,
+                           std::string_view where) {
+  char text[2 * 21 + 1];
+  char* at = PutNumber(text, text + sizeof text, directory.first);
+  at = PutByte(at, text + sizeof text, ' ');
+  at = PutNumber(at, text + sizeof text, directory.second);
+  at = PutByte(at, text + sizeof text, '\t');
+  out.append(text, at);
+  AppendEscaped(out, where);
+  out += '\t';
+}
+
+// A line around its directory's fields, written already.
+void AppendLine(std::string& out, const JournalLine& line, std::string_view directoryFields) {
   AppendEscaped(out, line.incoming);
   out += '\t';
   AppendIdentity(out, line.incomingId);
   out += '\t';
-  {
-    char text[2 * 21 + 1];
-    char* at = PutNumber(text, text + sizeof text, line.directory.first);
-    at = PutByte(at, text + sizeof text, ' ');
-    at = PutNumber(at, text + sizeof text, line.directory.second);
-    at = PutByte(at, text + sizeof text, '\t');
-    out.append(text, at);
-  }
-  AppendEscaped(out, line.where);
-  out += '\t';
+  out.append(directoryFields);
   AppendEscaped(out, line.copy);
   out += '\t';
   AppendIdentity(out, line.copyId);
@@ -193,6 +200,30 @@ void AppendJournalLine(std::string& out, const JournalLine& line) {
   out.append(16 - n, '0');
   out.append(digits, n);
   out += '\n';
+}
+
+}  // namespace
+
+void AppendJournalLine(std::string& out, const JournalLine& line) {
+  std::string directoryFields;
+  AppendDirectoryFields(directoryFields, line.directory, line.where);
+  AppendLine(out, line, directoryFields);
+}
+
+JournalText::JournalText(std::size_t lines) {
+  // About 200 bytes a line, with the WriteTo directory's path.
+  text_.reserve(kJournalHeader.size() + 1 + lines * 200);
+  text_.append(kJournalHeader).append("\n");
+}
+
+void JournalText::Add(const JournalLine& line) {
+  if (!directoryFields_ || line.directory != directory_ || line.where != where_) {
+    directory_ = line.directory;
+    where_ = line.where;
+    directoryFields_.emplace();
+    AppendDirectoryFields(*directoryFields_, directory_, where_);
+  }
+  AppendLine(text_, line, *directoryFields_);
 }
 
 std::optional<JournalLine> ParseJournalLine(std::string_view text) {

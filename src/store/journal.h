@@ -47,6 +47,23 @@ struct JournalLine {
 // Appends the line, with its line end. Fields are separated by tabs; a
 // control byte or "%" in a name is written as %XX.
 void AppendJournalLine(std::string& out, const JournalLine& line);
+// A journal's whole text: its first line, then the lines added. The fields
+// that name a copy's directory, the same on every line of a run, are
+// written out once.
+class JournalText {
+ public:
+  // Room for about that many lines.
+  explicit JournalText(std::size_t lines);
+  // Appends the line as AppendJournalLine() does.
+  void Add(const JournalLine& line);
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+  std::pair<std::uint64_t, std::uint64_t> directory_;
+  std::string where_;
+  std::optional<std::string> directoryFields_;  // of directory_ and where_
+};
 // The line (without its line end) as AppendJournalLine() wrote it; nothing
 // when it is not one.
 std::optional<JournalLine> ParseJournalLine(std::string_view text);

@@ -95,6 +95,24 @@ TEST(JournalFormatTest, EveryLineReadsBackAsWritten) {
   }
 }
 
+// A whole journal holds its lines as each is written alone, also where the
+// copy's directory changes from one line to the next.
+TEST(JournalFormatTest, AJournalsTextIsItsHeaderAndItsLines) {
+  const JournalLine lines[] = {
+      {"1.msg", Id(1, 10), {2049, 7}, "/out", "5.msg", Id(2, 12), 1},
+      {"2.msg", Id(3, 10), {2049, 7}, "/out", "6.msg", Id(4, 12), 2},
+      {"3.msg", Id(5, 10), {2049, 8}, "/out", "7.msg", Id(6, 12), 3},
+      {"4.msg", Id(7, 10), {2049, 8}, "/o%t", "8.msg", Id(8, 12), 4},
+  };
+  JournalText journal(2);
+  std::string expected = std::string(kJournalHeader) + "\n";
+  for (const JournalLine& line : lines) {
+    journal.Add(line);
+    AppendJournalLine(expected, line);
+  }
+  EXPECT_EQ(journal.Text(), expected);
+}
+
 TEST(JournalFormatTest, ATextThatIsNotALineIsRefused) {
   std::string good;
   AppendJournalLine(good, {"2.msg", Id(12, 300), {2049, 7}, "/out", "15.msg", Id(99, 342), 1});
