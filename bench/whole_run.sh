@@ -233,13 +233,13 @@ compare "in place $disk_inplace on disk, zephanor / baseline" \
 compare "WriteTo $disk_writeto on disk, zephanor / baseline" \
   "disk/writeto/$disk_writeto/zephanor" "disk/writeto/$disk_writeto/baseline" "$wall" 0.5
 compare "in place $disk_inplace on disk, zephanor / floor" \
-  "disk/inplace/$disk_inplace/zephanor" "disk/inplace/$disk_inplace/floor" "$wall" 1.15
+  "disk/inplace/$disk_inplace/zephanor" "disk/inplace/$disk_inplace/floor" "$wall" 1.10
 compare "WriteTo $disk_writeto on disk, zephanor / floor" \
-  "disk/writeto/$disk_writeto/zephanor" "disk/writeto/$disk_writeto/floor" "$wall" 1.15
+  "disk/writeto/$disk_writeto/zephanor" "disk/writeto/$disk_writeto/floor" "$wall" 1.10
 for mode in inplace writeto; do
   for count in "${shm_counts[@]}"; do
     compare "$mode $count, CPU per message, zephanor / cp -r" \
-      "shm/$mode/$count/zephanor" "shm/$mode/$count/cp" "$cpu_per_msg" 2.5
+      "shm/$mode/$count/zephanor" "shm/$mode/$count/cp" "$cpu_per_msg" 2.0
   done
 done
 small=${shm_counts[0]}
