@@ -28,6 +28,14 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  // A star and a plain tail ("*.MSG", the pattern of every run's listing):
+  // the name's end, compared once.
+  if (!pattern.empty() && pattern[0] == '*' &&
+      pattern.find_first_of("*?", 1) == std::string_view::npos) {
+    const std::string_view tail = pattern.substr(1);
+    return name.size() >= tail.size() &&
+           SameIgnoringCase(name.substr(name.size() - tail.size()), tail);
+  }
   std::size_t p = 0, n = 0;
   std::size_t starP = std::string_view::npos, starN = 0;
   while (n < name.size()) {

@@ -8,6 +8,26 @@
 namespace zephanor::core {
 namespace {
 
+// DOS wildcards without regard to case; a star and a plain tail, the
+// listing's pattern, takes a shorter way to the same answers.
+TEST(DosNamesTest, WildcardsMatchAsOnDos) {
+  const struct {
+    const char* pattern;
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"*.MSG", "1.msg", true},   {"*.MSG", "1.MSG.bak", false}, {"*.MSG", ".msg", true},
+      {"*.MSG", "msg", false},    {"*.MSG", "a.mSg", true},      {"*", "", true},
+      {"*", "anything", true},    {"*.M?G", "1.MXG", true},      {"*.M?G", "1.MG", false},
+      {"1*.msg", "12.MSG", true}, {"1*.msg", "21.msg", false},   {"?.MSG", "1.msg", true},
+      {"?.MSG", "12.msg", false}, {"*a*", "xAy", true},          {"NAME", "name", true},
+      {"NAME", "names", false},   {"**.msg", "x.msg", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
 TEST(DosNamesTest, DeviceNamesAreFoundAnywhereInAPath) {
   const struct {
     const char* path;

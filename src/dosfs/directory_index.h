@@ -45,16 +45,18 @@ class DirectoryIndex {
   const std::vector<Entry>& Entries() const { return entries_; }
 
  private:
-  // The entry spelt exactly so and not removed; nullptr for none.
-  Entry* Exact(std::string_view host);
-  void Insert(std::size_t entry);
+  // The entry spelt exactly so and not removed (`hash` of its name); nullptr
+  // for none.
+  Entry* Exact(std::string_view host, std::uint32_t hash);
+  void Insert(std::uint64_t slot);
   void Compact();
 
   std::vector<Entry> entries_;  // in the order listed; removed ones stay, marked
   // Open addressing on the name without regard to case, so that no look-up
-  // builds a folded copy: each slot holds an entry's place plus one, 0 when
-  // empty; entries equal without regard to case share a probe sequence.
-  std::vector<std::uint32_t> slots_;
+  // builds a folded copy: each slot holds the hash of an entry's name above
+  // the entry's place plus one, 0 when empty; entries equal without regard
+  // to case share a probe sequence.
+  std::vector<std::uint64_t> slots_;
   std::size_t removed_ = 0;
 };
 
