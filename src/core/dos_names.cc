@@ -1,5 +1,6 @@
 #include "core/dos_names.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zephanor::core {
@@ -31,7 +32,8 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
   // A star and a plain tail ("*.MSG", the pattern of every run's listing):
   // the name's end, compared once.
   if (!pattern.empty() && pattern[0] == '*' &&
-      pattern.find_first_of("*?", 1) == std::string_view::npos) {
+      std::none_of(pattern.begin() + 1, pattern.end(),
+                   [](char c) { return c == '*' || c == '?'; })) {
     const std::string_view tail = pattern.substr(1);
     return name.size() >= tail.size() &&
            SameIgnoringCase(name.substr(name.size() - tail.size()), tail);
