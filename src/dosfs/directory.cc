@@ -469,7 +469,9 @@ bool Directory::SyncFiles() {
 }
 
 bool Directory::SyncedWith(const Directory& flushed) {
-  if (method_ != platform::SyncMethod::FileSystem) return false;
+  // A handle that flushes file by file, or on a host without the flush of a
+  // whole file system, keeps to its own.
+  if (method_ != platform::SyncMethod::FileSystem || unsynced_.KeepsNames()) return false;
   // One device number, one file system.
   const auto mine = Itself();
   const auto theirs = flushed.Itself();

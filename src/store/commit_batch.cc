@@ -46,11 +46,11 @@ CommitBatch::~CommitBatch() {
 std::size_t CommitBatch::Replace(Directory& dir, std::string_view name,
                                  const FileIdentity& identity, std::string_view bytes) {
   Entry& e = entries_.emplace_back();
-  e.id = nextId_;
-  e.target = &dir;
-  e.incoming = std::string(name);
-  e.identity = identity;
   try {
+    e.id = nextId_;
+    e.target = &dir;
+    e.incoming = std::string(name);
+    e.identity = identity;
     e.temp = dir.WriteTemporary(bytes, &identity);
   } catch (...) {
     entries_.pop_back();
@@ -64,13 +64,13 @@ std::size_t CommitBatch::WriteTo(Directory& target, std::string_view newName, Di
                                  std::string_view name, const FileIdentity& identity,
                                  std::string_view bytes) {
   Entry& e = entries_.emplace_back();
-  e.id = nextId_;
-  e.target = &target;
-  e.from = &from;
-  e.incoming = std::string(name);
-  e.identity = identity;
-  e.newName = std::string(newName);
   try {
+    e.id = nextId_;
+    e.target = &target;
+    e.from = &from;
+    e.incoming = std::string(name);
+    e.identity = identity;
+    e.newName = std::string(newName);
     // The copy is the message: private mail stays private.
     e.temp = target.WriteTemporary(bytes, &identity);
   } catch (...) {
