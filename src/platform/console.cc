@@ -1,12 +1,11 @@
 // What the console does the same on every system: the choice of mode, the
 // speaker and the delays (silent and instant in transcript mode), the
-// locale's character set, the keys of a terminal's bytes and the outputs on
-// standard output (the VT renderer, the transcript).
+// locale's character set and the outputs on standard output (the VT
+// renderer, the transcript).
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -108,23 +107,6 @@ screen::Charset LocaleCharset() {
   const bool utf8 =
       lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   return utf8 ? screen::Charset::Utf8 : screen::Charset::Ascii;
-}
-
-int TerminalKey(unsigned char first,
-                const std::function<std::optional<unsigned char>()>& following) {
-  if (first != 27) return first;
-  // An arrow or function key arrives as ESC and more bytes at once: the rest
-  // of the sequence (CSI, SS3 or an Alt key) is swallowed.
-  const std::optional<unsigned char> next = following();
-  if (!next) return first;
-  if (*next == 'O') {
-    following();
-  } else if (*next == '[') {
-    while (const std::optional<unsigned char> b = following()) {
-      if (*b >= 0x40 && *b <= 0x7E) break;
-    }
-  }
-  return kExtendedKey;
 }
 
 void FlushOutput() {

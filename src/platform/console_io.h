@@ -35,8 +35,7 @@ ConsoleMode Mode();
 void FlushOutput();
 
 // Keyboard. A key is a byte code (13 Enter, 27 Esc, letters as typed);
-// extended keys (arrows, function keys) come as kExtendedKey.
-inline constexpr int kExtendedKey = 0x100;
+// extended keys (arrows, function keys) come as core::kKeyExtended.
 // Returns a waiting key without waiting; nothing when none is waiting.
 std::optional<int> PollKey();
 // Waits for the next key. Returns nothing when no key will ever come (the

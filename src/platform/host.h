@@ -4,13 +4,7 @@
 // give the halves in turn; declared once. The file system's part is in
 // file_system.h.
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "screen/code_page.h"
@@ -57,10 +51,5 @@ void FinishOutputs();
 // UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
 // LC_CTYPE and LANG that is set names it, as the C library would read it.
 screen::Charset LocaleCharset();
-// The key a byte read from a terminal starts: the byte itself, or
-// kExtendedKey for an escape sequence, whose other bytes `following` gives
-// (nothing when no more follow at once).
-int TerminalKey(unsigned char first,
-                const std::function<std::optional<unsigned char>()>& following);
 
 }  // namespace zephanor::platform

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/keys_and_tones.h"
+
 namespace zephanor::screen {
 
 namespace {
@@ -122,6 +124,23 @@ std::string Terminal::RestoreSequence() const {
   // Below the whole model: the last row in use is not known in advance.
   seq += "\x1b[" + std::to_string(std::min(rows_, kRows)) + ";1H\r\n";
   return seq;
+}
+
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following) {
+  if (first != 27) return first;
+  // An arrow or function key arrives as ESC and more bytes at once: the rest
+  // of the sequence (CSI, SS3 or an Alt key) is swallowed.
+  const std::optional<unsigned char> next = following();
+  if (!next) return first;
+  if (*next == 'O') {
+    following();
+  } else if (*next == '[') {
+    while (const std::optional<unsigned char> b = following()) {
+      if (*b >= 0x40 && *b <= 0x7E) break;
+    }
+  }
+  return core::kKeyExtended;
 }
 
 }  // namespace zephanor::screen

@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -55,5 +57,11 @@ class Terminal : public ScreenOutput {
 
 // The SGR parameters for a PC attribute byte: "0;5;91;44" and the like.
 std::string SgrFor(std::uint8_t attr);
+
+// The key a byte read from a terminal starts: the byte itself, or
+// core::kKeyExtended for an escape sequence, whose other bytes `following`
+// gives (nothing when no more follow at once).
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following);
 
 }  // namespace zephanor::screen

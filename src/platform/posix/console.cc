@@ -18,6 +18,7 @@
 #include "platform/console_io.h"
 #include "platform/host.h"
 #include "screen/screen.h"
+#include "screen/terminal.h"
 
 namespace zephanor::platform {
 
@@ -210,7 +211,7 @@ std::optional<int> PollKey() {
   const auto b = ReadByte();
   if (!b) return std::nullopt;
   if (!console.keyboardIsTerminal) return *b;
-  return TerminalKey(*b, FollowingByte);
+  return screen::TerminalKey(*b, FollowingByte);
 }
 
 std::optional<int> WaitKey() {
