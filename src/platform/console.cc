@@ -88,25 +88,17 @@ bool EnvironmentSet(const char* name, std::string* value) {
 }
 
 bool TerminalWanted(bool isTerminal, int rows, int cols) {
-  std::string forced;
-  if (EnvironmentSet("ZEPHANOR_SCREEN", &forced)) {
-    if (forced == "terminal") return true;
-    if (forced == "transcript") return false;
-  }
-  std::string term;
-  if (EnvironmentSet("TERM", &term) && term == "dumb") return false;
-  return isTerminal && rows >= screen::kRows && cols >= screen::kCols;
+  std::string forced, term;
+  EnvironmentSet("ZEPHANOR_SCREEN", &forced);
+  EnvironmentSet("TERM", &term);
+  return screen::TerminalWanted(forced, term, isTerminal, rows, cols);
 }
 
 screen::Charset LocaleCharset() {
   std::string locale;
   if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale))
     EnvironmentSet("LANG", &locale);
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const bool utf8 =
-      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  return utf8 ? screen::Charset::Utf8 : screen::Charset::Ascii;
+  return screen::LocaleCharset(locale);
 }
 
 void FlushOutput() {

@@ -126,6 +126,22 @@ std::string Terminal::RestoreSequence() const {
   return seq;
 }
 
+bool TerminalWanted(std::string_view screenSetting, std::string_view term, bool isTerminal,
+                    int rows, int cols) {
+  if (screenSetting == "terminal") return true;
+  if (screenSetting == "transcript") return false;
+  if (term == "dumb") return false;
+  return isTerminal && rows >= kRows && cols >= kCols;
+}
+
+Charset LocaleCharset(std::string_view locale) {
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool utf8 =
+      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? Charset::Utf8 : Charset::Ascii;
+}
+
 int TerminalKey(unsigned char first,
                 const std::function<std::optional<unsigned char>()>& following) {
   if (first != 27) return first;

@@ -173,5 +173,32 @@ TEST(TerminalKeyTest, AnEscapeSequenceIsOneExtendedKey) {
   }
 }
 
+// ZEPHANOR_SCREEN decides first, then a dumb TERM, then the terminal's size.
+TEST(TerminalChoiceTest, TheSettingThenTermThenTheSizeDecide) {
+  const struct {
+    std::string_view setting, term;
+    bool isTerminal;
+    int rows, cols;
+    bool wanted;
+  } cases[] = {
+      {"", "xterm", true, 25, 80, true},
+      {"", "xterm", true, 24, 80, false},
+      {"", "xterm", true, 25, 79, false},
+      {"", "xterm", false, 50, 132, false},
+      {"", "dumb", true, 25, 80, false},
+      {"terminal", "dumb", false, 0, 0, true},
+      {"transcript", "xterm", true, 25, 80, false},
+      {"other", "xterm", true, 25, 80, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TerminalWanted(c.setting, c.term, c.isTerminal, c.rows, c.cols), c.wanted)
+        << c.setting << " " << c.term << " " << c.rows << "x" << c.cols;
+  }
+  EXPECT_EQ(LocaleCharset("de_DE.UTF-8"), Charset::Utf8);
+  EXPECT_EQ(LocaleCharset("C.utf8"), Charset::Utf8);
+  EXPECT_EQ(LocaleCharset("en_US.ISO-8859-1"), Charset::Ascii);
+  EXPECT_EQ(LocaleCharset(""), Charset::Ascii);
+}
+
 }  // namespace
 }  // namespace zephanor::screen
