@@ -400,7 +400,7 @@ ClaimResult Directory::Claim(std::string_view name, const std::string& bytes, bo
     } else if (!host_->NameTaken(host)) {
       return {platform::Claim::Taken, platform::FileKind::Plain, nullptr};
     }
-    if (const std::optional<platform::HostDirectory::Holder> holder = host_->HolderOf(host)) {
+    if (const std::optional<platform::HostDirectory::Holder> holder = HolderOf(*host_, host)) {
       platform::Claim claim = holder->claim;
       // A run's semaphore whose lock this file system does not show looks
       // unheld: it may be a live run's all the same.

@@ -8,6 +8,7 @@
 namespace zephanor::dosfs {
 
 using core::DosError;
+using platform::FileKind;
 using platform::FileLock;
 using platform::HostDirectory;
 using platform::HostFile;
@@ -89,6 +90,10 @@ class LinkedHeldFile final : public platform::HeldFile {
   std::unique_ptr<HostFile> named_;  // the lock taken through the name, where it needs one
 };
 
+bool SameFile(const platform::FileIdentity& a, const platform::FileIdentity& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
 }  // namespace
 
 std::unique_ptr<platform::HeldFile> CreateHeld(HostDirectory& host, const std::string& name,
@@ -131,6 +136,53 @@ std::unique_ptr<platform::HeldFile> CreateHeld(HostDirectory& host, const std::s
   if (named && named->TryLock(true) != FileLock::Taken) named.reset();
   return std::make_unique<LinkedHeldFile>(std::move(dir), name, std::move(temp.file),
                                           std::move(named));
+}
+
+std::optional<HostDirectory::Holder> HolderOf(HostDirectory& host, const std::string& name) {
+  if (host.HeldFromCreation()) return host.HolderOf(name);
+  using platform::Claim;
+  using Holder = HostDirectory::Holder;
+  // Looked at before it is opened: nothing but a plain file is a run's
+  // semaphore, and no FIFO or device is opened to find that out.
+  std::optional<HostDirectory::Found> seen;
+  try {
+    seen = host.Removal(name);
+  } catch (const DosError&) {
+    return Holder{Claim::Unknown, FileKind::Plain};
+  }
+  if (!seen) return std::nullopt;
+  const FileKind kind = seen->kind;
+  if (kind != FileKind::Plain && kind != FileKind::ReadOnly) return Holder{Claim::Left, kind};
+  std::unique_ptr<HostFile> file;
+  try {
+    platform::EntryKind found{};
+    file = host.Open(name, HostDirectory::Use::Inspect, found);
+  } catch (const DosError& e) {
+    // Gone meanwhile: looked at again. A file this user may not open may
+    // well be a live run's.
+    if (e.code() == core::dos::kFileNotFound) return std::nullopt;
+    return Holder{Claim::Unknown, kind};
+  }
+  // Replaced meanwhile (by a link too): looked at again.
+  if (!file || !SameFile(file->Opened(), seen->identity)) return std::nullopt;
+  // A shared lock: it fails while the holder lives and never stands in
+  // the way of anyone. A file system without locks cannot tell.
+  switch (file->TryLock(false)) {
+    case FileLock::Held:
+      return Holder{Claim::Live, kind};
+    case FileLock::None:
+      return Holder{Claim::Unknown, kind};
+    case FileLock::Taken:
+      break;
+  }
+  std::optional<platform::FileIdentity> now;
+  try {
+    now = host.Identity(name);
+  } catch (const DosError&) {
+    return std::nullopt;
+  }
+  if (!now || !SameFile(*now, file->Opened())) return std::nullopt;
+  return Holder{Claim::Left, kind};
 }
 
 bool LockShownThroughLink(HostDirectory& host, const HostDirectory::FreshName& fresh) {

@@ -220,13 +220,25 @@ class HostDirectory {
   }
   // True when something of that name is there; any other failure throws.
   virtual bool NameTaken(const std::string& name) = 0;
-  // Who holds what stands under that name, and what it is; nothing when it
-  // went (or was replaced) while it was looked at.
+  // Who holds what stands under that name, and what it is, where files are
+  // held from their creation (elsewhere the DOS view tells it by the lock);
+  // nothing when it went (or was replaced) while it was looked at.
   struct Holder {
     platform::Claim claim;
     FileKind kind;
   };
-  virtual std::optional<Holder> HolderOf(const std::string& name) = 0;
+  virtual std::optional<Holder> HolderOf(const std::string& name) {
+    throw core::DosError(core::dos::kIoError, Path() + ": " + name + " held only once made");
+  }
+  // What stands under the name, as far as removing it goes, and its
+  // identity, links not followed; nothing when nothing does.
+  struct Found {
+    FileKind kind;
+    FileIdentity identity;
+  };
+  virtual std::optional<Found> Removal(const std::string& name) {
+    throw core::DosError(core::dos::kIoError, Path() + ": " + name + " not looked at here");
+  }
 };
 
 // Opens the directory at a host path (as HostPath() or Path() gave it). A

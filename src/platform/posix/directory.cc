@@ -320,7 +320,14 @@ class PosixDirectory final : public HostDirectory {
     if (errno != ENOENT) FailErrno(What(name));
     return false;
   }
-  std::optional<Holder> HolderOf(const std::string& name) override;
+  std::optional<Found> Removal(const std::string& name) override {
+    struct stat st {};
+    if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      FailErrno(What(name));
+    }
+    return Found{RemovalKind(name, st), IdentityOf(st)};
+  }
 
  private:
   std::string What(const std::string& name) const {
@@ -432,41 +439,6 @@ FileKind PosixDirectory::RemovalKind(const std::string& name, const struct stat&
   const bool writable =
       (st.st_mode & 0222) != 0 && ::faccessat(fd_.get(), name.c_str(), W_OK, AT_EACCESS) == 0;
   return writable ? FileKind::Plain : FileKind::ReadOnly;
-}
-
-std::optional<HostDirectory::Holder> PosixDirectory::HolderOf(const std::string& name) {
-  // Looked at before it is opened: nothing but a plain file is a run's
-  // semaphore, and no FIFO or device is opened to find that out.
-  struct stat seen {};
-  if (::fstatat(fd_.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return Holder{platform::Claim::Unknown, FileKind::Plain};
-  }
-  const FileKind kind = RemovalKind(name, seen);
-  if (!S_ISREG(seen.st_mode)) return Holder{platform::Claim::Left, kind};
-  const int raw = OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (raw < 0) {
-    // Gone or replaced meanwhile: looked at again.
-    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
-    // A file this user may not open may well be a live run's.
-    return Holder{platform::Claim::Unknown, kind};
-  }
-  const Fd file(raw);
-  struct stat held {};
-  if (::fstat(file.get(), &held) != 0 || held.st_ino != seen.st_ino || held.st_dev != seen.st_dev) {
-    return std::nullopt;
-  }
-  // A shared lock: it fails while the holder lives and never stands in
-  // the way of anyone. A file system without locks cannot tell.
-  if (FlockNow(file.get(), LOCK_SH) != 0) {
-    return Holder{errno == EWOULDBLOCK ? platform::Claim::Live : platform::Claim::Unknown, kind};
-  }
-  struct stat now {};
-  if (::fstatat(fd_.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-      now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
-    return std::nullopt;
-  }
-  return Holder{platform::Claim::Left, kind};
 }
 
 }  // namespace
