@@ -36,8 +36,6 @@ void FlushOutput();
 
 // Keyboard. A key is a byte code (13 Enter, 27 Esc, letters as typed);
 // extended keys (arrows, function keys) come as core::kKeyExtended.
-// Returns a waiting key without waiting; nothing when none is waiting.
-std::optional<int> PollKey();
 // Waits for the next key. Returns nothing when no key will ever come (the
 // end of standard input when it is not a terminal).
 std::optional<int> WaitKey();

@@ -13,12 +13,12 @@ namespace {
 // seen, is kept for the rest of the process.
 TEST(ConsoleTest, PipedInputGivesItsBytesThenNoKeyForEver) {
   testing::PipedInput input(std::string("y\x1b[A", 4));
-  EXPECT_EQ(PollKey(), 'y');
+  EXPECT_EQ(WaitKey(), 'y');
   EXPECT_EQ(WaitKey(), 27);  // not a terminal: bytes as they come
   EXPECT_EQ(WaitKey(), '[');
-  EXPECT_EQ(PollKey(), 'A');
+  EXPECT_EQ(WaitKey(), 'A');
   EXPECT_EQ(WaitKey(), std::nullopt);
-  EXPECT_EQ(PollKey(), std::nullopt);
+  EXPECT_EQ(WaitKey(), std::nullopt);
   EXPECT_EQ(WaitKey(), std::nullopt);
 }
 

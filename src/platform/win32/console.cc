@@ -388,22 +388,6 @@ std::optional<std::string> StopRequested() {
   }
 }
 
-std::optional<int> PollKey() {
-  if (console.inputEnded) return std::nullopt;
-  switch (KindOfInput()) {
-    case InputKind::Console:
-      return ConsoleKey();
-    case InputKind::Pipe:
-      if (!InputReady()) return std::nullopt;
-      break;
-    case InputKind::Other:
-      break;
-  }
-  const auto b = ReadByte();
-  if (!b) return std::nullopt;
-  return *b;
-}
-
 std::optional<int> WaitKey() {
   FlushOutput();
   for (;;) {
