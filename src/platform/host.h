@@ -26,6 +26,15 @@ std::vector<std::string> HostArguments(int argc, const char* const* argv);
 std::vector<std::string> EnvironmentEntries();
 
 // --- The console (console.cc) --------------------------------------------
+enum class ConsoleMode { Terminal, Transcript };
+// The mode StartConsole() chose.
+ConsoleMode Mode();
+// Brings the terminal or the transcript up to date now (the port's Flush).
+// Done before every wait and at the end.
+void FlushOutput();
+// Waits for the given number of horizontal retrace periods of a 31.5 kHz
+// display (terminal mode only): the pace of the session window's frames.
+void RetraceWait(long periods);
 // Sounds the terminal's or console's bell now.
 void Bell();
 
