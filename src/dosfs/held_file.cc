@@ -84,7 +84,7 @@ class LinkedHeldFile final : public platform::HeldFile {
   }
 
  private:
-  std::unique_ptr<HostDirectory> dir_;  // its own handle: the file outlives the run's
+  std::unique_ptr<HostDirectory> dir_;  // its own handle: it outlives the run's
   std::string name_;
   std::unique_ptr<HostFile> file_;
   std::unique_ptr<HostFile> named_;  // the lock taken through the name, where it needs one
@@ -100,8 +100,11 @@ std::unique_ptr<platform::HeldFile> CreateHeld(HostDirectory& host, const std::s
                                                const std::string& what, const std::string& bytes,
                                                const HostDirectory::FreshName& fresh) {
   if (host.HeldFromCreation()) return host.CreateHeld(name, bytes);
-  Temporary temp = CreateTemporary(host, fresh);
-  Cleanup cleanup(host);
+  // The held file's own handle of the directory, which it outlives, and the
+  // files opened through it with it.
+  std::unique_ptr<HostDirectory> dir = host.Duplicate();
+  Temporary temp = CreateTemporary(*dir, fresh);
+  Cleanup cleanup(*dir);
   cleanup.Add(temp.name);
   try {
     temp.file->Write(bytes);
@@ -111,7 +114,7 @@ std::unique_ptr<platform::HeldFile> CreateHeld(HostDirectory& host, const std::s
   // Where the file system has no locks, the file still works by its
   // existence; others then cannot tell and take it as a live run's.
   temp.file->TryLock(true);
-  switch (host.LinkNew(temp.name, name)) {
+  switch (dir->LinkNew(temp.name, name)) {
     case HostDirectory::Link::Taken:
       return nullptr;
     case HostDirectory::Link::Moved:
@@ -120,19 +123,11 @@ std::unique_ptr<platform::HeldFile> CreateHeld(HostDirectory& host, const std::s
     case HostDirectory::Link::Linked:
       break;
   }
-  std::unique_ptr<HostDirectory> dir;
-  try {
-    dir = host.Duplicate();
-  } catch (const DosError&) {
-    Cleanup named(host);
-    named.Add(name);
-    throw;
-  }
   // Others test the lock through the name. Some file systems (FUSE: bindfs)
   // do not show there a lock taken on the file before it had the name: it is
   // taken through the name as well. Where the first lock is seen, this one
   // fails, and only the first is kept.
-  std::unique_ptr<HostFile> named = OpenNamed(host, name);
+  std::unique_ptr<HostFile> named = OpenNamed(*dir, name);
   if (named && named->TryLock(true) != FileLock::Taken) named.reset();
   return std::make_unique<LinkedHeldFile>(std::move(dir), name, std::move(temp.file),
                                           std::move(named));
