@@ -29,9 +29,40 @@ enum class Charset { Utf8, Ascii };
 // The glyph of a byte in a table (Screen draws as code page 437: callers
 // resolve it first, Screen::DrawnWith).
 std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset = Charset::Utf8);
-// A byte string shown as glyphs of a table, appended to text.
-void AppendShown(std::string& text, std::string_view bytes, CodePage page,
-                 Charset charset = Charset::Utf8);
+
+// Text shown as glyphs, gathered in one buffer that keeps its room when it
+// is emptied: a batch of output written many times a run allocates only
+// while it grows.
+class ShownText {
+ public:
+  // The bytes as the glyphs of a table (Screen draws as code page 437).
+  void AppendShown(std::string_view bytes, CodePage page, Charset charset = Charset::Utf8);
+  // Bytes of the output's own (line ends, padding), as they are.
+  void Append(std::string_view plain);
+  void Append(std::size_t count, char c);
+  void Append(char c) {
+    *Room(1) = c;
+    ++size_;
+  }
+
+  std::string_view View() const { return {room_.data(), size_}; }
+  std::size_t Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  void Clear() { size_ = 0; }
+
+ private:
+  // The bytes from plain on need the table's glyphs.
+  void AppendGlyphs(std::string_view bytes, std::size_t plain, CodePage page, Charset charset);
+  // Where n more bytes can be written, behind what is held.
+  char* Room(std::size_t n) {
+    if (room_.size() - size_ < n) Grow(n);
+    return room_.data() + size_;
+  }
+  void Grow(std::size_t n);
+
+  std::string room_;  // its size is the room; the first size_ bytes are held
+  std::size_t size_ = 0;
+};
 
 // The screen code page a number names: 437, 850, 852, 865 or 866 (the DOS
 // code pages; ISO 8859-1 is only ever a message's). Nothing for any other

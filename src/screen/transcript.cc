@@ -5,21 +5,21 @@ namespace zephanor::screen {
 void Transcript::Text(std::string_view bytes, CodePage page) {
   if (bytes.empty()) return;
   if (open_ && padTo_ > column_) {
-    pending_.append(static_cast<std::size_t>(padTo_ - column_), ' ');
+    pending_.Append(static_cast<std::size_t>(padTo_ - column_), ' ');
     column_ = padTo_;
   }
   padTo_ = 0;
-  AppendShown(pending_, bytes, page == CodePage::Screen ? screenPage_ : page, charset_);
+  pending_.AppendShown(bytes, page == CodePage::Screen ? screenPage_ : page, charset_);
   column_ += static_cast<int>(bytes.size());
   open_ = true;
 }
 
 void Transcript::EndLine() {
-  pending_ += '\n';
+  pending_.Append('\n');
   open_ = false;
   column_ = 1;
   padTo_ = 0;
-  if (pending_.size() > kHoldLimit) Flush();
+  if (pending_.Size() > kHoldLimit) Flush();
 }
 
 void Transcript::ToColumn(int col) {
@@ -63,9 +63,9 @@ void Transcript::Flush() {
     lastWrite_ = now_();
     written_ = true;
   }
-  if (!pending_.empty()) {
-    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    pending_.clear();
+  if (!pending_.Empty()) {
+    out_.write(pending_.View().data(), static_cast<std::streamsize>(pending_.Size()));
+    pending_.Clear();
   }
   out_.flush();
 }

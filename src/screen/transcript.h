@@ -68,7 +68,7 @@ class Transcript final : public OutputPort {
   Clock now_;
   std::int64_t lastWrite_ = 0;
   bool written_ = false;  // lastWrite_ holds a time
-  std::string pending_;   // written on Flush()
+  ShownText pending_;     // written on Flush()
   bool open_ = false;     // something was printed since the last line end
   int column_ = 1;        // the column after the open line's text
   int padTo_ = 0;         // the column the next text starts at, when further right
