@@ -1,6 +1,7 @@
 #include "message/presenter.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/number_text.h"
@@ -76,16 +77,23 @@ void ShowScanLines(OutputPort& port, const Judgement& j) {
   }
 }
 
-std::string CountText(int n) { return n == 0 ? std::string(" None!") : core::Signed(n); }
+void PrintCount(OutputPort& port, int n) {
+  if (n == 0) {
+    port.Print(" None!");
+  } else {
+    port.PrintSigned(n);
+  }
+}
 
 void ShowTotals(OutputPort& port, const config::Settings& settings, const KludgeScan& scan) {
   port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan, " Total Kludgelines in Message:" + CountText(scan.kludgeCount));
+  port.Print(screen::kLightCyan, " Total Kludgelines in Message:");
+  PrintCount(port, scan.kludgeCount);
   port.EndLine();
   if (!settings.RemoveList.empty()) {
     port.Bullet(screen::kLightBlue);
-    port.Print(screen::kLightCyan,
-               " Total Lines Tagged for Removal:" + CountText(scan.taggedCount));
+    port.Print(screen::kLightCyan, " Total Lines Tagged for Removal:");
+    PrintCount(port, scan.taggedCount);
     port.EndLine();
   }
   port.Bullet(screen::kLightBlue);
@@ -95,8 +103,8 @@ void ShowTotals(OutputPort& port, const config::Settings& settings, const Kludge
 // The InTransit bit; true when it ended the block.
 bool ShowInTransit(OutputPort& port, bool set) {
   port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan,
-             std::string(" InTransit Bit Status: ") + config::kBoolNames[set ? 1 : 0]);
+  port.Print(screen::kLightCyan, " InTransit Bit Status: ");
+  port.Print(config::kBoolNames[set ? 1 : 0]);
   port.EndLine();
   if (!set) return false;
   port.EmptyLine();
@@ -111,9 +119,11 @@ std::string InWritingLine(const std::string& fileName) {
 
 std::string FormattedLine(const config::Settings& settings, const Judgement& j,
                           const std::string& fileName) {
-  std::string line =
-      "Formatted: {" + fileName + "}" + j.TruncNote() + " {From:" + j.replyAddress + "}";
-  if (settings.WriteTo.Active()) line += " (" + j.output.name + ")";
+  std::string line;
+  line.reserve(40 + fileName.size() + j.replyAddress.size() + j.output.name.size());
+  line.append("Formatted: {").append(fileName).append("}").append(j.TruncNote());
+  line.append(" {From:").append(j.replyAddress).append("}");
+  if (settings.WriteTo.Active()) line.append(" (").append(j.output.name).append(")");
   return line;
 }
 
@@ -125,8 +135,11 @@ std::string SkippedLine(const std::string& fileName, const std::string& toName,
 void ShowBlockOf(OutputPort& port, const config::Settings& settings, const Judgement& j,
                  const std::string& fileName, int linesToCheck, console::LogQueue& log) {
   port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan, " Opening Netmail: {" + fileName + "} (" +
-                                     core::Bare(linesToCheck) + " Lines to Check)...");
+  port.Print(screen::kLightCyan, " Opening Netmail: {");
+  port.Print(fileName);
+  port.Print("} (");
+  port.PrintBare(linesToCheck);
+  port.Print(" Lines to Check)...");
   if (j.inWriting) {
     port.Print(screen::kYellow, " Still being written, left for next run");
     log.QueueReportLine(InWritingLine(fileName), console::LogKind::Message);
@@ -159,12 +172,12 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
   const Judgement& j = shown.judgement;
   io.port.SetColour(screen::kLightCyan);
   if (j.Formatted()) {
-    const std::string logged = FormattedLine(shown.settings, j, shown.fileName);
+    std::string logged = FormattedLine(shown.settings, j, shown.fileName);
     if (j.scan.taggedCount != 0) io.port.Print(j.TruncNote());
     io.port.Print(" From {");
     io.port.PrintMessageText(screen::kLightCyan, j.replyAddress, j.msg.MsgCharset);
     io.port.Print("}, (Saved)");
-    io.log.QueueReportLine(logged, console::LogKind::Message);
+    io.log.QueueReportLine(std::move(logged), console::LogKind::Message);
     return;
   }
   if (j.outcome == Outcome::kPending) return;
@@ -172,7 +185,8 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
   const std::string reason = ReasonText(j.outcome, j.replyAddress);
   io.port.Print(" {To:");
   io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);
-  io.port.Print("}" + reason);
+  io.port.Print("}");
+  io.port.Print(reason);
   if (shown.settings.LogLevel.LogsSkipped()) {
     io.log.QueueReportLine(SkippedLine(shown.fileName, toName, reason), console::LogKind::Message);
   }
@@ -180,7 +194,9 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
 
 void ShowOutputName(const MessageShown& shown, OutputPort& port) {
   if (!shown.judgement.Formatted() || !shown.settings.WriteTo.Active()) return;
-  port.Print(" (" + shown.judgement.output.name + ")");
+  port.Print(" (");
+  port.Print(shown.judgement.output.name);
+  port.Print(")");
   port.EndLine();
 }
 

@@ -6,6 +6,7 @@
 // plain transcript for a file, a pipe or cron (Transcript), a recorder in the
 // tests. Parts compose the texts; only an implementation prints.
 
+#include <charconv>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,17 @@ class OutputPort {
   void Bullet(int colour) { Print(colour, std::string_view(&kBullet, 1)); }
   // A number on its own: one blank (or the sign), the digits, one blank.
   void PrintNumber(long long n) { Text(core::Signed(n) + " "); }
+  // A number in its bare text form ("12", "-3"), made on the stack.
+  void PrintBare(long long n) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    Text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  // A number in its signed text form (" 12", "-3").
+  void PrintSigned(long long n) {
+    if (n >= 0) Text(" ");
+    PrintBare(n);
+  }
 };
 
 }  // namespace zephanor::screen
