@@ -46,9 +46,18 @@ std::size_t Fill(std::string& out, std::size_t lineStart, std::string_view text,
 bool MayContinue(std::size_t position) { return position > 2; }
 
 // The length of the text in caret notation: every control byte takes two.
+// Counted in blocks a byte-wide count holds, which the compiler adds up many
+// bytes a step.
 std::size_t CaretLength(std::string_view text) {
-  return text.size() +
-         static_cast<std::size_t>(std::count_if(text.begin(), text.end(), core::IsCaretByte));
+  std::size_t length = text.size();
+  while (!text.empty()) {
+    const std::string_view block = text.substr(0, 255);
+    std::uint8_t carets = 0;
+    for (const char c : block) carets += core::IsCaretByte(c) ? 1 : 0;
+    length += carets;
+    text.remove_prefix(block.size());
+  }
+  return length;
 }
 
 std::size_t TimeColumnLength(std::string_view time) {
@@ -102,7 +111,8 @@ void AppendFileLines(std::string& bytes, const LogEntry& entry) {
 
 void LogFile::Write(const std::vector<LogEntry>& batch) {
   if (!Kept() || dryRun_ || batch.empty()) return;
-  std::string bytes;
+  std::string& bytes = bytes_;
+  bytes.clear();
   for (const LogEntry& entry : batch) AppendFileLines(bytes, entry);
   // A log that a killed run left cut mid-entry: this run's first entry
   // starts on a line of its own.

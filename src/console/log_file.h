@@ -70,6 +70,7 @@ class LogFile final : public LogSink {
   std::optional<dosfs::RunDirectories::File> file_;
   bool dryRun_ = false;
   bool appended_ = false;  // this run has written to the log file
+  std::string bytes_;      // what a write appends, its room kept for the next
 };
 
 }  // namespace zephanor::console

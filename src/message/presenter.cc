@@ -30,26 +30,27 @@ void Rule(OutputPort& port) {
   port.EndLine();
 }
 
-std::string_view DateShown(const MessageRecord& msg) { return First(FieldText(msg.MsgDate), 9); }
-std::string_view TimeShown(const MessageRecord& msg) {
-  std::string_view date = FieldText(msg.MsgDate);
+// The date field's date and its time of day.
+std::string_view DateShown(std::string_view date) { return First(date, 9); }
+std::string_view TimeShown(std::string_view date) {
   return date.size() > 11 ? date.substr(11, 9) : std::string_view();
 }
 
 void ShowHeader(OutputPort& port, const MessageRecord& msg) {
   Rule(port);
   const screen::CodePage charset = msg.MsgCharset;
+  const std::string_view date = FieldText(msg.MsgDate);
   port.Print(screen::kWhite, "From: ");
   port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgFrom), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Date: ");
-  port.PrintMessageText(screen::kLightCyan, DateShown(msg), charset);
+  port.PrintMessageText(screen::kLightCyan, DateShown(date), charset);
   port.EndLine();
   port.Print(screen::kWhite, "To  : ");
   port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgTo), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Time: ");
-  port.PrintMessageText(screen::kLightCyan, TimeShown(msg), charset);
+  port.PrintMessageText(screen::kLightCyan, TimeShown(date), charset);
   port.EndLine();
   port.Print(screen::kWhite, "Subj: ");
   port.PrintMessageText(screen::kLightCyan, First(FieldText(msg.MsgSubject), 61), charset);

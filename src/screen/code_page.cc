@@ -228,8 +228,6 @@ constexpr StandIns StandInsOf(const UpperHalf& upper) {
   return standIns;
 }
 
-constexpr bool IsPrintableAscii(char c) { return c >= 0x20 && c < 0x7F; }
-
 // Printable ASCII stands for itself in every table.
 constexpr bool AsciiShowsItself() {
   for (int b = 0x20; b < 0x7F; ++b) {
@@ -252,13 +250,6 @@ std::size_t TableIndex(CodePage page) {
   return at < kCodePages ? at : 0;
 }
 
-// How many bytes from the start every table shows as they are (printable
-// ASCII): all of most texts.
-std::size_t PlainLength(std::string_view bytes) {
-  return static_cast<std::size_t>(std::find_if_not(bytes.begin(), bytes.end(), IsPrintableAscii) -
-                                  bytes.begin());
-}
-
 // Writes the glyph count times from out and returns its end; out has room
 // for kLongestGlyph bytes each. A run of one byte (the rule across the
 // window) is copied in doubling pieces rather than a glyph at a time.
@@ -273,21 +264,22 @@ char* PutRepeated(char* out, const Slot& slot, std::size_t count) {
   return out + total;
 }
 
-// Writes the glyphs of bytes from out, which has room for kLongestGlyph
-// bytes each, and returns their end.
+// Writes the glyphs of bytes, which start with one that needs its glyph,
+// from out, which has room for kLongestGlyph bytes each, and returns their
+// end.
 char* PutGlyphs(char* out, std::string_view bytes, const Slots& slots) {
   while (!bytes.empty()) {
+    const char byte = bytes.front();
+    const auto same = static_cast<std::size_t>(
+        std::find_if(bytes.begin(), bytes.end(), [byte](char c) { return c != byte; }) -
+        bytes.begin());
+    out = PutRepeated(out, slots[static_cast<std::uint8_t>(byte)], same);
+    bytes.remove_prefix(same);
     const std::size_t plain = PlainLength(bytes);
-    std::memcpy(out, bytes.data(), plain);
-    out += plain;
-    bytes.remove_prefix(plain);
-    while (!bytes.empty() && !IsPrintableAscii(bytes.front())) {
-      const char byte = bytes.front();
-      const auto same = static_cast<std::size_t>(
-          std::find_if(bytes.begin(), bytes.end(), [byte](char c) { return c != byte; }) -
-          bytes.begin());
-      out = PutRepeated(out, slots[static_cast<std::uint8_t>(byte)], same);
-      bytes.remove_prefix(same);
+    if (plain != 0) {
+      std::memcpy(out, bytes.data(), plain);
+      out += plain;
+      bytes.remove_prefix(plain);
     }
   }
   return out;
@@ -303,15 +295,6 @@ std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
   return charset == Charset::Utf8 ? upper.glyphs[at] : upper.ascii.substr(at, 1);
 }
 
-void ShownText::AppendShown(std::string_view bytes, CodePage page, Charset charset) {
-  const std::size_t plain = PlainLength(bytes);
-  if (plain == bytes.size()) {
-    Append(bytes);
-  } else {
-    AppendGlyphs(bytes, plain, page, charset);
-  }
-}
-
 void ShownText::AppendGlyphs(std::string_view bytes, std::size_t plain, CodePage page,
                              Charset charset) {
   const std::size_t table = TableIndex(page);
@@ -322,23 +305,24 @@ void ShownText::AppendGlyphs(std::string_view bytes, std::size_t plain, CodePage
     return;
   }
   char* out = Room(bytes.size() * kLongestGlyph);
-  std::memcpy(out, bytes.data(), plain);
-  out += plain;
-  bytes.remove_prefix(plain);
-  // A text of one byte repeated (the rule across the window) is its glyph
-  // repeated.
-  if (plain == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0) {
-    out = PutRepeated(out, kSlots[table][static_cast<std::uint8_t>(bytes[0])], bytes.size());
-  } else {
-    out = PutGlyphs(out, bytes, kSlots[table]);
+  if (bytes.size() == 1) {
+    // One glyph alone: the bullet.
+    out = PutRepeated(out, kSlots[table][static_cast<std::uint8_t>(bytes[0])], 1);
+    size_ = static_cast<std::size_t>(out - room_.data());
+    return;
   }
-  size_ = static_cast<std::size_t>(out - room_.data());
-}
-
-void ShownText::Append(std::string_view plain) {
-  if (plain.empty()) return;
-  std::memcpy(Room(plain.size()), plain.data(), plain.size());
-  size_ += plain.size();
+  if (plain != 0) {
+    std::memcpy(out, bytes.data(), plain);
+    out += plain;
+    bytes.remove_prefix(plain);
+  } else if (bytes.size() > 1 &&
+             std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0) {
+    // A text of one byte repeated: the rule across the window.
+    out = PutRepeated(out, kSlots[table][static_cast<std::uint8_t>(bytes[0])], bytes.size());
+    size_ = static_cast<std::size_t>(out - room_.data());
+    return;
+  }
+  size_ = static_cast<std::size_t>(PutGlyphs(out, bytes, kSlots[table]) - room_.data());
 }
 
 void ShownText::Append(std::size_t count, char c) {

@@ -4,8 +4,10 @@
 // one with 865; the program draws them the same way, in UTF-8 or, where the
 // locale cannot show UTF-8, as plain ASCII stand-ins.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,15 +32,33 @@ enum class Charset { Utf8, Ascii };
 // resolve it first, Screen::DrawnWith).
 std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset = Charset::Utf8);
 
+// A byte every table shows as itself: printable ASCII.
+constexpr bool IsPlainByte(char c) { return c >= 0x20 && c < 0x7F; }
+// How many bytes from the start of a text are plain: all of most texts.
+inline std::size_t PlainLength(std::string_view bytes) {
+  return static_cast<std::size_t>(std::find_if_not(bytes.begin(), bytes.end(), IsPlainByte) -
+                                  bytes.begin());
+}
+
 // Text shown as glyphs, gathered in one buffer that keeps its room when it
 // is emptied: a batch of output written many times a run allocates only
 // while it grows.
 class ShownText {
  public:
   // The bytes as the glyphs of a table (Screen draws as code page 437).
-  void AppendShown(std::string_view bytes, CodePage page, Charset charset = Charset::Utf8);
+  void AppendShown(std::string_view bytes, CodePage page, Charset charset = Charset::Utf8) {
+    const std::size_t plain = PlainLength(bytes);
+    if (plain == bytes.size()) {
+      Append(bytes);
+    } else {
+      AppendGlyphs(bytes, plain, page, charset);
+    }
+  }
   // Bytes of the output's own (line ends, padding), as they are.
-  void Append(std::string_view plain);
+  void Append(std::string_view plain) {
+    std::memcpy(Room(plain.size()), plain.data(), plain.size());
+    size_ += plain.size();
+  }
   void Append(std::size_t count, char c);
   void Append(char c) {
     *Room(1) = c;
@@ -51,7 +71,7 @@ class ShownText {
   void Clear() { size_ = 0; }
 
  private:
-  // The bytes from plain on need the table's glyphs.
+  // The text's bytes from plain on start with one that needs its glyph.
   void AppendGlyphs(std::string_view bytes, std::size_t plain, CodePage page, Charset charset);
   // Where n more bytes can be written, behind what is held.
   char* Room(std::size_t n) {
