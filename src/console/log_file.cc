@@ -19,10 +19,12 @@ constexpr std::string_view kDropped = "...";
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kTimeGap = "  ";
 
+constexpr bool IsPrintableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+
 // Appends the caret notation of text's bytes from `at` to the line that
 // starts at lineStart in out, as many whole bytes as keep the line within
 // `width`, so that no cut splits a caret pair; returns the first byte left
-// out. The bytes that stand for themselves go a run at a time.
+// out. Printable ASCII, most of every line, goes a run at a time.
 std::size_t Fill(std::string& out, std::size_t lineStart, std::string_view text, std::size_t at,
                  std::size_t width) {
   while (at < text.size()) {
@@ -32,11 +34,13 @@ std::size_t Fill(std::string& out, std::size_t lineStart, std::string_view text,
       core::AppendCaret(out, text[at++]);
       continue;
     }
-    const std::string_view rest = text.substr(at, room);
-    const std::size_t run = static_cast<std::size_t>(
-        std::find_if(rest.begin(), rest.end(), core::IsCaretByte) - rest.begin());
-    if (run == 0) break;
-    out.append(rest.data(), run);
+    if (room == 0) break;
+    // This byte stands for itself, and so do the printable ones after it.
+    const std::string_view rest = text.substr(at + 1, room - 1);
+    const auto run =
+        1 + static_cast<std::size_t>(std::find_if_not(rest.begin(), rest.end(), IsPrintableAscii) -
+                                     rest.begin());
+    out.append(text.data() + at, run);
     at += run;
   }
   return at;

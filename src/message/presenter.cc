@@ -78,24 +78,21 @@ void ShowScanLines(OutputPort& port, const Judgement& j) {
   }
 }
 
-void PrintCount(OutputPort& port, int n) {
+// A total behind its label.
+void ShowCount(OutputPort& port, std::string_view label, int n) {
+  port.Bullet(screen::kLightBlue);
   if (n == 0) {
-    port.Print(" None!");
+    port.PrintPieces(screen::kLightCyan, {label, " None!"});
   } else {
-    port.PrintSigned(n);
+    port.PrintPieces(screen::kLightCyan, {label, screen::NumberText::Signed(n)});
   }
+  port.EndLine();
 }
 
 void ShowTotals(OutputPort& port, const config::Settings& settings, const KludgeScan& scan) {
-  port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan, " Total Kludgelines in Message:");
-  PrintCount(port, scan.kludgeCount);
-  port.EndLine();
+  ShowCount(port, " Total Kludgelines in Message:", scan.kludgeCount);
   if (!settings.RemoveList.empty()) {
-    port.Bullet(screen::kLightBlue);
-    port.Print(screen::kLightCyan, " Total Lines Tagged for Removal:");
-    PrintCount(port, scan.taggedCount);
-    port.EndLine();
+    ShowCount(port, " Total Lines Tagged for Removal:", scan.taggedCount);
   }
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Result:");
@@ -104,8 +101,8 @@ void ShowTotals(OutputPort& port, const config::Settings& settings, const Kludge
 // The InTransit bit; true when it ended the block.
 bool ShowInTransit(OutputPort& port, bool set) {
   port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan, " InTransit Bit Status: ");
-  port.Print(config::kBoolNames[set ? 1 : 0]);
+  port.PrintPieces(screen::kLightCyan,
+                   {" InTransit Bit Status: ", config::kBoolNames[set ? 1 : 0]});
   port.EndLine();
   if (!set) return false;
   port.EmptyLine();
@@ -136,11 +133,9 @@ std::string SkippedLine(const std::string& fileName, const std::string& toName,
 void ShowBlockOf(OutputPort& port, const config::Settings& settings, const Judgement& j,
                  const std::string& fileName, int linesToCheck, console::LogQueue& log) {
   port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan, " Opening Netmail: {");
-  port.Print(fileName);
-  port.Print("} (");
-  port.PrintBare(linesToCheck);
-  port.Print(" Lines to Check)...");
+  port.PrintPieces(screen::kLightCyan,
+                   {" Opening Netmail: {", fileName, "} (", screen::NumberText::Bare(linesToCheck),
+                    " Lines to Check)..."});
   if (j.inWriting) {
     port.Print(screen::kYellow, " Still being written, left for next run");
     log.QueueReportLine(InWritingLine(fileName), console::LogKind::Message);
@@ -186,8 +181,7 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
   const std::string reason = ReasonText(j.outcome, j.replyAddress);
   io.port.Print(" {To:");
   io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);
-  io.port.Print("}");
-  io.port.Print(reason);
+  io.port.PrintPieces({"}", reason});
   if (shown.settings.LogLevel.LogsSkipped()) {
     io.log.QueueReportLine(SkippedLine(shown.fileName, toName, reason), console::LogKind::Message);
   }
@@ -195,9 +189,7 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
 
 void ShowOutputName(const MessageShown& shown, OutputPort& port) {
   if (!shown.judgement.Formatted() || !shown.settings.WriteTo.Active()) return;
-  port.Print(" (");
-  port.Print(shown.judgement.output.name);
-  port.Print(")");
+  port.PrintPieces({" (", shown.judgement.output.name, ")"});
   port.EndLine();
 }
 

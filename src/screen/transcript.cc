@@ -4,13 +4,25 @@ namespace zephanor::screen {
 
 void Transcript::Text(std::string_view bytes, CodePage page) {
   if (bytes.empty()) return;
+  StartText(bytes.size());
+  pending_.AppendShown(bytes, page == CodePage::Screen ? screenPage_ : page, charset_);
+}
+
+void Transcript::TextPieces(std::initializer_list<std::string_view> pieces) {
+  std::size_t length = 0;
+  for (const std::string_view piece : pieces) length += piece.size();
+  if (length == 0) return;
+  StartText(length);
+  for (const std::string_view piece : pieces) pending_.AppendShown(piece, screenPage_, charset_);
+}
+
+void Transcript::StartText(std::size_t length) {
   if (open_ && padTo_ > column_) {
     pending_.Append(static_cast<std::size_t>(padTo_ - column_), ' ');
     column_ = padTo_;
   }
   padTo_ = 0;
-  pending_.AppendShown(bytes, page == CodePage::Screen ? screenPage_ : page, charset_);
-  column_ += static_cast<int>(bytes.size());
+  column_ += static_cast<int>(length);
   open_ = true;
 }
 
