@@ -315,11 +315,21 @@ void ShownText::AppendGlyphs(std::string_view bytes, std::size_t plain, CodePage
     std::memcpy(out, bytes.data(), plain);
     out += plain;
     bytes.remove_prefix(plain);
-  } else if (bytes.size() > 1 &&
+  } else if (bytes[1] == bytes[0] &&
              std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0) {
-    // A text of one byte repeated: the rule across the window.
-    out = PutRepeated(out, kSlots[table][static_cast<std::uint8_t>(bytes[0])], bytes.size());
-    size_ = static_cast<std::size_t>(out - room_.data());
+    // A text of one byte repeated: the rule across the window, three times
+    // a message. The glyphs of the last such text are kept, to be copied
+    // whole when it comes again.
+    if (repeated_.bytes != bytes || repeated_.table != table) {
+      repeated_.bytes.assign(bytes);
+      repeated_.table = table;
+      const Slot& slot = kSlots[table][static_cast<std::uint8_t>(bytes[0])];
+      repeated_.glyphs.resize(bytes.size() * kLongestGlyph);
+      repeated_.glyphs.resize(static_cast<std::size_t>(
+          PutRepeated(repeated_.glyphs.data(), slot, bytes.size()) - repeated_.glyphs.data()));
+    }
+    std::memcpy(out, repeated_.glyphs.data(), repeated_.glyphs.size());
+    size_ += repeated_.glyphs.size();
     return;
   }
   size_ = static_cast<std::size_t>(PutGlyphs(out, bytes, kSlots[table]) - room_.data());

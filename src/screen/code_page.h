@@ -82,6 +82,13 @@ class ShownText {
 
   std::string room_;  // its size is the room; the first size_ bytes are held
   std::size_t size_ = 0;
+  // The last text of one byte repeated, with the table it was shown from
+  // and its glyphs.
+  struct Repeated {
+    std::string bytes;
+    std::size_t table = 0;
+    std::string glyphs;
+  } repeated_;
 };
 
 // The screen code page a number names: 437, 850, 852, 865 or 866 (the DOS

@@ -171,6 +171,12 @@ TEST(CodePageTest, ABatchOfTextsShowsEveryByteAsItsGlyph) {
       EXPECT_EQ(batch.View(), testing::ShowBytes(texts[1], page, charset));
     }
   }
+  // The same run of one byte again, from another table.
+  ShownText batch;
+  batch.AppendShown("\x9B\x9B\x9B", CodePage::Cp437);
+  batch.AppendShown("\x9B\x9B\x9B", CodePage::Cp866);
+  batch.AppendShown("\x9B\x9B\x9B", CodePage::Cp437);
+  EXPECT_EQ(batch.View(), "¢¢¢ЫЫЫ¢¢¢");
 }
 
 TEST(CodePageTest, TheScreenTakesTheDosCodePagesByNumber) {
