@@ -49,9 +49,9 @@ std::optional<CodePage> CharsetNamed(std::string_view name) {
   return std::nullopt;
 }
 
-CodePage CharsetKludge(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    const std::string_view name = NameIn(line);
+CodePage CharsetKludge(const MessageLines& lines) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view name = NameIn(lines[i]);
     if (name.empty()) continue;
     if (const auto page = CharsetNamed(name)) return *page;
   }

@@ -5,8 +5,8 @@
 
 #include <optional>
 #include <string_view>
-#include <vector>
 
+#include "message/message_record.h"
 #include "screen/code_page.h"
 
 namespace zephanor::message {
@@ -15,9 +15,9 @@ namespace zephanor::message {
 // CP850, CP852, CP865, CP866 and +7_FIDO, LATIN-1. Nothing for any other.
 std::optional<screen::CodePage> CharsetNamed(std::string_view name);
 // The table of the first CHRS or CHARSET kludge line (one that starts with
-// 0x01 or "@", as every kludge line) among the lines whose name is one of
-// those; CodePage::Screen when no line names one. The level number after the
-// name is not looked at.
-screen::CodePage CharsetKludge(const std::vector<std::string_view>& lines);
+// 0x01 or "@", as every kludge line) among the text lines (entries 1 and up)
+// whose name is one of those; CodePage::Screen when no line names one. The
+// level number after the name is not looked at.
+screen::CodePage CharsetKludge(const MessageLines& lines);
 
 }  // namespace zephanor::message

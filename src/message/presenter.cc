@@ -29,9 +29,9 @@ void Rule(OutputPort& port) {
   port.EndLine();
 }
 
-std::string_view DateShown(const MessageRecord& msg) { return First(FieldText(msg.MsgDate), 9); }
+std::string_view DateShown(const MessageRecord& msg) { return First(FieldText(msg.MsgDate()), 9); }
 std::string_view TimeShown(const MessageRecord& msg) {
-  std::string_view date = FieldText(msg.MsgDate);
+  std::string_view date = FieldText(msg.MsgDate());
   return date.size() > 11 ? date.substr(11, 9) : std::string_view();
 }
 
@@ -39,19 +39,19 @@ void ShowHeader(OutputPort& port, const MessageRecord& msg) {
   Rule(port);
   const screen::CodePage charset = msg.MsgCharset;
   port.Print(screen::kWhite, "From: ");
-  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgFrom), charset);
+  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgFrom()), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Date: ");
   port.PrintMessageText(screen::kLightCyan, DateShown(msg), charset);
   port.EndLine();
   port.Print(screen::kWhite, "To  : ");
-  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgTo), charset);
+  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgTo()), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Time: ");
   port.PrintMessageText(screen::kLightCyan, TimeShown(msg), charset);
   port.EndLine();
   port.Print(screen::kWhite, "Subj: ");
-  port.PrintMessageText(screen::kLightCyan, First(FieldText(msg.MsgSubject), 61), charset);
+  port.PrintMessageText(screen::kLightCyan, First(FieldText(msg.MsgSubject()), 61), charset);
   port.EndLine();
   Rule(port);
 }
@@ -168,7 +168,7 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
     return;
   }
   if (j.outcome == Outcome::kPending) return;
-  const std::string toName = ToNameShown(j.msg.MsgTo);
+  const std::string toName = ToNameShown(j.msg.MsgTo());
   const std::string reason = ReasonText(j.outcome, j.replyAddress);
   io.port.Print(" {To:");
   io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);

@@ -99,7 +99,7 @@ Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
   // the message.
   int replyAddr = 0;
   for (int i = 1; i < end; ++i) {
-    const std::string& line = msg.MsgLines[i];
+    const std::string_view line = msg.MsgLines[i];
     if (line.empty()) continue;
     if (JudgeLine(settings, line, v)) return v;
     if (replyAddr == 0 && ContainsFolded(line, "\x01REPLYADDR")) replyAddr = i;

@@ -14,8 +14,10 @@ constexpr char kCr = '\x0D';
 constexpr char kLf = '\x0A';
 constexpr char kEof = '\x1A';
 
+// A line of the text: where it stands in the bytes, and its length.
 struct TextLine {
-  std::string_view text;
+  std::size_t offset = 0;
+  std::size_t length = 0;
   bool last = false;  // nothing of the file follows it
 };
 
@@ -35,32 +37,32 @@ std::size_t TextEnd(std::string_view bytes) {
   return std::min(bytes.size(), bytes.find(kEof, tail));
 }
 
-// One line of the bytes from pos, which moves behind it. The bytes behind the
+// One line of the text from pos, which moves behind it. The bytes behind the
 // last CR are the final segment; it ends at its first NUL (the terminator of
 // a stored message), and what stands before that NUL is a real last line.
-TextLine LineAt(std::string_view bytes, std::size_t& pos) {
+TextLine LineAt(std::string_view text, std::size_t& pos) {
   const std::size_t start = pos;
-  const std::size_t cr = bytes.find(kCr, start);
-  if (cr == std::string::npos) {
-    pos = bytes.size();
-    const std::string_view segment = bytes.substr(start);
-    return {segment.substr(0, segment.find('\0')), true};
+  const std::size_t cr = text.find(kCr, start);
+  if (cr == std::string_view::npos) {
+    pos = text.size();
+    const std::size_t nul = text.find('\0', start);
+    return {start, (nul == std::string_view::npos ? text.size() : nul) - start, true};
   }
   pos = cr + 1;
-  if (pos < bytes.size() && bytes[pos] == kLf) ++pos;
-  return {bytes.substr(start, cr - start), pos >= bytes.size()};
+  if (pos < text.size() && text[pos] == kLf) ++pos;
+  return {start, cr - start, pos >= text.size()};
 }
 
 // The lines of the scan window from pos, handed to keep when they are kept
 // (not empty); entries is the number of entries before them. True when the
 // file's last line was reached.
 template <typename Keep>
-bool WalkScanWindow(std::string_view bytes, std::size_t& pos, std::size_t entries, int linesToCheck,
+bool WalkScanWindow(std::string_view text, std::size_t& pos, std::size_t entries, int linesToCheck,
                     Keep keep) {
   for (;;) {
-    const TextLine line = LineAt(bytes, pos);
-    if (!line.text.empty()) {
-      keep(line.text);
+    const TextLine line = LineAt(text, pos);
+    if (line.length != 0) {
+      keep(line);
       ++entries;
     }
     if (line.last) return true;
@@ -87,7 +89,9 @@ bool StillInWriting(const dosfs::MessageFile& file, std::int64_t now) {
 
 platform::FileIdentity MessageReader::Open(dosfs::Directory& dir, const std::string& name,
                                            std::int64_t now) {
-  dosfs::MessageFile file = dir.ReadMessage(name);
+  // Read over the bytes of the message the record held before.
+  dosfs::MessageFile file{msg_.MsgLines.Release(), {}};
+  dir.ReadMessage(name, file);
   inWriting_ = StillInWriting(file, now);
   Load(std::move(file.bytes));
   return file.identity;
@@ -97,45 +101,36 @@ void MessageReader::Load(std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
     throw core::DosError(core::dos::kInputPastEnd, "", "shorter than a message header");
   }
-  bytes.resize(TextEnd(bytes));
-  bytes_ = std::move(bytes);
+  end_ = TextEnd(bytes);
+  msg_.MsgLines.Hold(std::move(bytes));
   pos_ = kHeaderSize;
   open_ = true;
   readWhole_ = false;
-  const std::string header = bytes_.substr(0, kHeaderSize);
-  msg_.MsgFrom = header.substr(0, 36);
-  msg_.MsgTo = header.substr(36, 36);
-  msg_.MsgSubject = header.substr(72, 72);
-  msg_.MsgDate = header.substr(144, 20);
-  msg_.MsgLines.assign(1, header);
+  msg_.MsgLines.AppendHeld(0, kHeaderSize);
   // Entry 1 is kept even when empty.
-  msg_.MsgLines.emplace_back(LineAt(bytes_, pos_).text);
+  const TextLine first = LineAt(Text(), pos_);
+  msg_.MsgLines.AppendHeld(first.offset, first.length);
+}
+
+std::string_view MessageReader::Text() const {
+  return std::string_view(msg_.MsgLines.Bytes()).substr(0, end_);
 }
 
 void MessageReader::ReadScanWindow(int linesToCheck) {
   if (AtEnd()) throw core::DosError(core::dos::kInputPastEnd, "", "nothing after the first line");
-  const bool last =
-      WalkScanWindow(bytes_, pos_, msg_.MsgLines.size(), linesToCheck,
-                     [&](std::string_view line) { msg_.MsgLines.emplace_back(line); });
+  MessageLines& lines = msg_.MsgLines;
+  const bool last = WalkScanWindow(Text(), pos_, lines.size(), linesToCheck, [&](TextLine line) {
+    lines.AppendHeld(line.offset, line.length);
+  });
   if (last) {
     readWhole_ = true;
     Close();
   }
-  msg_.ScanCount = static_cast<int>(msg_.MsgLines.size());
+  msg_.ScanCount = static_cast<int>(lines.size());
 }
 
 bool MessageReader::NoText() const {
-  return open_ && bytes_.find_first_not_of(kTrailing, kHeaderSize) == std::string::npos;
-}
-
-std::vector<std::string_view> MessageReader::ScanWindowAhead(int linesToCheck) const {
-  std::vector<std::string_view> lines;
-  if (msg_.MsgLines.size() > 1) lines.push_back(msg_.MsgLines[1]);
-  if (AtEnd()) return lines;
-  std::size_t pos = pos_;
-  WalkScanWindow(bytes_, pos, msg_.MsgLines.size(), linesToCheck,
-                 [&](std::string_view line) { lines.push_back(line); });
-  return lines;
+  return open_ && Text().find_first_not_of(kTrailing, kHeaderSize) == std::string_view::npos;
 }
 
 void MessageReader::ReadRest() {
@@ -144,9 +139,10 @@ void MessageReader::ReadRest() {
     return;
   }
   // Every line is kept, however many there are.
+  const std::string_view text = Text();
   while (!AtEnd()) {
-    const TextLine line = LineAt(bytes_, pos_);
-    if (!line.text.empty()) msg_.MsgLines.emplace_back(line.text);
+    const TextLine line = LineAt(text, pos_);
+    if (line.length != 0) msg_.MsgLines.AppendHeld(line.offset, line.length);
     if (line.last) break;
   }
   Close();
@@ -155,9 +151,8 @@ void MessageReader::ReadRest() {
 
 void MessageReader::Close() {
   open_ = false;
-  bytes_.clear();
-  bytes_.shrink_to_fit();
   pos_ = 0;
+  end_ = 0;
 }
 
 std::string_view FieldText(std::string_view field) { return field.substr(0, field.find('\0')); }
@@ -177,16 +172,16 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
   return note;
 }
 
-std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
-                           std::string_view replyAddress, std::string_view noteLine) {
+std::string FormattedBytes(const MessageLines& lines, int writeLast, std::string_view replyAddress,
+                           std::string_view noteLine) {
   const int last = std::min(writeLast, static_cast<int>(lines.size()) - 1);
   std::size_t size = std::string_view(kQormAddrKludge).size() + replyAddress.size() + 3 +
-                     noteLine.size() + (lines.empty() ? 0 : lines[0].size());
+                     noteLine.size() + (lines.size() == 0 ? 0 : lines[0].size());
   for (int i = 1; i <= last; ++i) size += lines[i].size() + 2;
   // One allocation for the whole message.
   std::string out;
   out.reserve(size);
-  if (!lines.empty()) out += lines[0];
+  if (lines.size() != 0) out += lines[0];
   out += kQormAddrKludge;
   out += replyAddress;
   out += "\r\r\n";
