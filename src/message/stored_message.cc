@@ -172,32 +172,46 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
   return note;
 }
 
+std::string_view NoteStamp::Line(std::string_view origin, const platform::Clock& clock) {
+  constexpr std::int64_t kSecond = 1000000000;
+  const std::int64_t now = clock.WallTime();
+  const std::int64_t second = now / kSecond - (now % kSecond < 0 ? 1 : 0);
+  if (!made_ || second != second_ || origin != origin_) {
+    line_ = NoteLine(origin, clock.DateText(), clock.TimeText());
+    origin_ = origin;
+    second_ = second;
+    made_ = true;
+  }
+  return line_;
+}
+
 std::string FormattedBytes(const MessageLines& lines, int writeLast, std::string_view replyAddress,
-                           std::string_view noteLine) {
+                           std::string_view noteLine, std::string spent) {
   const int last = std::min(writeLast, static_cast<int>(lines.size()) - 1);
-  std::size_t size = std::string_view(kQormAddrKludge).size() + replyAddress.size() + 3 +
-                     noteLine.size() + (lines.size() == 0 ? 0 : lines[0].size());
-  for (int i = 1; i <= last; ++i) size += lines[i].size() + 2;
-  // One allocation for the whole message.
-  std::string out;
-  out.reserve(size);
+  // At most one allocation for the whole message: its entries are parts of
+  // the bytes held, each written with two bytes more.
+  std::string out = std::move(spent);
+  out.clear();
+  out.reserve(lines.Bytes().size() + 2 * lines.size() + std::string_view(kQormAddrKludge).size() +
+              replyAddress.size() + 3 + noteLine.size());
   if (lines.size() != 0) out += lines[0];
   out += kQormAddrKludge;
   out += replyAddress;
   out += "\r\r\n";
   for (int i = 1; i <= last; ++i) {
-    if (lines[i].empty()) continue;
-    out += lines[i];
-    out += "\r\n";
+    const std::string_view line = lines[i];
+    if (line.empty()) continue;
+    out += line;
+    out.push_back('\r');
+    out.push_back('\n');
   }
   out += noteLine;
   return out;
 }
 
 std::string FormattedMessage(const MessageRecord& msg, std::string_view replyAddress,
-                             std::string_view origin, const platform::Clock& clock) {
-  const std::string note = NoteLine(origin, clock.DateText(), clock.TimeText());
-  return FormattedBytes(msg.MsgLines, msg.WriteLast, replyAddress, note);
+                             std::string_view noteLine, std::string spent) {
+  return FormattedBytes(msg.MsgLines, msg.WriteLast, replyAddress, noteLine, std::move(spent));
 }
 
 }  // namespace zephanor::message

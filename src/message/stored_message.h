@@ -82,13 +82,27 @@ std::string_view FieldText(std::string_view field);
 
 // The closing note kludge, CR LF included.
 std::string NoteLine(std::string_view origin, std::string_view date, std::string_view time);
+// The note line of the formatted messages, stamped with the primary address
+// (origin) and the clock's date and time: made again only when the clock's
+// second or the origin changes, as the texts change no faster.
+class NoteStamp {
+ public:
+  std::string_view Line(std::string_view origin, const platform::Clock& clock);
+
+ private:
+  bool made_ = false;
+  std::int64_t second_ = 0;
+  std::string origin_;
+  std::string line_;
+};
 // The whole formatted message: header, address line with its empty line,
-// the kept entries 1..writeLast in CR LF, then the note line.
+// the kept entries 1..writeLast in CR LF, then the note line. The memory of
+// a formatted message done with (spent) serves it again.
 std::string FormattedBytes(const MessageLines& lines, int writeLast, std::string_view replyAddress,
-                           std::string_view noteLine);
-// The formatted message of the record with its reply address, stamped with
-// the primary address (origin) and the clock's time.
+                           std::string_view noteLine, std::string spent = {});
+// The formatted message of the record with its reply address, closed by the
+// note line.
 std::string FormattedMessage(const MessageRecord& msg, std::string_view replyAddress,
-                             std::string_view origin, const platform::Clock& clock);
+                             std::string_view noteLine, std::string spent = {});
 
 }  // namespace zephanor::message

@@ -186,6 +186,33 @@ TEST(StoredMessageTest, FormattedBytes) {
             header + "@QORMADDR x@y\r\r\n\x01MSGID: 1:2/3 abc\r\n" + note);
 }
 
+// The note line follows the clock's second and the origin, and is made no
+// more often.
+TEST(StoredMessageTest, NoteStampFollowsTheSecond) {
+  struct SteppedClock : testing::FixedClock {
+    std::int64_t wall = kWallTime;
+    std::string time = "05:06:07";
+    std::int64_t WallTime() const override { return wall; }
+    std::string TimeText() const override { return time; }
+  } clock;
+  constexpr std::int64_t kSecond = 1000000000;
+  NoteStamp note;
+  EXPECT_EQ(note.Line("2:250/1", clock), NoteLine("2:250/1", "03-04-2024", "05:06:07"));
+  clock.time = "05:06:08";  // texts read within the same second are not read again
+  clock.wall += kSecond - 1;
+  EXPECT_EQ(note.Line("2:250/1", clock), NoteLine("2:250/1", "03-04-2024", "05:06:07"));
+  clock.wall += 1;
+  EXPECT_EQ(note.Line("2:250/1", clock), NoteLine("2:250/1", "03-04-2024", "05:06:08"));
+  EXPECT_EQ(note.Line("1:2/3", clock), NoteLine("1:2/3", "03-04-2024", "05:06:08"));
+  // Before 1970 a second is counted down, not toward zero.
+  clock.wall = -kSecond / 2;
+  clock.time = "23:59:59";
+  EXPECT_EQ(note.Line("1:2/3", clock), NoteLine("1:2/3", "03-04-2024", "23:59:59"));
+  clock.wall = kSecond / 2;
+  clock.time = "00:00:00";
+  EXPECT_EQ(note.Line("1:2/3", clock), NoteLine("1:2/3", "03-04-2024", "00:00:00"));
+}
+
 TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   zephanor::testing::ScratchDir dir;
   dir.Write("5.msg", testing::Message("\x01REPLYADDR a@b\rHi\r"));
@@ -197,7 +224,8 @@ TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   EXPECT_FALSE(reader.InWriting());
   reader.ReadScanWindow(20);
   reader.ReadRest();
-  EXPECT_EQ(FormattedMessage(msg, "a@b", "2:250/1", testing::FixedClock()),
+  NoteStamp note;
+  EXPECT_EQ(FormattedMessage(msg, "a@b", note.Line("2:250/1", testing::FixedClock())),
             Header() +
                 "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via "
                 "2:250/1, 03-04-2024 at 05:06:07 LOC\r\n");
