@@ -41,7 +41,8 @@ inline bool BeginsWithFolded(std::string_view text, std::string_view start) {
 }
 
 // FindFolded of one key in the lines of one text, taken in order: each line
-// a part of the text behind the line asked about before. The key is found by
+// a part of the text behind the line asked about before, or behind the
+// place the key was found in it (the rest of that line). The key is found by
 // one of its bytes, the first that has a single case (a control byte, "@",
 // "-", ":", a digit) where it has one, since such bytes are rarer in text
 // than letters; and that byte is looked for across the text once per place

@@ -75,9 +75,10 @@ TEST(FindFoldedTest, FindsWhatTheUpperCasedTextWouldHold) {
   }
 }
 
-// Asked line by line, a search over one text finds in each line what the
-// upper-cased line holds: every text of up to six characters cut into lines at each "|",
-// for keys of up to three characters, letters or not.
+// Asked line by line, and in the rest of a line behind each place found, a
+// search over one text finds what the upper-cased line holds: every text of
+// up to six characters cut into lines at each "|", for keys of up to three
+// characters, letters or not.
 TEST(FindFoldedTest, LineByLineOverOneText) {
   const std::string alphabet = "aA-|";
   std::vector<std::string> texts{""};
@@ -93,8 +94,13 @@ TEST(FindFoldedTest, LineByLineOverOneText) {
       std::string_view rest = text;
       for (;;) {
         const std::size_t cut = std::min(rest.find('|'), rest.size());
-        const std::string_view line = rest.substr(0, cut);
-        ASSERT_EQ(search.In(line), UpperCase(line).find(UpperCase(key))) << text << " / " << key;
+        std::string_view line = rest.substr(0, cut);
+        for (;;) {
+          const std::size_t at = search.In(line);
+          ASSERT_EQ(at, UpperCase(line).find(UpperCase(key))) << text << " / " << key;
+          if (at == std::string_view::npos || line.empty()) break;
+          line.remove_prefix(at + 1);
+        }
         if (cut == rest.size()) break;
         rest.remove_prefix(cut + 1);
       }

@@ -12,7 +12,6 @@ namespace zephanor::message {
 namespace {
 
 using core::BeginsWithFolded;
-using core::ContainsFolded;
 using core::FindFolded;
 
 constexpr auto npos = std::string_view::npos;
@@ -23,10 +22,9 @@ constexpr std::string_view kOriginKeywords[] = {"\x01MSGID:", "\x01MSGID",
 constexpr std::size_t kMinAddress = 2;
 constexpr std::size_t kMaxAddress = 80;
 
-// The text of line behind the first occurrence of key (in either case) and
-// the one character that follows it; nothing when the key is not there.
-std::string_view RestAfter(std::string_view line, std::string_view key) {
-  const std::size_t at = FindFolded(line, key);
+// The text of line behind the key found at `at` and the one character that
+// follows it; nothing when the key is not there.
+std::string_view RestAfter(std::string_view line, std::size_t at, std::string_view key) {
   if (at == npos) return {};
   const std::size_t from = at + key.size() + 1;
   return from >= line.size() ? std::string_view() : line.substr(from);
@@ -51,20 +49,25 @@ bool NamesAddress(std::string_view text, std::string_view address) {
 // begin with it) can stand: mostly only at its start.
 class KludgeBytes {
  public:
+  // From the first, as the window's search for the byte found it.
   KludgeBytes(std::string_view line, std::size_t first)
       : line_(line), first_(first), second_(first == npos ? npos : line.find('\x01', first + 1)) {}
-  // True when the line holds the kludge byte: only then can a kludge key stand in it.
+  // True when the line holds the kludge byte: only then can a kludge key
+  // stand in it.
   bool Any() const { return first_ != npos; }
-  // ContainsFolded of a key that begins with the kludge byte.
-  bool Has(std::string_view key) const {
-    if (first_ == npos) return false;
-    return BeginsWithFolded(line_.substr(first_), key) ||
-           (second_ != npos && ContainsFolded(line_.substr(second_), key));
+  // FindFolded of a key that begins with the kludge byte.
+  std::size_t Find(std::string_view key) const {
+    if (first_ == npos) return npos;
+    if (BeginsWithFolded(line_.substr(first_ + 1), key.substr(1))) return first_;
+    if (second_ == npos) return npos;
+    const std::size_t at = FindFolded(line_.substr(second_), key);
+    return at == npos ? npos : second_ + at;
   }
 
  private:
   std::string_view line_;
-  std::size_t first_, second_;
+  std::size_t first_;
+  std::size_t second_;
 };
 
 // The keys the first pass looks for anywhere in a line, each searched across
@@ -110,14 +113,15 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, const Kl
     return true;
   }
   if (kludges.Any()) {
-    if (kludges.Has(kGatewayPid)) {
+    if (kludges.Find(kGatewayPid) != npos) {
       v.outcome = Outcome::kGatewayFormatted;
       return true;
     }
     for (std::string_view key : kOriginKeywords) {
-      if (!kludges.Has(key)) continue;
+      const std::size_t at = kludges.Find(key);
+      if (at == npos) continue;
       v.place.routine = core::Routine::OwnAddress;
-      const Outcome own = CheckOwnAddress(settings, RestAfter(line, key));
+      const Outcome own = CheckOwnAddress(settings, RestAfter(line, at, key));
       if (own != Outcome::kPending) {
         v.outcome = own;
         return true;
@@ -153,7 +157,7 @@ Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
     if (line.empty()) continue;
     const KludgeBytes kludges(line, search.kludge.In(line));
     if (JudgeLine(settings, line, kludges, search, v)) return v;
-    if (replyAddr == 0 && kludges.Any() && kludges.Has(kReplyAddr)) replyAddr = i;
+    if (replyAddr == 0 && kludges.Find(kReplyAddr) != npos) replyAddr = i;
   }
   if (replyAddr != 0) TakeAddress(v, msg.MsgLines[replyAddr], "REPLYADDR");
   return v;
@@ -175,7 +179,7 @@ Outcome CheckOwnAddress(const config::Settings& settings, std::string_view origi
 }
 
 std::string TakeReplyAddress(std::string_view line, std::string_view marker) {
-  std::string_view rest = RestAfter(line, marker);
+  std::string_view rest = RestAfter(line, FindFolded(line, marker), marker);
   // The address ends at its first control byte: an LF and "Bcc:" behind it
   // would be a header line of the gateway's mail, a BS or ESC would hide it.
   const auto control = std::find_if(rest.begin(), rest.end(), [](char c) {

@@ -77,14 +77,14 @@ bool WalkScanWindow(std::string_view text, std::size_t& pos, std::size_t entries
 }  // namespace
 
 bool Terminated(std::string_view bytes) {
+  // Mostly the NUL is the last byte.
   return bytes.size() > static_cast<std::size_t>(kHeaderSize) &&
-         bytes.find('\0', kHeaderSize) != std::string_view::npos;
+         (bytes.back() == '\0' || bytes.find('\0', kHeaderSize) != std::string_view::npos);
 }
 
 bool StillInWriting(const dosfs::MessageFile& file, std::int64_t now) {
-  if (Terminated(file.bytes)) return false;
   const std::int64_t since = now - file.identity.modified;
-  return since < kWritingWindow && since > -kWritingWindow;
+  return since < kWritingWindow && since > -kWritingWindow && !Terminated(file.bytes);
 }
 
 platform::FileIdentity MessageReader::Open(dosfs::Directory& dir, const std::string& name,
