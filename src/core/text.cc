@@ -65,6 +65,7 @@ std::size_t FoldedSearch::Search(std::string_view line) {
   const std::size_t last = start + line.size() - key_.size() + anchor_;
   for (;;) {
     const std::size_t at = std::min(upper_.From(text_, from), lower_.From(text_, from));
+    nearest_ = at;
     if (at == npos || at > last) return npos;
     if (EqualFolded(text_.substr(at - anchor_, key_.size()), key_)) return at - anchor_ - start;
     from = at + 1;

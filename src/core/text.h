@@ -52,13 +52,10 @@ class FoldedSearch {
   FoldedSearch(std::string_view text, std::string_view key);
   // Where the key first stands in the line, or npos.
   std::size_t In(std::string_view line) {
-    // Most lines hold the byte nowhere: the places found before lie behind
-    // them.
+    // Most lines hold the byte nowhere: the nearest place found before lies
+    // behind them.
     const auto end = static_cast<std::size_t>(line.data() - text_.data()) + line.size();
-    if (upper_.known && lower_.known && upper_.next >= end && lower_.next >= end) {
-      return std::string_view::npos;
-    }
-    return Search(line);
+    return nearest_ >= end && !key_.empty() ? std::string_view::npos : Search(line);
   }
 
  private:
@@ -74,6 +71,8 @@ class FoldedSearch {
   std::string_view key_;
   std::size_t anchor_;  // where that byte stands in the key
   Cursor upper_, lower_;
+  // The nearer of the places the cursors found; 0 until they looked.
+  std::size_t nearest_ = 0;
 };
 
 // The text with each control byte (below 0x20, and 0x7F) written as cat -v

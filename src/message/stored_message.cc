@@ -1,6 +1,7 @@
 #include "message/stored_message.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/dos_error.h"
@@ -42,36 +43,17 @@ std::size_t TextEnd(std::string_view bytes) {
 // a stored message), and what stands before that NUL is a real last line.
 TextLine LineAt(std::string_view text, std::size_t& pos) {
   const std::size_t start = pos;
-  const std::size_t cr = text.find(kCr, start);
-  if (cr == std::string_view::npos) {
+  const auto* cr =
+      static_cast<const char*>(std::memchr(text.data() + start, kCr, text.size() - start));
+  if (cr == nullptr) {
     pos = text.size();
     const std::size_t nul = text.find('\0', start);
     return {start, (nul == std::string_view::npos ? text.size() : nul) - start, true};
   }
-  pos = cr + 1;
+  const auto end = static_cast<std::size_t>(cr - text.data());
+  pos = end + 1;
   if (pos < text.size() && text[pos] == kLf) ++pos;
-  return {start, cr - start, pos >= text.size()};
-}
-
-// The lines of the scan window from pos, handed to keep when they are kept
-// (not empty); entries is the number of entries before them. True when the
-// file's last line was reached.
-template <typename Keep>
-bool WalkScanWindow(std::string_view text, std::size_t& pos, std::size_t entries, int linesToCheck,
-                    Keep keep) {
-  for (;;) {
-    const TextLine line = LineAt(text, pos);
-    if (line.length != 0) {
-      keep(line);
-      ++entries;
-    }
-    if (line.last) return true;
-    // The scan window never holds more than the original program's memory did.
-    if (entries > static_cast<std::size_t>(kMaxTextLines) ||
-        static_cast<std::size_t>(std::max(linesToCheck, 0)) <= entries) {
-      return false;
-    }
-  }
+  return {start, end - start, pos >= text.size()};
 }
 
 }  // namespace
@@ -119,12 +101,23 @@ std::string_view MessageReader::Text() const {
 void MessageReader::ReadScanWindow(int linesToCheck) {
   if (AtEnd()) throw core::DosError(core::dos::kInputPastEnd, "", "nothing after the first line");
   MessageLines& lines = msg_.MsgLines;
-  const bool last = WalkScanWindow(Text(), pos_, lines.size(), linesToCheck, [&](TextLine line) {
-    lines.AppendHeld(line.offset, line.length);
-  });
-  if (last) {
-    readWhole_ = true;
-    Close();
+  const std::string_view text = Text();
+  // The scan window never holds more than the original program's memory did.
+  const std::size_t most =
+      std::min(static_cast<std::size_t>(std::max(linesToCheck, 0)), std::size_t{kMaxTextLines} + 1);
+  std::size_t pos = pos_;
+  for (;;) {
+    const TextLine line = LineAt(text, pos);
+    if (line.length != 0) lines.AppendHeld(line.offset, line.length);
+    if (line.last) {
+      readWhole_ = true;
+      Close();
+      break;
+    }
+    if (lines.size() >= most) {
+      pos_ = pos;
+      break;
+    }
   }
   msg_.ScanCount = static_cast<int>(lines.size());
 }
@@ -140,9 +133,10 @@ void MessageReader::ReadRest() {
   }
   // Every line is kept, however many there are.
   const std::string_view text = Text();
-  while (!AtEnd()) {
-    const TextLine line = LineAt(text, pos_);
-    if (line.length != 0) msg_.MsgLines.AppendHeld(line.offset, line.length);
+  MessageLines& lines = msg_.MsgLines;
+  for (std::size_t pos = pos_; pos < text.size();) {
+    const TextLine line = LineAt(text, pos);
+    if (line.length != 0) lines.AppendHeld(line.offset, line.length);
     if (line.last) break;
   }
   Close();
