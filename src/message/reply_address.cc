@@ -148,7 +148,12 @@ Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
   Verdict v;
   v.place = {core::Routine::JudgeKludges, place.handler};
   const int end = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()));
-  WindowSearch search(settings, msg.MsgLines.Bytes());
+  // The window's lines are parts of the bytes up to the end of its last one.
+  const std::string_view bytes = msg.MsgLines.Bytes();
+  const std::string_view lastLine = msg.MsgLines[static_cast<std::size_t>(std::max(end - 1, 0))];
+  WindowSearch search(
+      settings,
+      bytes.substr(0, static_cast<std::size_t>(lastLine.data() - bytes.data()) + lastLine.size()));
   // The first REPLYADDR line is noted on the way, for when no test settles
   // the message.
   int replyAddr = 0;

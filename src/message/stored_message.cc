@@ -182,24 +182,33 @@ std::string_view NoteStamp::Line(std::string_view origin, const platform::Clock&
 std::string FormattedBytes(const MessageLines& lines, int writeLast, std::string_view replyAddress,
                            std::string_view noteLine, std::string spent) {
   const int last = std::min(writeLast, static_cast<int>(lines.size()) - 1);
-  // At most one allocation for the whole message: its entries are parts of
-  // the bytes held, each written with two bytes more.
+  const std::string_view header = lines.size() == 0 ? std::string_view() : lines[0];
+  constexpr std::string_view kAddressLine(kQormAddrKludge);
+  constexpr std::string_view kAddressEnd = "\r\r\n";
+  constexpr std::string_view kLineEnd = "\r\n";
+  std::size_t size = header.size() + kAddressLine.size() + replyAddress.size() +
+                     kAddressEnd.size() + noteLine.size();
+  for (int i = 1; i <= last; ++i) {
+    if (!lines[i].empty()) size += lines[i].size() + kLineEnd.size();
+  }
+  // Written over the memory of the message formatted before: only what it
+  // must grow by is filled first, and no more than one allocation is made.
   std::string out = std::move(spent);
-  out.clear();
-  out.reserve(lines.Bytes().size() + 2 * lines.size() + std::string_view(kQormAddrKludge).size() +
-              replyAddress.size() + 3 + noteLine.size());
-  if (lines.size() != 0) out += lines[0];
-  out += kQormAddrKludge;
-  out += replyAddress;
-  out += "\r\r\n";
+  out.resize(size);
+  char* at = out.data();
+  const auto put = [&at](std::string_view part) { at += part.copy(at, part.size()); };
+  put(header);
+  put(kAddressLine);
+  put(replyAddress);
+  put(kAddressEnd);
   for (int i = 1; i <= last; ++i) {
     const std::string_view line = lines[i];
     if (line.empty()) continue;
-    out += line;
-    out.push_back('\r');
-    out.push_back('\n');
+    put(line);
+    *at++ = '\r';
+    *at++ = '\n';
   }
-  out += noteLine;
+  put(noteLine);
   return out;
 }
 

@@ -184,6 +184,9 @@ TEST(StoredMessageTest, FormattedBytes) {
   // Entries past WriteLast are not written.
   EXPECT_EQ(FormattedBytes(lines, 2, "x@y", note),
             header + "@QORMADDR x@y\r\r\n\x01MSGID: 1:2/3 abc\r\n" + note);
+  // Written over a longer message formatted before, nothing of it is left.
+  EXPECT_EQ(FormattedBytes(lines, 2, "x@y", note, std::string(5000, 'x')),
+            header + "@QORMADDR x@y\r\r\n\x01MSGID: 1:2/3 abc\r\n" + note);
 }
 
 // The note line follows the clock's second and the origin, and is made no
