@@ -49,11 +49,15 @@ std::optional<CodePage> CharsetNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<CodePage> CharsetOf(std::string_view line) {
+  const std::string_view name = NameIn(line);
+  if (name.empty()) return std::nullopt;
+  return CharsetNamed(name);
+}
+
 CodePage CharsetKludge(const MessageLines& lines) {
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    const std::string_view name = NameIn(lines[i]);
-    if (name.empty()) continue;
-    if (const auto page = CharsetNamed(name)) return *page;
+    if (const auto page = CharsetOf(lines[i])) return *page;
   }
   return CodePage::Screen;
 }

@@ -13,9 +13,8 @@ namespace {
 
 constexpr int kDefaultLinesToCheck = 10;
 
-// Reads the scan window, and the character set its kludge names, which the
-// header is shown in, before a line of it is removed; when nothing follows
-// the first line, the character set is that line's.
+// Reads the scan window; when it cannot be read, the header is shown in the
+// character set the first line names.
 void ReadWindow(MessageReader& reader, Judgement& j) {
   try {
     reader.ReadScanWindow(j.linesToCheck);
@@ -23,7 +22,6 @@ void ReadWindow(MessageReader& reader, Judgement& j) {
     j.msg.MsgCharset = CharsetKludge(j.msg.MsgLines);
     throw;
   }
-  j.msg.MsgCharset = CharsetKludge(j.msg.MsgLines);
 }
 
 // From the scan window on: the outcome of a message whose header is read.
@@ -33,6 +31,8 @@ void JudgeScanWindow(const MessageInput& in, MessageReader& reader, Judgement& j
   MessageRecord& msg = j.msg;
   ReadWindow(reader, j);
   j.scan = ScanLines(settings, msg);
+  // The header and the lines are shown in the character set the window names.
+  msg.MsgCharset = j.scan.charset.value_or(screen::CodePage::Screen);
   // Tagging runs under the generic handler.
   if (!settings.RemoveList.empty()) j.place.handler = core::Handler::Generic;
   j.scanned = true;
