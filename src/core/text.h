@@ -50,6 +50,9 @@ inline bool BeginsWithFolded(std::string_view text, std::string_view start) {
 class FoldedSearch {
  public:
   FoldedSearch(std::string_view text, std::string_view key);
+  // No line that ends at or before this place, behind the lines asked
+  // about, holds the key (when it is not empty).
+  std::size_t Nearest() const { return nearest_; }
   // Where the key first stands in the line, or npos.
   std::size_t In(std::string_view line) {
     // Most lines hold the byte nowhere: the nearest place found before lies

@@ -74,13 +74,26 @@ class KludgeBytes {
 // the scan window's text at once (the lines are parts of it).
 struct WindowSearch {
   WindowSearch(const config::Settings& settings, std::string_view text)
-      : qormAddr(text, kQormAddrKludge), kludge(text, "\x01") {
+      : text(text), qormAddr(text, kQormAddrKludge), kludge(text, "\x01") {
     markers.reserve(settings.CheckFor.entries.size());
     for (const std::string& marker : settings.CheckFor.entries) markers.emplace_back(text, marker);
   }
+  // True when no key can stand in the line: it ends before the nearest place
+  // any search found when all were last asked about a line.
+  bool Quiet(std::string_view line) const {
+    return static_cast<std::size_t>(line.data() - text.data()) + line.size() <= quiet;
+  }
+  // All were asked about a line.
+  void Asked() {
+    quiet = std::min(qormAddr.Nearest(), kludge.Nearest());
+    for (const core::FoldedSearch& m : markers) quiet = std::min(quiet, m.Nearest());
+  }
+
+  std::string_view text;
   core::FoldedSearch qormAddr;
   core::FoldedSearch kludge;
   std::vector<core::FoldedSearch> markers;  // CheckFor's, in its order
+  std::size_t quiet = 0;
 };
 
 // Takes the address behind the marker on the line: kFormatted when it is
@@ -97,17 +110,26 @@ void TakeAddress(Verdict& v, std::string_view line, std::string_view marker) {
   v.place = {core::Routine::WriteMessage, core::Handler::MessageRead};
 }
 
+// The first test of a line: true when it settled the message.
+bool JudgeNoFormat(const config::Settings& settings, std::string_view line, Verdict& v) {
+  if (settings.NoFormatList.empty()) return false;
+  v.place.handler = core::Handler::Generic;
+  if (!IsNoFormat(settings, line)) return false;
+  v.outcome = Outcome::kNoFormat;
+  return true;
+}
+
+bool JudgeEchoMail(std::string_view line, Verdict& v) {
+  if (!BeginsWithFolded(line, "AREA:")) return false;
+  v.outcome = Outcome::kEchoMail;
+  return true;
+}
+
 // The first-pass tests of one line, every key matched in either case; true
 // when they settled the message.
 bool JudgeLine(const config::Settings& settings, std::string_view line, const KludgeBytes& kludges,
                WindowSearch& search, Verdict& v) {
-  if (!settings.NoFormatList.empty()) {
-    v.place.handler = core::Handler::Generic;
-    if (IsNoFormat(settings, line)) {
-      v.outcome = Outcome::kNoFormat;
-      return true;
-    }
-  }
+  if (JudgeNoFormat(settings, line, v)) return true;
   if (search.qormAddr.In(line) != npos) {
     v.outcome = Outcome::kAlreadyFormatted;
     return true;
@@ -128,10 +150,7 @@ bool JudgeLine(const config::Settings& settings, std::string_view line, const Kl
       }
     }
   }
-  if (BeginsWithFolded(line, "AREA:")) {
-    v.outcome = Outcome::kEchoMail;
-    return true;
-  }
+  if (JudgeEchoMail(line, v)) return true;
   for (std::size_t m = 0; m < search.markers.size(); ++m) {
     if (search.markers[m].In(line) != npos) {
       TakeAddress(v, line, settings.CheckFor.entries[m]);
@@ -160,8 +179,14 @@ Verdict JudgeKludges(const config::Settings& settings, const MessageRecord& msg,
   for (int i = 1; i < end; ++i) {
     const std::string_view line = msg.MsgLines[i];
     if (line.empty()) continue;
+    if (search.Quiet(line)) {
+      // Most lines: only the tests of how a line starts can settle them.
+      if (JudgeNoFormat(settings, line, v) || JudgeEchoMail(line, v)) return v;
+      continue;
+    }
     const KludgeBytes kludges(line, search.kludge.In(line));
     if (JudgeLine(settings, line, kludges, search, v)) return v;
+    search.Asked();
     if (replyAddr == 0 && kludges.Find(kReplyAddr) != npos) replyAddr = i;
   }
   if (replyAddr != 0) TakeAddress(v, msg.MsgLines[replyAddr], "REPLYADDR");
