@@ -64,9 +64,9 @@ inline void WorkOn(driver::Run& run, const std::string& name) {
   s.MsgFiles = {name};
   s.MsgIndex = 1;
   s.LinesToCheck = static_cast<int>(rec.settings.LinesToCheck.Value());
-  rec.dirs.netmail = platform::OpenDirectory(rec.settings.NetmailPath);
+  rec.dirs.netmail = dosfs::OpenDirectory(rec.settings.NetmailPath);
   if (rec.settings.WriteTo.Active())
-    rec.dirs.writeTo = platform::OpenDirectory(rec.settings.WriteTo.Path());
+    rec.dirs.writeTo = dosfs::OpenDirectory(rec.settings.WriteTo.Path());
 }
 
 // Runs one step of the program; a failure handed up, a request for the halt

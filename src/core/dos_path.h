@@ -73,4 +73,10 @@ using FindEntry = std::function<std::string(const std::string& dir, const std::s
 std::string ResolveDosPath(std::string_view dosPath, const DriveMap& drives,
                            const CurrentPlace& here, const FindEntry& find);
 
+// The host path a full path in the host's own DOS form names ("C:\X\Y", or
+// "\\server\share\X" on a network, as Windows makes a path full): each name
+// below the root found in its directory through `find`, a missing last name
+// in lower case. Throws DosError (76) when a directory on the way is missing.
+std::string WalkFullDosPath(const std::string& path, const FindEntry& find);
+
 }  // namespace zephanor::core

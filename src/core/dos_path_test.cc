@@ -118,5 +118,40 @@ TEST(DosPathTest, AWildcardInAPathIsRefusedBeforeAnyLookUp) {
   }
 }
 
+// A full path of the drive-letter form (Windows') walks from its drive's or
+// share's root, each name spelt as its directory has it.
+TEST(DosPathTest, FullPathsWalkFromTheirRoot) {
+  const std::map<std::string, std::map<std::string, std::string>> tree = {
+      {"C:\\", {{"fido", "Fido"}}},
+      {"C:\\Fido", {{"out", "OUT"}}},
+      {"\\\\srv\\mail\\", {{"net", "Net"}}},
+  };
+  const FindEntry find = [&tree](const std::string& dir, const std::string& name) {
+    const auto it = tree.find(dir);
+    if (it == tree.end()) throw DosError(dos::kFileNotFound, dir);
+    const auto entry = it->second.find(LowerCaseName(name));
+    return entry == it->second.end() ? std::string() : entry->second;
+  };
+  const struct {
+    const char* full;
+    const char* host;
+  } cases[] = {
+      {"C:\\", "C:\\"},
+      {"C:\\FIDO\\Out\\", "C:\\Fido\\OUT"},
+      {"C:\\FIDO\\NEW.LOG", "C:\\Fido\\new.log"},
+      {"\\\\srv\\mail\\NET", "\\\\srv\\mail\\Net"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WalkFullDosPath(c.full, find), c.host) << c.full;
+  for (const char* missing : {"C:\\NONE\\X", "C:\\FIDO\\OUT\\X"}) {
+    try {
+      WalkFullDosPath(missing, find);
+      FAIL() << missing;
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.code(), dos::kPathNotFound) << missing;
+      EXPECT_EQ(e.Cause(), "no such directory") << missing;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zephanor::core

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/dos_names.h"
+#include "dosfs/held_file.h"
 
 namespace zephanor::dosfs {
 
@@ -391,20 +392,22 @@ ClaimResult Directory::Claim(std::string_view name, const std::string& bytes, bo
   // A holder that ends while it is looked at is looked at again.
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (create) {
-      if (std::unique_ptr<platform::HeldFile> held = host_->CreateHeld(host, bytes, fresh)) {
+      if (std::unique_ptr<platform::HeldFile> held =
+              CreateHeld(*host_, host, What(host), bytes, fresh)) {
         index_.Add(host, Kind::Regular);
         return {platform::Claim::Taken, platform::FileKind::Plain, std::move(held)};
       }
     } else if (!host_->NameTaken(host)) {
       return {platform::Claim::Taken, platform::FileKind::Plain, nullptr};
     }
-    if (const std::optional<platform::HostDirectory::Holder> holder = host_->HolderOf(host)) {
+    if (const std::optional<platform::HostDirectory::Holder> holder = HolderOf(*host_, host)) {
       platform::Claim claim = holder->claim;
       // A run's semaphore whose lock this file system does not show looks
       // unheld: it may be a live run's all the same.
       const bool file =
           holder->kind == platform::FileKind::Plain || holder->kind == platform::FileKind::ReadOnly;
-      if (claim == platform::Claim::Left && file && create && !host_->LockShownThroughLink(fresh)) {
+      if (claim == platform::Claim::Left && file && create &&
+          !LockShownThroughLink(*host_, fresh)) {
         claim = platform::Claim::Unknown;
       }
       return {claim, holder->kind, nullptr};

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "console/system_log.h"
+#include "core/command_tail.h"
 #include "core/dos_error.h"
 #include "core/exit_code.h"
 #include "core/program.h"
@@ -104,7 +105,7 @@ int main(int argc, char** argv) {
   if (systemLog) run.AddLogSink(*systemLog);
   if (options.DryRun) std::cerr << "zephanor: " << driver::kDryRunStart << "\n";
   const std::string tail =
-      platform::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
+      zephanor::core::CommandTail(static_cast<int>(options.DosArgs.size()), options.DosArgs.data());
   ExitCode exitCode = run.Execute(tail);
   platform::EndConsole();
   if (!run.UntrappedText().empty()) {

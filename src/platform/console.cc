@@ -1,12 +1,11 @@
 // What the console does the same on every system: the choice of mode, the
 // speaker and the delays (silent and instant in transcript mode), the
-// locale's character set, the keys of a terminal's bytes and the outputs on
-// standard output (the VT renderer, the transcript).
+// locale's character set and the outputs on standard output (the VT
+// renderer, the transcript).
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -89,42 +88,17 @@ bool EnvironmentSet(const char* name, std::string* value) {
 }
 
 bool TerminalWanted(bool isTerminal, int rows, int cols) {
-  std::string forced;
-  if (EnvironmentSet("ZEPHANOR_SCREEN", &forced)) {
-    if (forced == "terminal") return true;
-    if (forced == "transcript") return false;
-  }
-  std::string term;
-  if (EnvironmentSet("TERM", &term) && term == "dumb") return false;
-  return isTerminal && rows >= screen::kRows && cols >= screen::kCols;
+  std::string forced, term;
+  EnvironmentSet("ZEPHANOR_SCREEN", &forced);
+  EnvironmentSet("TERM", &term);
+  return screen::TerminalWanted(forced, term, isTerminal, rows, cols);
 }
 
 screen::Charset LocaleCharset() {
   std::string locale;
   if (!EnvironmentSet("LC_ALL", &locale) && !EnvironmentSet("LC_CTYPE", &locale))
     EnvironmentSet("LANG", &locale);
-  std::string lower;
-  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  const bool utf8 =
-      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-  return utf8 ? screen::Charset::Utf8 : screen::Charset::Ascii;
-}
-
-int TerminalKey(unsigned char first,
-                const std::function<std::optional<unsigned char>()>& following) {
-  if (first != 27) return first;
-  // An arrow or function key arrives as ESC and more bytes at once: the rest
-  // of the sequence (CSI, SS3 or an Alt key) is swallowed.
-  const std::optional<unsigned char> next = following();
-  if (!next) return first;
-  if (*next == 'O') {
-    following();
-  } else if (*next == '[') {
-    while (const std::optional<unsigned char> b = following()) {
-      if (*b >= 0x40 && *b <= 0x7E) break;
-    }
-  }
-  return kExtendedKey;
+  return screen::LocaleCharset(locale);
 }
 
 void FlushOutput() {

@@ -11,8 +11,6 @@
 
 namespace zephanor::platform {
 
-enum class ConsoleMode { Terminal, Transcript };
-
 // Decides the mode (ZEPHANOR_SCREEN, TERM, the size of the terminal), makes
 // the port that shows the run there, its own texts drawn from the given code
 // page, and prepares the keyboard. The port lives until EndConsole(), which
@@ -29,16 +27,9 @@ std::optional<std::string> StopRequested();
 // Shows the last screen, puts the terminal back (default colours, cursor
 // visible, keyboard mode, cursor below the output). Safe to call twice.
 void EndConsole();
-ConsoleMode Mode();
-// Brings the terminal or the transcript up to date now (the port's Flush).
-// Done before every wait and at the end.
-void FlushOutput();
 
 // Keyboard. A key is a byte code (13 Enter, 27 Esc, letters as typed);
-// extended keys (arrows, function keys) come as kExtendedKey.
-inline constexpr int kExtendedKey = 0x100;
-// Returns a waiting key without waiting; nothing when none is waiting.
-std::optional<int> PollKey();
+// extended keys (arrows, function keys) come as core::kKeyExtended.
 // Waits for the next key. Returns nothing when no key will ever come (the
 // end of standard input when it is not a terminal).
 std::optional<int> WaitKey();
@@ -47,8 +38,5 @@ std::optional<int> WaitKey();
 // 1/18.2 second. Terminal mode only; silent and instant in transcript mode.
 void Beep();
 void Tone(int hertz, double ticks);
-// Waits for the given number of horizontal retrace periods of a 31.5 kHz
-// display (terminal mode only).
-void RetraceWait(long periods);
 
 }  // namespace zephanor::platform

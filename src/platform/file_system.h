@@ -84,6 +84,13 @@ enum class FileKind {
 // knows to be there).
 inline constexpr std::string_view kLockFileName = ".zephanor-lock";
 
+// What a try for a file's lock (flock) found.
+enum class FileLock {
+  Taken,  // this handle now holds it
+  Held,   // another holder has it
+  None,   // no such lock here (the file system has none, or the host holds files otherwise)
+};
+
 // A file opened in a host directory. Reads and writes never wait on
 // anything but the disk.
 class HostFile {
@@ -102,6 +109,8 @@ class HostFile {
   // Why another process is still at work on the file, by the locks that
   // tell it ("in use (flock)"); nothing when none holds one.
   virtual std::optional<std::string> LockedElsewhere() = 0;
+  // Takes the file's lock, exclusive or shared, without waiting.
+  virtual FileLock TryLock(bool /*exclusive*/) { return FileLock::None; }
   // Gives the file the owner (where allowed), group and permission bits of
   // `like`, never set-ID, sticky or execute bits (on Windows its archive,
   // hidden and system attributes); its identity after.
@@ -187,24 +196,49 @@ class HostDirectory {
   // --- The semaphore ------------------------------------------------------
   // A fresh hidden name for a file of the semaphore's own, each call another.
   using FreshName = std::function<std::string()>;
+  // True where a file is held from its creation (on Windows by the share
+  // mode of the handle that makes it), and CreateHeld() makes it; elsewhere
+  // the DOS view makes it under a hidden name, locks it (HostFile::TryLock)
+  // and then gives it its name (LinkNew).
+  virtual bool HeldFromCreation() const { return false; }
   // Creates the file with the bytes, held from before anyone can see it
   // and without replacing anything; nullptr when something of that name is
   // there.
-  virtual std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string& bytes,
-                                               const FreshName& fresh) = 0;
+  virtual std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string&) {
+    throw core::DosError(core::dos::kIoError, Path() + ": " + name + " held only once made");
+  }
+  // Gives the file `from` the name `to` too, never replacing anything: Moved
+  // where the file system has no second names and it was renamed instead,
+  // Taken when something has that name.
+  enum class Link { Linked, Moved, Taken };
+  virtual Link LinkNew(const std::string& /*from*/, const std::string& to) {
+    throw core::DosError(core::dos::kIoError, Path() + ": " + to + " cannot be linked");
+  }
+  // Another handle of this directory, for a held file that outlives this one.
+  virtual std::unique_ptr<HostDirectory> Duplicate() const {
+    throw core::DosError(core::dos::kIoError, Path() + ": no second handle");
+  }
   // True when something of that name is there; any other failure throws.
   virtual bool NameTaken(const std::string& name) = 0;
-  // Who holds what stands under that name, and what it is; nothing when it
-  // went (or was replaced) while it was looked at.
+  // Who holds what stands under that name, and what it is, where files are
+  // held from their creation (elsewhere the DOS view tells it by the lock);
+  // nothing when it went (or was replaced) while it was looked at.
   struct Holder {
     platform::Claim claim;
     FileKind kind;
   };
-  virtual std::optional<Holder> HolderOf(const std::string& name) = 0;
-  // True when a lock CreateHeld() takes on a file before it gets its name is
-  // seen through that name by another opening of it, as it is on local file
-  // systems. May write (and removes) files of its own.
-  virtual bool LockShownThroughLink(const FreshName&) { return true; }
+  virtual std::optional<Holder> HolderOf(const std::string& name) {
+    throw core::DosError(core::dos::kIoError, Path() + ": " + name + " held only once made");
+  }
+  // What stands under the name, as far as removing it goes, and its
+  // identity, links not followed; nothing when nothing does.
+  struct Found {
+    FileKind kind;
+    FileIdentity identity;
+  };
+  virtual std::optional<Found> Removal(const std::string& name) {
+    throw core::DosError(core::dos::kIoError, Path() + ": " + name + " not looked at here");
+  }
 };
 
 // Opens the directory at a host path (as HostPath() or Path() gave it). A

@@ -4,13 +4,7 @@
 // give the halves in turn; declared once. The file system's part is in
 // file_system.h.
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "screen/code_page.h"
@@ -32,6 +26,15 @@ std::vector<std::string> HostArguments(int argc, const char* const* argv);
 std::vector<std::string> EnvironmentEntries();
 
 // --- The console (console.cc) --------------------------------------------
+enum class ConsoleMode { Terminal, Transcript };
+// The mode StartConsole() chose.
+ConsoleMode Mode();
+// Brings the terminal or the transcript up to date now (the port's Flush).
+// Done before every wait and at the end.
+void FlushOutput();
+// Waits for the given number of horizontal retrace periods of a 31.5 kHz
+// display (terminal mode only): the pace of the session window's frames.
+void RetraceWait(long periods);
 // Sounds the terminal's or console's bell now.
 void Bell();
 
@@ -57,10 +60,5 @@ void FinishOutputs();
 // UTF-8 only when the locale's character set is UTF-8: the first of LC_ALL,
 // LC_CTYPE and LANG that is set names it, as the C library would read it.
 screen::Charset LocaleCharset();
-// The key a byte read from a terminal starts: the byte itself, or
-// kExtendedKey for an escape sequence, whose other bytes `following` gives
-// (nothing when no more follow at once).
-int TerminalKey(unsigned char first,
-                const std::function<std::optional<unsigned char>()>& following);
 
 }  // namespace zephanor::platform

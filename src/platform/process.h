@@ -25,15 +25,10 @@ class ProgramArguments {
   std::vector<const char*> pointers_;
 };
 
-// The arguments after the program name, joined by single blanks, leading
-// blanks removed and trailing blanks kept.
-std::string CommandTail(int argc, const char* const* argv);
-// The value of the environment entry whose name matches exactly and is
-// followed by "=", a blank or the end of the entry; "" when there is none.
+// The value of the environment entry of that name, as
+// core::EnvironmentValueIn() finds it; "" when there is none.
 // On Windows the environment is read in UTF-16, as the arguments are.
 std::string EnvironmentValue(const std::string& name);
-// The same rule over given "NAME=value" entries.
-std::string EnvironmentValueIn(const std::vector<std::string>& entries, const std::string& name);
 // Bytes of memory still available to the process.
 std::int64_t FreeMemory();
 // Bytes of stack still free.

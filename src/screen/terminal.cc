@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/keys_and_tones.h"
+
 namespace zephanor::screen {
 
 namespace {
@@ -122,6 +124,39 @@ std::string Terminal::RestoreSequence() const {
   // Below the whole model: the last row in use is not known in advance.
   seq += "\x1b[" + std::to_string(std::min(rows_, kRows)) + ";1H\r\n";
   return seq;
+}
+
+bool TerminalWanted(std::string_view screenSetting, std::string_view term, bool isTerminal,
+                    int rows, int cols) {
+  if (screenSetting == "terminal") return true;
+  if (screenSetting == "transcript") return false;
+  if (term == "dumb") return false;
+  return isTerminal && rows >= kRows && cols >= kCols;
+}
+
+Charset LocaleCharset(std::string_view locale) {
+  std::string lower;
+  for (char c : locale) lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  const bool utf8 =
+      lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  return utf8 ? Charset::Utf8 : Charset::Ascii;
+}
+
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following) {
+  if (first != 27) return first;
+  // An arrow or function key arrives as ESC and more bytes at once: the rest
+  // of the sequence (CSI, SS3 or an Alt key) is swallowed.
+  const std::optional<unsigned char> next = following();
+  if (!next) return first;
+  if (*next == 'O') {
+    following();
+  } else if (*next == '[') {
+    while (const std::optional<unsigned char> b = following()) {
+      if (*b >= 0x40 && *b <= 0x7E) break;
+    }
+  }
+  return core::kKeyExtended;
 }
 
 }  // namespace zephanor::screen

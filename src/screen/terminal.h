@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -55,5 +57,19 @@ class Terminal : public ScreenOutput {
 
 // The SGR parameters for a PC attribute byte: "0;5;91;44" and the like.
 std::string SgrFor(std::uint8_t attr);
+
+// Whether the run is shown on the terminal rather than as a transcript: as
+// ZEPHANOR_SCREEN says ("terminal", "transcript"), never where TERM is
+// "dumb", else on a terminal of at least 80 x 25.
+bool TerminalWanted(std::string_view screenSetting, std::string_view term, bool isTerminal,
+                    int rows, int cols);
+// UTF-8 only when the locale's name says so ("de_DE.UTF-8", "C.utf8").
+Charset LocaleCharset(std::string_view locale);
+
+// The key a byte read from a terminal starts: the byte itself, or
+// core::kKeyExtended for an escape sequence, whose other bytes `following`
+// gives (nothing when no more follow at once).
+int TerminalKey(unsigned char first,
+                const std::function<std::optional<unsigned char>()>& following);
 
 }  // namespace zephanor::screen

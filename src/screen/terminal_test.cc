@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 
+#include "core/keys_and_tones.h"
 #include "test_support.h"
 
 namespace zephanor::screen {
@@ -139,6 +142,62 @@ TEST_F(TerminalTest, FinishPutsTheCursorBelowTheOutput) {
   term.Finish();
   const std::string end = Take();
   EXPECT_NE(end.find("\x1b[0m\x1b[?25h\x1b[8;1H"), std::string::npos) << end;
+}
+
+// A terminal's bytes: an escape sequence is one extended key and is read to
+// its end, no further; a lone Esc is Esc.
+TEST(TerminalKeyTest, AnEscapeSequenceIsOneExtendedKey) {
+  struct Case {
+    std::string_view bytes;  // the first byte, then what follows at once
+    int key;
+    std::size_t left;  // bytes not taken
+  } cases[] = {
+      {"y", 'y', 0},
+      {"\x1b", 27, 0},
+      {"\x1b[A", core::kKeyExtended, 0},
+      {"\x1bOPq", core::kKeyExtended, 1},
+      {"\x1b[15~x", core::kKeyExtended, 1},
+      {"\x1bx", core::kKeyExtended, 0},
+  };
+  for (const Case& c : cases) {
+    std::string_view rest = c.bytes.substr(1);
+    const int key =
+        TerminalKey(static_cast<unsigned char>(c.bytes[0]), [&]() -> std::optional<unsigned char> {
+          if (rest.empty()) return std::nullopt;
+          const unsigned char b = static_cast<unsigned char>(rest[0]);
+          rest.remove_prefix(1);
+          return b;
+        });
+    EXPECT_EQ(key, c.key) << c.bytes.substr(1);
+    EXPECT_EQ(rest.size(), c.left) << c.bytes.substr(1);
+  }
+}
+
+// ZEPHANOR_SCREEN decides first, then a dumb TERM, then the terminal's size.
+TEST(TerminalChoiceTest, TheSettingThenTermThenTheSizeDecide) {
+  const struct {
+    std::string_view setting, term;
+    bool isTerminal;
+    int rows, cols;
+    bool wanted;
+  } cases[] = {
+      {"", "xterm", true, 25, 80, true},
+      {"", "xterm", true, 24, 80, false},
+      {"", "xterm", true, 25, 79, false},
+      {"", "xterm", false, 50, 132, false},
+      {"", "dumb", true, 25, 80, false},
+      {"terminal", "dumb", false, 0, 0, true},
+      {"transcript", "xterm", true, 25, 80, false},
+      {"other", "xterm", true, 25, 80, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TerminalWanted(c.setting, c.term, c.isTerminal, c.rows, c.cols), c.wanted)
+        << c.setting << " " << c.term << " " << c.rows << "x" << c.cols;
+  }
+  EXPECT_EQ(LocaleCharset("de_DE.UTF-8"), Charset::Utf8);
+  EXPECT_EQ(LocaleCharset("C.utf8"), Charset::Utf8);
+  EXPECT_EQ(LocaleCharset("en_US.ISO-8859-1"), Charset::Ascii);
+  EXPECT_EQ(LocaleCharset(""), Charset::Ascii);
 }
 
 }  // namespace

@@ -254,13 +254,14 @@ class MemoryHost final : public platform::HostDirectory {
 
   // No file is held by a process in memory: the semaphore is tested on the
   // real directories.
-  std::unique_ptr<platform::HeldFile> CreateHeld(const std::string& name, const std::string&,
-                                                 const FreshName&) override {
+  bool HeldFromCreation() const override { return true; }
+  std::unique_ptr<platform::HeldFile> CreateHeld(const std::string& name,
+                                                 const std::string&) override {
     throw DosError(dos::kPathFileAccess, files_->What(name) + ": no locks here");
   }
-  bool NameTaken(const std::string& name) override { return CreateHeld(name, "", {}) != nullptr; }
+  bool NameTaken(const std::string& name) override { return CreateHeld(name, "") != nullptr; }
   std::optional<Holder> HolderOf(const std::string& name) override {
-    CreateHeld(name, "", {});
+    CreateHeld(name, "");
     return std::nullopt;
   }
 

@@ -18,6 +18,7 @@
 #include "platform/console_io.h"
 #include "platform/host.h"
 #include "screen/screen.h"
+#include "screen/terminal.h"
 
 namespace zephanor::platform {
 
@@ -151,6 +152,14 @@ std::optional<unsigned char> FollowingByte() {
   return ReadByte();
 }
 
+// The key waiting on the terminal; nothing when none is.
+std::optional<int> TerminalKeyWaiting() {
+  if (console.inputEnded) return std::nullopt;
+  const auto b = ReadByte();
+  if (!b) return std::nullopt;
+  return screen::TerminalKey(*b, FollowingByte);
+}
+
 }  // namespace
 
 void Bell() {
@@ -204,15 +213,6 @@ std::optional<std::string> StopRequested() {
   }
 }
 
-std::optional<int> PollKey() {
-  if (console.inputEnded) return std::nullopt;
-  if (!console.keyboardIsTerminal && !InputReady(0)) return std::nullopt;
-  const auto b = ReadByte();
-  if (!b) return std::nullopt;
-  if (!console.keyboardIsTerminal) return *b;
-  return TerminalKey(*b, FollowingByte);
-}
-
 std::optional<int> WaitKey() {
   FlushOutput();
   if (stopSignal != 0) return std::nullopt;
@@ -225,7 +225,7 @@ std::optional<int> WaitKey() {
   }
   for (;;) {
     if (stopSignal != 0) return std::nullopt;
-    if (auto key = PollKey()) return key;
+    if (auto key = TerminalKeyWaiting()) return key;
     struct pollfd p {};
     p.fd = STDIN_FILENO;
     p.events = POLLIN;

@@ -147,6 +147,10 @@ class PosixFile final : public HostFile {
     if (SetLock(fd_.get(), F_RDLCK) != 0 && LockConflict(errno)) return "in use (fcntl lock)";
     return std::nullopt;
   }
+  FileLock TryLock(bool exclusive) override {
+    if (FlockNow(fd_.get(), exclusive ? LOCK_EX : LOCK_SH) == 0) return FileLock::Taken;
+    return errno == EWOULDBLOCK ? FileLock::Held : FileLock::None;
+  }
   FileIdentity TakeOn(const FileIdentity& like) override;
   void Flush() override { SyncOrFail(fd_.get(), what_); }
   void Close() override { fd_.Close(what_); }
@@ -181,29 +185,6 @@ FileIdentity PosixFile::TakeOn(const FileIdentity& like) {
   if (changed && posix::StatOpen(fd_.get(), st) != 0) FailErrno(what_);
   return IdentityOf(st);
 }
-
-class PosixHeldFile final : public HeldFile {
- public:
-  PosixHeldFile(Fd dir, std::string host, std::string what, Fd fd, Fd named)
-      : dir_(std::move(dir)),
-        host_(std::move(host)),
-        what_(std::move(what)),
-        fd_(std::move(fd)),
-        named_(std::move(named)) {}
-  void Delete() override {
-    // Removed while still locked, so nobody finds it unheld in between.
-    const Fd held = std::move(fd_);
-    const Fd named = std::move(named_);
-    if (::unlinkat(dir_.get(), host_.c_str(), 0) != 0) FailErrno(what_);
-  }
-
- private:
-  Fd dir_;  // the directory's own descriptor: the file outlives the handle
-  std::string host_;
-  std::string what_;
-  Fd fd_;
-  Fd named_;  // the lock taken through the file's name, where it needs one
-};
 
 class PosixDirectory final : public HostDirectory {
  public:
@@ -327,16 +308,26 @@ class PosixDirectory final : public HostDirectory {
   }
   void SyncNames() override { SyncOrFail(fd_.get(), path_); }
 
-  std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string& bytes,
-                                       const FreshName& fresh) override;
+  Link LinkNew(const std::string& from, const std::string& to) override;
+  std::unique_ptr<HostDirectory> Duplicate() const override {
+    const int dup = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
+    if (dup < 0) FailErrno(path_);
+    return std::make_unique<PosixDirectory>(path_, Fd(dup));
+  }
   bool NameTaken(const std::string& name) override {
     struct stat st {};
     if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return true;
     if (errno != ENOENT) FailErrno(What(name));
     return false;
   }
-  std::optional<Holder> HolderOf(const std::string& name) override;
-  bool LockShownThroughLink(const FreshName& fresh) override;
+  std::optional<Found> Removal(const std::string& name) override {
+    struct stat st {};
+    if (::fstatat(fd_.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return std::nullopt;
+      FailErrno(What(name));
+    }
+    return Found{RemovalKind(name, st), IdentityOf(st)};
+  }
 
  private:
   std::string What(const std::string& name) const {
@@ -357,13 +348,6 @@ class PosixDirectory final : public HostDirectory {
         *newOwner_ && like.owner == (*newOwner_)->first && like.group == (*newOwner_)->second;
     return born ? (like.mode & kMessageBits) : 0600;
   }
-  // Creates a new hidden file for the semaphore's flow, open for reading
-  // and writing; returns its name.
-  std::string CreateSemTemporary(Fd& file, const FreshName& fresh);
-  // Gives the file `temp` the name `host` too, never replacing anything
-  // (moved there where the file system has no hard links: `moved` tells);
-  // 0 or the errno of the failure (EEXIST: the name is taken).
-  int LinkNew(const std::string& temp, const std::string& host, bool& moved) const;
   // What the entry is, for the command that removes it.
   FileKind RemovalKind(const std::string& name, const struct stat& st) const;
 
@@ -433,33 +417,18 @@ RunLock PosixDirectory::LockForRun() {
   return RunLock::Taken;
 }
 
-std::string PosixDirectory::CreateSemTemporary(Fd& file, const FreshName& fresh) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = fresh();
-    const int raw = OpenAt(fd_.get(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
-    if (raw >= 0) {
-      file = Fd(raw);
-      return name;
-    }
-    if (errno != EEXIST) FailErrno(path_);
-  }
-  Fail(dos::kTooManyFiles, path_ + ": no free temporary name");
-}
-
-int PosixDirectory::LinkNew(const std::string& temp, const std::string& host, bool& moved) const {
-  moved = false;
-  if (::linkat(fd_.get(), temp.c_str(), fd_.get(), host.c_str(), 0) == 0) return 0;
-  const int err = errno;
+HostDirectory::Link PosixDirectory::LinkNew(const std::string& from, const std::string& to) {
+  if (::linkat(fd_.get(), from.c_str(), fd_.get(), to.c_str(), 0) == 0) return Link::Linked;
+  int err = errno;
   // Some file systems have no hard links; a rename that refuses to replace
   // does the same there.
   if (err == EPERM || err == EOPNOTSUPP || err == ENOSYS) {
-    if (posix::RenameNoReplace(fd_.get(), temp, host)) {
-      moved = true;
-      return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (posix::RenameNoReplace(fd_.get(), from, to)) return Link::Moved;
+    if (errno != EINVAL && errno != ENOSYS) err = errno;
   }
-  return err;
+  if (err == EEXIST) return Link::Taken;
+  errno = err;
+  FailErrno(What(to));
 }
 
 FileKind PosixDirectory::RemovalKind(const std::string& name, const struct stat& st) const {
@@ -470,121 +439,6 @@ FileKind PosixDirectory::RemovalKind(const std::string& name, const struct stat&
   const bool writable =
       (st.st_mode & 0222) != 0 && ::faccessat(fd_.get(), name.c_str(), W_OK, AT_EACCESS) == 0;
   return writable ? FileKind::Plain : FileKind::ReadOnly;
-}
-
-std::unique_ptr<HeldFile> PosixDirectory::CreateHeld(const std::string& name,
-                                                     const std::string& bytes,
-                                                     const FreshName& fresh) {
-  // Written and locked under a hidden name first, so that it is never there
-  // unlocked.
-  Fd file;
-  const std::string temp = CreateSemTemporary(file, fresh);
-  struct Cleanup {
-    int dir;
-    const std::string* temp;
-    ~Cleanup() {
-      if (temp != nullptr) ::unlinkat(dir, temp->c_str(), 0);
-    }
-  } cleanup{fd_.get(), &temp};
-  WriteAll(file.get(), bytes, What(name));
-  // Where the file system has no locks, the file still works by its
-  // existence; others then cannot tell and take it as a live run's.
-  FlockNow(file.get(), LOCK_EX);
-  // Linked into place, never replacing a file of that name.
-  bool moved = false;
-  if (const int err = LinkNew(temp, name, moved)) {
-    if (err == EEXIST) return nullptr;
-    errno = err;
-    FailErrno(What(name));
-  }
-  if (moved) cleanup.temp = nullptr;
-  const int dir = ::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0);
-  if (dir < 0) {
-    const int err = errno;
-    ::unlinkat(fd_.get(), name.c_str(), 0);
-    errno = err;
-    FailErrno(path_);
-  }
-  // Others test the lock through the name. Some file systems (FUSE: bindfs)
-  // do not show there a lock taken on the file before it had the name: it is
-  // taken through the name as well. Where the first lock is seen, this one
-  // fails, and only the first is kept.
-  Fd named(OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (named.get() >= 0 && FlockNow(named.get(), LOCK_EX) != 0) named = Fd();
-  return std::make_unique<PosixHeldFile>(Fd(dir), name, What(name), std::move(file),
-                                         std::move(named));
-}
-
-std::optional<HostDirectory::Holder> PosixDirectory::HolderOf(const std::string& name) {
-  // Looked at before it is opened: nothing but a plain file is a run's
-  // semaphore, and no FIFO or device is opened to find that out.
-  struct stat seen {};
-  if (::fstatat(fd_.get(), name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return std::nullopt;
-    return Holder{platform::Claim::Unknown, FileKind::Plain};
-  }
-  const FileKind kind = RemovalKind(name, seen);
-  if (!S_ISREG(seen.st_mode)) return Holder{platform::Claim::Left, kind};
-  const int raw = OpenAt(fd_.get(), name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (raw < 0) {
-    // Gone or replaced meanwhile: looked at again.
-    if (errno == ENOENT || errno == ELOOP) return std::nullopt;
-    // A file this user may not open may well be a live run's.
-    return Holder{platform::Claim::Unknown, kind};
-  }
-  const Fd file(raw);
-  struct stat held {};
-  if (::fstat(file.get(), &held) != 0 || held.st_ino != seen.st_ino || held.st_dev != seen.st_dev) {
-    return std::nullopt;
-  }
-  // A shared lock: it fails while the holder lives and never stands in
-  // the way of anyone. A file system without locks cannot tell.
-  if (FlockNow(file.get(), LOCK_SH) != 0) {
-    return Holder{errno == EWOULDBLOCK ? platform::Claim::Live : platform::Claim::Unknown, kind};
-  }
-  struct stat now {};
-  if (::fstatat(fd_.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-      now.st_ino != held.st_ino || now.st_dev != held.st_dev) {
-    return std::nullopt;
-  }
-  return Holder{platform::Claim::Left, kind};
-}
-
-bool PosixDirectory::LockShownThroughLink(const FreshName& fresh) {
-  // The semaphore's own flow on two files of our own: one locked, then
-  // linked under a second name, and the lock tried through that name.
-  try {
-    Fd file;
-    const std::string first = CreateSemTemporary(file, fresh);
-    std::vector<std::string> made = {first};
-    struct Cleanup {
-      int dir;
-      const std::vector<std::string>& names;
-      ~Cleanup() {
-        for (const std::string& name : names) ::unlinkat(dir, name.c_str(), 0);
-      }
-    } cleanup{fd_.get(), made};
-    if (FlockNow(file.get(), LOCK_EX) != 0) return false;
-    bool moved = false;
-    std::string second;
-    for (int attempt = 0; attempt < 100 && second.empty(); ++attempt) {
-      const std::string name = fresh();
-      const int err = LinkNew(first, name, moved);
-      if (err != 0 && err != EEXIST) {
-        errno = err;
-        FailErrno(What(name));
-      }
-      if (err == 0) second = name;
-    }
-    if (second.empty()) return true;
-    made.push_back(second);
-    const Fd named(OpenAt(fd_.get(), second, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (named.get() < 0) return false;
-    return FlockNow(named.get(), LOCK_SH) != 0 && errno == EWOULDBLOCK;
-  } catch (const DosError&) {
-    // No file can be made here to find it out: the lock's test stands.
-    return true;
-  }
 }
 
 }  // namespace

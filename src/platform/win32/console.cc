@@ -12,29 +12,27 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "core/keys_and_tones.h"
 #include "platform/console_io.h"
-#include "platform/drawn_cells.h"
 #include "platform/host.h"
+#include "screen/cell_console.h"
 #include "screen/screen.h"
 
 namespace zephanor::platform {
 
-using screen::CodePage;
 using screen::kCols;
 using screen::kRows;
 using screen::Screen;
-using screen::ScreenOutput;
 
 namespace {
 
-constexpr auto kUpdateInterval = std::chrono::milliseconds(30);
 // How often a wait for a key on a pipe looks for a byte.
 constexpr DWORD kPipePollMs = 10;
 
@@ -52,58 +50,20 @@ struct ExitRestore {
 };
 
 // Terminal mode on a Windows console: the model drawn with
-// WriteConsoleOutputW at the top-left of the console's window. Only rows that
-// changed are written: on Flush(), and otherwise at most every 30 ms. PC
+// WriteConsoleOutputW at the top-left of the console's window. PC
 // attributes are console attributes one to one (the blink bit shows as a
 // bright background).
-class ConsoleCells final : public ScreenOutput {
+class ConsoleCells final : public screen::CellConsole {
  public:
   ConsoleCells(HANDLE out, const Screen& screen, const CONSOLE_SCREEN_BUFFER_INFO& info,
                bool colour)
-      : out_(out),
-        screen_(screen),
+      : CellConsole(screen),
+        out_(out),
         colour_(colour),
         window_(info.srWindow),
         defaultAttr_(info.wAttributes) {
     origin_ = COORD{info.srWindow.Left, info.srWindow.Top};
     if (!::GetConsoleCursorInfo(out_, &savedCursor_)) savedCursor_ = {25, TRUE};
-  }
-
-  void Changed() override {
-    dirty_ = true;
-    if (std::chrono::steady_clock::now() - lastUpdate_ >= kUpdateInterval) Update();
-  }
-  void Flush() override { Update(); }
-
-  // Clears the console's window; the next update draws every cell.
-  void Start() {
-    const DWORD width = static_cast<DWORD>(window_.Right - window_.Left + 1);
-    DWORD done = 0;
-    for (SHORT y = window_.Top; y <= window_.Bottom; ++y) {
-      const COORD at{window_.Left, y};
-      ::FillConsoleOutputCharacterW(out_, L' ', width, at, &done);
-      ::FillConsoleOutputAttribute(out_, defaultAttr_, width, at, &done);
-    }
-    drawn_.Forget();
-    dirty_ = true;
-  }
-
-  // Draws what is left, then the console's own colours, its cursor, and the
-  // cursor on the line below the last row with text (or at the model's
-  // cursor when that is further down).
-  void Finish() {
-    dirty_ = true;
-    Update();
-    const int target = std::max(screen_.LastRowWithText() + 1, screen_.CursorScreenRow());
-    ::SetConsoleTextAttribute(out_, defaultAttr_);
-    ::SetConsoleCursorInfo(out_, &savedCursor_);
-    if (target > kRows) {
-      ::SetConsoleCursorPosition(out_, LastRow());
-      DWORD done = 0;
-      ::WriteConsoleW(out_, L"\r\n", 2, &done, nullptr);
-    } else {
-      ::SetConsoleCursorPosition(out_, At(target, 1));
-    }
   }
 
   ExitRestore Restore() const {
@@ -112,7 +72,7 @@ class ConsoleCells final : public ScreenOutput {
     r.cells = true;
     r.attr = defaultAttr_;
     r.cursor = savedCursor_;
-    r.lastRow = LastRow();
+    r.lastRow = At(kRows, 1);
     return r;
   }
 
@@ -120,51 +80,56 @@ class ConsoleCells final : public ScreenOutput {
   COORD At(int row, int col) const {
     return COORD{static_cast<SHORT>(origin_.X + col - 1), static_cast<SHORT>(origin_.Y + row - 1)};
   }
-  // Below the whole model: where the last row in use is not known.
-  COORD LastRow() const { return At(kRows, 1); }
 
-  void Update() {
-    lastUpdate_ = std::chrono::steady_clock::now();
-    if (!dirty_) return;
-    dirty_ = false;
-    if (const auto rows = drawn_.TakeChangedRows(screen_)) {
-      const auto [first, last] = *rows;
-      std::vector<CHAR_INFO> cells;
-      cells.reserve(static_cast<std::size_t>((last - first + 1) * kCols));
-      for (int r = first; r <= last; ++r) {
-        for (int c = 1; c <= kCols; ++c) {
-          CHAR_INFO ci{};
-          ci.Char.UnicodeChar = static_cast<wchar_t>(drawn_.Character(screen_, r, c));
-          ci.Attributes = colour_ ? drawn_.Attribute(r, c) : defaultAttr_;
-          cells.push_back(ci);
-        }
-      }
-      const COORD from = At(first, 1);
-      const COORD to = At(last, kCols);
-      SMALL_RECT region{from.X, from.Y, to.X, to.Y};
-      ::WriteConsoleOutputW(out_, cells.data(),
-                            COORD{static_cast<SHORT>(kCols), static_cast<SHORT>(last - first + 1)},
-                            COORD{0, 0}, &region);
+  void ClearWindow() override {
+    const DWORD width = static_cast<DWORD>(window_.Right - window_.Left + 1);
+    DWORD done = 0;
+    for (SHORT y = window_.Top; y <= window_.Bottom; ++y) {
+      const COORD at{window_.Left, y};
+      ::FillConsoleOutputCharacterW(out_, L' ', width, at, &done);
+      ::FillConsoleOutputAttribute(out_, defaultAttr_, width, at, &done);
     }
-    ::SetConsoleCursorPosition(
-        out_, At(screen_.CursorScreenRow(), std::min(screen_.CursorScreenCol(), kCols)));
-    if (drawn_.CursorToSet(screen_.CursorVisible())) {
-      CONSOLE_CURSOR_INFO cursor = savedCursor_;
-      cursor.bVisible = screen_.CursorVisible() ? TRUE : FALSE;
-      ::SetConsoleCursorInfo(out_, &cursor);
+  }
+  void DrawRows(int first, int last, std::span<const DrawnCell> drawn) override {
+    std::vector<CHAR_INFO> cells;
+    cells.reserve(drawn.size());
+    for (const DrawnCell& cell : drawn) {
+      CHAR_INFO ci{};
+      ci.Char.UnicodeChar = static_cast<wchar_t>(cell.ch);
+      ci.Attributes = colour_ ? cell.attr : defaultAttr_;
+      cells.push_back(ci);
+    }
+    const COORD from = At(first, 1);
+    const COORD to = At(last, kCols);
+    SMALL_RECT region{from.X, from.Y, to.X, to.Y};
+    ::WriteConsoleOutputW(out_, cells.data(),
+                          COORD{static_cast<SHORT>(kCols), static_cast<SHORT>(last - first + 1)},
+                          COORD{0, 0}, &region);
+  }
+  void PlaceCursor(int row, int col) override { ::SetConsoleCursorPosition(out_, At(row, col)); }
+  void ShowCursor(bool visible) override {
+    CONSOLE_CURSOR_INFO cursor = savedCursor_;
+    cursor.bVisible = visible ? TRUE : FALSE;
+    ::SetConsoleCursorInfo(out_, &cursor);
+  }
+  void LeaveAt(int row) override {
+    ::SetConsoleTextAttribute(out_, defaultAttr_);
+    ::SetConsoleCursorInfo(out_, &savedCursor_);
+    if (row > kRows) {
+      ::SetConsoleCursorPosition(out_, At(kRows, 1));
+      DWORD done = 0;
+      ::WriteConsoleW(out_, L"\r\n", 2, &done, nullptr);
+    } else {
+      ::SetConsoleCursorPosition(out_, At(row, 1));
     }
   }
 
   HANDLE out_;
-  const Screen& screen_;
   bool colour_;
   SMALL_RECT window_;
   WORD defaultAttr_;
   COORD origin_{};
   CONSOLE_CURSOR_INFO savedCursor_{};
-  DrawnCells drawn_;
-  bool dirty_ = true;
-  std::chrono::steady_clock::time_point lastUpdate_{};
 };
 
 enum class InputKind { Console, Pipe, Other };
@@ -260,7 +225,7 @@ void RestoreKeyboard() {
 
 // The key of a console input event: a character as its code page 437 byte,
 // Esc as 27 (wine gives it without a character), arrows, function and other
-// keys without a character as kExtendedKey; nothing for key releases, lone
+// keys without a character as core::kKeyExtended; nothing for key releases, lone
 // modifier keys and other events.
 std::optional<int> KeyOf(const INPUT_RECORD& record) {
   if (record.EventType != KEY_EVENT || !record.Event.KeyEvent.bKeyDown) return std::nullopt;
@@ -284,7 +249,7 @@ std::optional<int> KeyOf(const INPUT_RECORD& record) {
     case VK_APPS:
       return std::nullopt;
     default:
-      return kExtendedKey;
+      return core::kKeyExtended;
   }
 }
 
@@ -421,22 +386,6 @@ std::optional<std::string> StopRequested() {
     default:
       return "control event " + std::to_string(stopType.load());
   }
-}
-
-std::optional<int> PollKey() {
-  if (console.inputEnded) return std::nullopt;
-  switch (KindOfInput()) {
-    case InputKind::Console:
-      return ConsoleKey();
-    case InputKind::Pipe:
-      if (!InputReady()) return std::nullopt;
-      break;
-    case InputKind::Other:
-      break;
-  }
-  const auto b = ReadByte();
-  if (!b) return std::nullopt;
-  return *b;
 }
 
 std::optional<int> WaitKey() {

@@ -286,8 +286,8 @@ class Win32Directory final : public HostDirectory {
   // before it is closed.
   bool FlushWhileWriting() const override { return true; }
 
-  std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string& bytes,
-                                       const FreshName&) override;
+  bool HeldFromCreation() const override { return true; }
+  std::unique_ptr<HeldFile> CreateHeld(const std::string& name, const std::string& bytes) override;
   bool NameTaken(const std::string& name) override {
     if (::GetFileAttributesW(PathOf(name).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     const DWORD error = ::GetLastError();
@@ -416,7 +416,7 @@ RunLock Win32Directory::LockForRun() {
 }
 
 std::unique_ptr<HeldFile> Win32Directory::CreateHeld(const std::string& host,
-                                                     const std::string& bytes, const FreshName&) {
+                                                     const std::string& bytes) {
   const std::wstring path = PathOf(host);
   Handle h(::CreateFileW(path.c_str(), GENERIC_WRITE, kShareHeld, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -154,41 +154,7 @@ std::string WalkDosPath(const std::string& dosPath, const FindEntry& find) {
   const std::optional<std::string> made = win32::NameFromWide(full);
   if (!made) Fail(dos::kBadFileName, dosPath + ": not valid UTF-16");
 
-  // The drive's root ("C:\", or "\\server\share\" on a network), then each
-  // name below it in its directory.
-  const std::string& path = *made;
-  std::size_t at = 3;
-  if (path.rfind("\\\\", 0) == 0) {
-    const std::size_t share = path.find('\\', 2);
-    at = share == std::string::npos ? path.size() : path.find('\\', share + 1);
-    at = at == std::string::npos ? path.size() : at + 1;
-  }
-  std::string host = path.substr(0, std::min(at, path.size()));
-  while (at < path.size()) {
-    std::size_t end = path.find('\\', at);
-    if (end == std::string::npos) end = path.size();
-    const std::string name = path.substr(at, end - at);
-    at = end + 1;
-    if (name.empty()) continue;
-    const bool last = at >= path.size();
-    std::string entry;
-    try {
-      entry = find(host, name);
-    } catch (const DosError& e) {
-      // A file where a directory should be, or one gone on the way.
-      if (e.code() == dos::kFileNotFound || e.code() == dos::kPathNotFound) {
-        throw DosError(dos::kPathNotFound, host, "no such directory");
-      }
-      throw;
-    }
-    if (entry.empty()) {
-      if (!last) throw DosError(dos::kPathNotFound, host + "\\" + name, "no such directory");
-      entry = core::LowerCaseName(name);
-    }
-    if (host.back() != '\\') host += '\\';
-    host += entry;
-  }
-  return host;
+  return core::WalkFullDosPath(*made, find);
 }
 
 DosSpelling DosSpellingOf(const std::string& hostPath) {
