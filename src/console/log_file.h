@@ -34,6 +34,9 @@ std::size_t FileLineCount(std::string_view time, std::string_view text, std::siz
 // for the run's first line) and its text as LogEntries cuts it, continued
 // from the third position on.
 std::vector<std::string> FileLines(const LogEntry& entry);
+// Appends the entry's FileLines to bytes as the file holds them, each ended
+// by CR LF, an empty one left out.
+void AppendFileLines(std::string& bytes, const LogEntry& entry);
 
 class LogFile final : public LogSink {
  public:
@@ -50,8 +53,8 @@ class LogFile final : public LogSink {
   // A dry run writes, measures and deletes no log file.
   void SetDryRun(bool dry) { dryRun_ = dry; }
 
-  // Appends the entries' lines, CR LF each, empty ones skipped; the run's
-  // first write begins with a line end when the file does not end with one.
+  // Appends the entries' lines (AppendFileLines); the run's first write
+  // begins with a line end when the file does not end with one.
   void Write(const std::vector<LogEntry>& batch) override;
   // Deletes the log file when it is longer than the limit and not empty,
   // giving its length; nothing otherwise (a missing log is created empty).
@@ -67,6 +70,7 @@ class LogFile final : public LogSink {
   std::optional<dosfs::RunDirectories::File> file_;
   bool dryRun_ = false;
   bool appended_ = false;  // this run has written to the log file
+  std::string bytes_;      // what a write appends, its room kept for the next
 };
 
 }  // namespace zephanor::console

@@ -142,6 +142,26 @@ TEST(LogFileTest, ControlBytesAreWrittenInCaretNotationBeforeTheCut) {
                                           std::string(12, ' ') + shown.substr(69) + "\r\n");
 }
 
+// The bytes a write appends for an entry are its lines, each with CR LF.
+TEST(LogFileTest, TheFileHoldsAnEntrysLinesEachEndedByCrLf) {
+  const std::string esc = "\x1B";
+  const LogEntry entries[] = {
+      At(1, std::string(78, '=') + esc, ""),
+      At(2, std::string(68, 'a') + esc + std::string(100, 'b')),
+      At(3, std::string(68, 'a') + esc + "tail"),
+      At(4, std::string(69, 'a') + std::string(63, 'b') + esc + "more"),
+      At(5, std::string(40, '\r')),
+      At(6, "short"),
+  };
+  std::string bytes = "before";
+  std::string expected = bytes;
+  for (const LogEntry& entry : entries) {
+    AppendFileLines(bytes, entry);
+    for (const std::string& line : FileLines(entry)) expected += line + "\r\n";
+  }
+  EXPECT_EQ(bytes, expected);
+}
+
 TEST(LogFileTest, WritesEveryNonEmptyLineWithCrLfAndAppends) {
   testing::ScratchDir dir;
   dir.Write("zephanor.log", "old\r\n");

@@ -26,17 +26,16 @@ void LogQueue::SwitchOff() {
   fileLines_ = 0;
 }
 
-void LogQueue::QueueReportLine(const std::string& text, LogKind kind,
-                               const std::string& namedPath) {
+void LogQueue::QueueReportLine(std::string text, LogKind kind, const std::string& namedPath) {
   ++offered_;
   if (!loggingOn_) return;
   // The run's first line is the separator, which stands without a time.
   const bool first = !filled_ && queue_.empty();
-  LogEntry entry{kind, text, first ? std::string() : clock_.TimeText(), fileLines_ + 1};
+  LogEntry entry{kind, std::move(text), first ? std::string() : clock_.TimeText(), fileLines_ + 1};
   fileLines_ += FileLineCount(entry.time, entry.text, entry.position);
   if (hostPathOf_ && !namedPath.empty()) {
-    if (const std::size_t at = text.find(namedPath); at != std::string::npos) {
-      entry.hostText = text;
+    if (const std::size_t at = entry.text.find(namedPath); at != std::string::npos) {
+      entry.hostText = entry.text;
       entry.hostText.replace(at, namedPath.size(), hostPathOf_(namedPath));
     }
   }

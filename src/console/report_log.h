@@ -30,7 +30,7 @@ class LogQueue {
   // run's very first line). Does nothing while logging is off. The DOS path
   // the text names, if any, is given apart for the sinks that name host
   // paths.
-  void QueueReportLine(const std::string& text, LogKind kind = LogKind::Session,
+  void QueueReportLine(std::string text, LogKind kind = LogKind::Session,
                        const std::string& namedPath = {});
   // From now on an entry that names a DOS path gets its hostText, the path
   // in it replaced by what hostPathOf gives for it. Without it, no path is

@@ -10,6 +10,7 @@
 #include "dosfs/dosfs.h"
 #include "driver/long_options.h"
 #include "driver/run.h"
+#include "platform/clock.h"
 #include "platform/console_io.h"
 #include "platform/process.h"
 #include "screen/code_page.h"
@@ -100,7 +101,8 @@ int main(int argc, char** argv) {
     }
   }
   const screen::CodePage page = ScreenCodePage(options.CodePage);
-  driver::Run run(platform::StartConsole(page));
+  const platform::RunClock clock;
+  driver::Run run(platform::StartConsole(page), clock);
   run.TakeLongOptions(given);
   if (systemLog) run.AddLogSink(*systemLog);
   if (options.DryRun) std::cerr << "zephanor: " << driver::kDryRunStart << "\n";

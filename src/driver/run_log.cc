@@ -3,6 +3,7 @@
 #include "driver/run_log.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/failure.h"
@@ -35,13 +36,13 @@ class KeepErrorState {
 
 }  // namespace
 
-void RunLog::Log(const std::string& text, console::LogKind kind, const std::string& namedPath) {
-  queue_.QueueReportLine(text, kind, namedPath);
+void RunLog::Log(std::string text, console::LogKind kind, const std::string& namedPath) {
+  queue_.QueueReportLine(std::move(text), kind, namedPath);
   LogPoint();
 }
 
-void RunLog::LogBeforeHalt(const std::string& text) {
-  queue_.QueueReportLine(text, console::LogKind::Halt);
+void RunLog::LogBeforeHalt(std::string text) {
+  queue_.QueueReportLine(std::move(text), console::LogKind::Halt);
   LogPoint(false);
 }
 

@@ -36,11 +36,11 @@ class RunLog {
   // Queues a line of the run's own and writes the queue where it fills. A
   // text that names a DOS path gives it apart, for the sinks that name host
   // paths.
-  void Log(const std::string& text, console::LogKind kind = console::LogKind::Session,
+  void Log(std::string text, console::LogKind kind = console::LogKind::Session,
            const std::string& namedPath = {});
   // Queues a line on the way to the halt, as the halt's kind: where it fills
   // the queue, what the commit cannot do is left as it was.
-  void LogBeforeHalt(const std::string& text);
+  void LogBeforeHalt(std::string text);
   // The 500-line point: a full queue is written (shown as dumped), after the
   // commit; without a log file it is only emptied. trap as for the commit.
   void LogPoint(bool trap = true);

@@ -1,6 +1,7 @@
 #include "message/presenter.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/number_text.h"
@@ -29,26 +30,27 @@ void Rule(OutputPort& port) {
   port.EndLine();
 }
 
-std::string_view DateShown(const MessageRecord& msg) { return First(FieldText(msg.MsgDate()), 9); }
-std::string_view TimeShown(const MessageRecord& msg) {
-  std::string_view date = FieldText(msg.MsgDate());
+// The date field's date and its time of day.
+std::string_view DateShown(std::string_view date) { return First(date, 9); }
+std::string_view TimeShown(std::string_view date) {
   return date.size() > 11 ? date.substr(11, 9) : std::string_view();
 }
 
 void ShowHeader(OutputPort& port, const MessageRecord& msg) {
   Rule(port);
   const screen::CodePage charset = msg.MsgCharset;
+  const std::string_view date = FieldText(msg.MsgDate());
   port.Print(screen::kWhite, "From: ");
   port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgFrom()), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Date: ");
-  port.PrintMessageText(screen::kLightCyan, DateShown(msg), charset);
+  port.PrintMessageText(screen::kLightCyan, DateShown(date), charset);
   port.EndLine();
   port.Print(screen::kWhite, "To  : ");
   port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgTo()), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Time: ");
-  port.PrintMessageText(screen::kLightCyan, TimeShown(msg), charset);
+  port.PrintMessageText(screen::kLightCyan, TimeShown(date), charset);
   port.EndLine();
   port.Print(screen::kWhite, "Subj: ");
   port.PrintMessageText(screen::kLightCyan, First(FieldText(msg.MsgSubject()), 61), charset);
@@ -76,17 +78,21 @@ void ShowScanLines(OutputPort& port, const Judgement& j) {
   }
 }
 
-std::string CountText(int n) { return n == 0 ? std::string(" None!") : core::Signed(n); }
+// A total behind its label.
+void ShowCount(OutputPort& port, std::string_view label, int n) {
+  port.Bullet(screen::kLightBlue);
+  if (n == 0) {
+    port.PrintPieces(screen::kLightCyan, {label, " None!"});
+  } else {
+    port.PrintPieces(screen::kLightCyan, {label, screen::NumberText::Signed(n)});
+  }
+  port.EndLine();
+}
 
 void ShowTotals(OutputPort& port, const config::Settings& settings, const KludgeScan& scan) {
-  port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan, " Total Kludgelines in Message:" + CountText(scan.kludgeCount));
-  port.EndLine();
+  ShowCount(port, " Total Kludgelines in Message:", scan.kludgeCount);
   if (!settings.RemoveList.empty()) {
-    port.Bullet(screen::kLightBlue);
-    port.Print(screen::kLightCyan,
-               " Total Lines Tagged for Removal:" + CountText(scan.taggedCount));
-    port.EndLine();
+    ShowCount(port, " Total Lines Tagged for Removal:", scan.taggedCount);
   }
   port.Bullet(screen::kLightBlue);
   port.Print(screen::kLightCyan, " Result:");
@@ -95,8 +101,8 @@ void ShowTotals(OutputPort& port, const config::Settings& settings, const Kludge
 // The InTransit bit; true when it ended the block.
 bool ShowInTransit(OutputPort& port, bool set) {
   port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan,
-             std::string(" InTransit Bit Status: ") + config::kBoolNames[set ? 1 : 0]);
+  port.PrintPieces(screen::kLightCyan,
+                   {" InTransit Bit Status: ", config::kBoolNames[set ? 1 : 0]});
   port.EndLine();
   if (!set) return false;
   port.EmptyLine();
@@ -111,9 +117,11 @@ std::string InWritingLine(const std::string& fileName) {
 
 std::string FormattedLine(const config::Settings& settings, const Judgement& j,
                           const std::string& fileName) {
-  std::string line =
-      "Formatted: {" + fileName + "}" + j.TruncNote() + " {From:" + j.replyAddress + "}";
-  if (settings.WriteTo.Active()) line += " (" + j.output.name + ")";
+  std::string line;
+  line.reserve(40 + fileName.size() + j.replyAddress.size() + j.output.name.size());
+  line.append("Formatted: {").append(fileName).append("}").append(j.TruncNote());
+  line.append(" {From:").append(j.replyAddress).append("}");
+  if (settings.WriteTo.Active()) line.append(" (").append(j.output.name).append(")");
   return line;
 }
 
@@ -125,8 +133,9 @@ std::string SkippedLine(const std::string& fileName, const std::string& toName,
 void ShowBlockOf(OutputPort& port, const config::Settings& settings, const Judgement& j,
                  const std::string& fileName, int linesToCheck, console::LogQueue& log) {
   port.Bullet(screen::kLightBlue);
-  port.Print(screen::kLightCyan, " Opening Netmail: {" + fileName + "} (" +
-                                     core::Bare(linesToCheck) + " Lines to Check)...");
+  port.PrintPieces(screen::kLightCyan,
+                   {" Opening Netmail: {", fileName, "} (", screen::NumberText::Bare(linesToCheck),
+                    " Lines to Check)..."});
   if (j.inWriting) {
     port.Print(screen::kYellow, " Still being written, left for next run");
     log.QueueReportLine(InWritingLine(fileName), console::LogKind::Message);
@@ -159,12 +168,12 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
   const Judgement& j = shown.judgement;
   io.port.SetColour(screen::kLightCyan);
   if (j.Formatted()) {
-    const std::string logged = FormattedLine(shown.settings, j, shown.fileName);
+    std::string logged = FormattedLine(shown.settings, j, shown.fileName);
     if (j.scan.taggedCount != 0) io.port.Print(j.TruncNote());
     io.port.Print(" From {");
     io.port.PrintMessageText(screen::kLightCyan, j.replyAddress, j.msg.MsgCharset);
     io.port.Print("}, (Saved)");
-    io.log.QueueReportLine(logged, console::LogKind::Message);
+    io.log.QueueReportLine(std::move(logged), console::LogKind::Message);
     return;
   }
   if (j.outcome == Outcome::kPending) return;
@@ -172,7 +181,7 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
   const std::string reason = ReasonText(j.outcome, j.replyAddress);
   io.port.Print(" {To:");
   io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);
-  io.port.Print("}" + reason);
+  io.port.PrintPieces({"}", reason});
   if (shown.settings.LogLevel.LogsSkipped()) {
     io.log.QueueReportLine(SkippedLine(shown.fileName, toName, reason), console::LogKind::Message);
   }
@@ -180,7 +189,7 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
 
 void ShowOutputName(const MessageShown& shown, OutputPort& port) {
   if (!shown.judgement.Formatted() || !shown.settings.WriteTo.Active()) return;
-  port.Print(" (" + shown.judgement.output.name + ")");
+  port.PrintPieces({" (", shown.judgement.output.name, ")"});
   port.EndLine();
 }
 

@@ -23,6 +23,26 @@ class Clock {
   virtual std::int64_t WallTime() const = 0;
 };
 
+// The system clock, each text made when it is asked for.
 const Clock& SystemClock();
+
+// The system clock for one run, which asks the time for many lines within
+// a second: the date and time texts are made once a second, the first time
+// a second is asked for.
+class RunClock final : public Clock {
+ public:
+  double ElapsedSeconds() const override;
+  std::string DateText() const override;
+  std::string TimeText() const override;
+  std::int64_t WallTime() const override;
+
+ private:
+  // The texts brought to the second it is now.
+  void Update() const;
+
+  mutable std::int64_t second_ = 0;
+  mutable bool made_ = false;  // the texts are second_'s
+  mutable std::string date_, time_;
+};
 
 }  // namespace zephanor::platform

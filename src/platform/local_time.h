@@ -10,13 +10,13 @@ namespace zephanor::platform {
 struct LocalTime {
   int year = 0, month = 0, day = 0;  // month and day from 1
   int hour = 0, minute = 0, second = 0;
-  double fraction = 0;  // of the second
 };
 
-LocalTime LocalNow();
+// The local time at a moment given in whole seconds since 1970 (UTC).
+LocalTime LocalTimeAt(std::int64_t seconds);
 // Seconds since some fixed moment, on the system's monotonic clock.
 double MonotonicSeconds();
-// Nanoseconds since 1970 (UTC) from the same source.
+// Nanoseconds since 1970 (UTC), the time of day's source.
 std::int64_t WallNow();
 
 }  // namespace zephanor::platform

@@ -218,7 +218,15 @@ constexpr Slots SlotsOf(const UpperHalf& upper) {
   return slots;
 }
 
-constexpr bool IsPrintableAscii(char c) { return c >= 0x20 && c < 0x7F; }
+// The ASCII stand-in of every byte of a table.
+using StandIns = std::array<char, 256>;
+
+constexpr StandIns StandInsOf(const UpperHalf& upper) {
+  StandIns standIns{};
+  for (std::size_t b = 0; b < 256; ++b)
+    standIns[b] = b < 0x80 ? kLowerAscii[b] : upper.ascii[b - 0x80];
+  return standIns;
+}
 
 // Printable ASCII stands for itself in every table.
 constexpr bool AsciiShowsItself() {
@@ -233,6 +241,49 @@ static_assert(AsciiShowsItself());
 constexpr std::array<Slots, kCodePages> kSlots = {SlotsOf(kCp437), SlotsOf(kCp437), SlotsOf(kCp850),
                                                   SlotsOf(kCp852), SlotsOf(kCp865), SlotsOf(kCp866),
                                                   SlotsOf(kLatin1)};
+constexpr std::array<StandIns, kCodePages> kStandIns = {
+    StandInsOf(kCp437), StandInsOf(kCp437), StandInsOf(kCp850), StandInsOf(kCp852),
+    StandInsOf(kCp865), StandInsOf(kCp866), StandInsOf(kLatin1)};
+
+std::size_t TableIndex(CodePage page) {
+  const auto at = static_cast<std::size_t>(page);
+  return at < kCodePages ? at : 0;
+}
+
+// Writes the glyph count times from out and returns its end; out has room
+// for kLongestGlyph bytes each. A run of one byte (the rule across the
+// window) is copied in doubling pieces rather than a glyph at a time.
+char* PutRepeated(char* out, const Slot& slot, std::size_t count) {
+  std::memcpy(out, slot.bytes, kLongestGlyph);
+  const std::size_t total = slot.size * count;
+  for (std::size_t done = slot.size; done < total;) {
+    const std::size_t piece = std::min(done, total - done);
+    std::memcpy(out + done, out, piece);
+    done += piece;
+  }
+  return out + total;
+}
+
+// Writes the glyphs of bytes, which start with one that needs its glyph,
+// from out, which has room for kLongestGlyph bytes each, and returns their
+// end.
+char* PutGlyphs(char* out, std::string_view bytes, const Slots& slots) {
+  while (!bytes.empty()) {
+    const char byte = bytes.front();
+    const auto same = static_cast<std::size_t>(
+        std::find_if(bytes.begin(), bytes.end(), [byte](char c) { return c != byte; }) -
+        bytes.begin());
+    out = PutRepeated(out, slots[static_cast<std::uint8_t>(byte)], same);
+    bytes.remove_prefix(same);
+    const std::size_t plain = PlainLength(bytes);
+    if (plain != 0) {
+      std::memcpy(out, bytes.data(), plain);
+      out += plain;
+      bytes.remove_prefix(plain);
+    }
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -244,42 +295,53 @@ std::string_view Glyph(std::uint8_t byte, CodePage page, Charset charset) {
   return charset == Charset::Utf8 ? upper.glyphs[at] : upper.ascii.substr(at, 1);
 }
 
-void AppendShown(std::string& text, std::string_view bytes, CodePage page, Charset charset) {
-  const auto index = static_cast<std::size_t>(page);
-  if (charset == Charset::Utf8) {
-    const Slots& slots = kSlots[index < kSlots.size() ? index : 0];
-    // Printable ASCII, most of every text, is copied a run at a time; only
-    // the other bytes take their glyph's slot.
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-      std::size_t j = i;
-      while (j < bytes.size() && IsPrintableAscii(bytes[j])) ++j;
-      text.append(bytes.data() + i, j - i);
-      std::size_t k = j;
-      while (k < bytes.size() && !IsPrintableAscii(bytes[k])) ++k;
-      if (k == j) break;
-      const std::size_t at = text.size();
-      text.resize(at + (k - j) * kLongestGlyph);
-      char* out = text.data() + at;
-      for (; j < k; ++j) {
-        const Slot& slot = slots[static_cast<std::uint8_t>(bytes[j])];
-        std::memcpy(out, slot.bytes, kLongestGlyph);
-        out += slot.size;
-      }
-      text.resize(static_cast<std::size_t>(out - text.data()));
-      i = k;
-    }
+void ShownText::AppendGlyphs(std::string_view bytes, std::size_t plain, CodePage page,
+                             Charset charset) {
+  const std::size_t table = TableIndex(page);
+  if (charset == Charset::Ascii) {
+    char* out = Room(bytes.size());
+    for (const char c : bytes) *out++ = kStandIns[table][static_cast<std::uint8_t>(c)];
+    size_ += bytes.size();
     return;
   }
-  const std::size_t at = text.size();
-  text.resize(at + bytes.size());
-  char* out = text.data() + at;
-  const UpperHalf& upper = UpperOf(page);
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    *out++ = IsPrintableAscii(c) ? c : b < 0x80 ? kLowerAscii[b] : upper.ascii[b - 0x80u];
+  char* out = Room(bytes.size() * kLongestGlyph);
+  if (bytes.size() == 1) {
+    // One glyph alone: the bullet.
+    out = PutRepeated(out, kSlots[table][static_cast<std::uint8_t>(bytes[0])], 1);
+    size_ = static_cast<std::size_t>(out - room_.data());
+    return;
   }
+  if (plain != 0) {
+    std::memcpy(out, bytes.data(), plain);
+    out += plain;
+    bytes.remove_prefix(plain);
+  } else if (bytes[1] == bytes[0] &&
+             std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0) {
+    // A text of one byte repeated: the rule across the window, three times
+    // a message. The glyphs of the last such text are kept, to be copied
+    // whole when it comes again.
+    if (repeated_.bytes != bytes || repeated_.table != table) {
+      repeated_.bytes.assign(bytes);
+      repeated_.table = table;
+      const Slot& slot = kSlots[table][static_cast<std::uint8_t>(bytes[0])];
+      repeated_.glyphs.resize(bytes.size() * kLongestGlyph);
+      repeated_.glyphs.resize(static_cast<std::size_t>(
+          PutRepeated(repeated_.glyphs.data(), slot, bytes.size()) - repeated_.glyphs.data()));
+    }
+    std::memcpy(out, repeated_.glyphs.data(), repeated_.glyphs.size());
+    size_ += repeated_.glyphs.size();
+    return;
+  }
+  size_ = static_cast<std::size_t>(PutGlyphs(out, bytes, kSlots[table]) - room_.data());
 }
+
+void ShownText::Append(std::size_t count, char c) {
+  if (count == 0) return;
+  std::memset(Room(count), c, count);
+  size_ += count;
+}
+
+void ShownText::Grow(std::size_t n) { room_.resize(std::max(2 * room_.size(), size_ + n)); }
 
 std::optional<CodePage> ScreenCodePageNumbered(std::string_view number) {
   struct Named {

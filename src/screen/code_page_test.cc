@@ -137,6 +137,48 @@ TEST(CodePageTest, AsciiStandInsKeepNamesReadable) {
   }
 }
 
+// A batch of texts reads as each byte's glyph in turn, however the texts
+// mix plain ASCII, runs of one byte (a rule) and single glyphs, and however
+// often the batch grows.
+TEST(CodePageTest, ABatchOfTextsShowsEveryByteAsItsGlyph) {
+  const std::string texts[] = {
+      "plain ASCII only",
+      std::string(70, '\xC4'),
+      "\x01",
+      std::string("\x00\x00", 2),
+      "\x01MSGID: 2:250/9 5f3a2b11",
+      "ab\xC4\xC4\xC4"
+      "cd\x01\x01\x01\x01\xFE",
+      "\x88\xA2\xA0\xAD \x8F\xA5\xE2\xE0\xAE\xA2",
+      "\xC4\xC4\xC4x",
+      "x\xDB\xDB",
+  };
+  for (const CodePage page : {CodePage::Cp437, CodePage::Cp866, CodePage::Latin1}) {
+    for (const Charset charset : {Charset::Utf8, Charset::Ascii}) {
+      ShownText batch;
+      std::string expected;
+      for (int round = 0; round < 200; ++round) {
+        for (const std::string& text : texts) {
+          batch.AppendShown(text, page, charset);
+          for (const char c : text) expected += Glyph(static_cast<std::uint8_t>(c), page, charset);
+        }
+        batch.Append('\n');
+        expected += '\n';
+      }
+      EXPECT_EQ(batch.View(), expected) << "code page " << static_cast<int>(page);
+      batch.Clear();
+      batch.AppendShown(texts[1], page, charset);
+      EXPECT_EQ(batch.View(), testing::ShowBytes(texts[1], page, charset));
+    }
+  }
+  // The same run of one byte again, from another table.
+  ShownText batch;
+  batch.AppendShown("\x9B\x9B\x9B", CodePage::Cp437);
+  batch.AppendShown("\x9B\x9B\x9B", CodePage::Cp866);
+  batch.AppendShown("\x9B\x9B\x9B", CodePage::Cp437);
+  EXPECT_EQ(batch.View(), "¢¢¢ЫЫЫ¢¢¢");
+}
+
 TEST(CodePageTest, TheScreenTakesTheDosCodePagesByNumber) {
   EXPECT_EQ(ScreenCodePageNumbered("437"), CodePage::Cp437);
   EXPECT_EQ(ScreenCodePageNumbered("850"), CodePage::Cp850);

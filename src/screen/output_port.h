@@ -6,6 +6,8 @@
 // plain transcript for a file, a pipe or cron (Transcript), a recorder in the
 // tests. Parts compose the texts; only an implementation prints.
 
+#include <charconv>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,26 @@ enum class AfterWindow {
   BelowActivityLine,  // at the start of the line below it
 };
 
+// A number's text form, made on the stack for a text of the port.
+class NumberText {
+ public:
+  // "12", "-3".
+  static NumberText Bare(long long n) { return NumberText(n, false); }
+  // " 12", "-3".
+  static NumberText Signed(long long n) { return NumberText(n, true); }
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  NumberText(long long n, bool blankForSign) {
+    char* at = text_;
+    if (blankForSign && n >= 0) *at++ = ' ';
+    size_ = static_cast<std::size_t>(std::to_chars(at, text_ + sizeof text_, n).ptr - text_);
+  }
+
+  char text_[24];  // a sign or blank and the digits of any long long
+  std::size_t size_;
+};
+
 class OutputPort {
  public:
   virtual ~OutputPort() = default;
@@ -47,6 +69,10 @@ class OutputPort {
   // the program's own texts in the screen's code page (CodePage::Screen), a
   // message's bytes in the character set it names.
   virtual void Text(std::string_view bytes, CodePage page = CodePage::Screen) = 0;
+  // The pieces in turn, as one text of the program's own.
+  virtual void TextPieces(std::initializer_list<std::string_view> pieces) {
+    for (const std::string_view piece : pieces) Text(piece);
+  }
   // Ends the line; alone, an empty line.
   virtual void EndLine() = 0;
   // The next text of the open line starts at this column of the text window
@@ -94,6 +120,13 @@ class OutputPort {
   void Bullet(int colour) { Print(colour, std::string_view(&kBullet, 1)); }
   // A number on its own: one blank (or the sign), the digits, one blank.
   void PrintNumber(long long n) { Text(core::Signed(n) + " "); }
+  // The pieces in turn in one colour: a line of the program's own put
+  // together without a string for it.
+  void PrintPieces(int colour, std::initializer_list<std::string_view> pieces) {
+    SetColour(colour);
+    TextPieces(pieces);
+  }
+  void PrintPieces(std::initializer_list<std::string_view> pieces) { TextPieces(pieces); }
 };
 
 }  // namespace zephanor::screen

@@ -4,22 +4,34 @@ namespace zephanor::screen {
 
 void Transcript::Text(std::string_view bytes, CodePage page) {
   if (bytes.empty()) return;
+  StartText(bytes.size());
+  pending_.AppendShown(bytes, page == CodePage::Screen ? screenPage_ : page, charset_);
+}
+
+void Transcript::TextPieces(std::initializer_list<std::string_view> pieces) {
+  std::size_t length = 0;
+  for (const std::string_view piece : pieces) length += piece.size();
+  if (length == 0) return;
+  StartText(length);
+  for (const std::string_view piece : pieces) pending_.AppendShown(piece, screenPage_, charset_);
+}
+
+void Transcript::StartText(std::size_t length) {
   if (open_ && padTo_ > column_) {
-    pending_.append(static_cast<std::size_t>(padTo_ - column_), ' ');
+    pending_.Append(static_cast<std::size_t>(padTo_ - column_), ' ');
     column_ = padTo_;
   }
   padTo_ = 0;
-  AppendShown(pending_, bytes, page == CodePage::Screen ? screenPage_ : page, charset_);
-  column_ += static_cast<int>(bytes.size());
+  column_ += static_cast<int>(length);
   open_ = true;
 }
 
 void Transcript::EndLine() {
-  pending_ += '\n';
+  pending_.Append('\n');
   open_ = false;
   column_ = 1;
   padTo_ = 0;
-  if (pending_.size() > kHoldLimit) Flush();
+  if (pending_.Size() > kHoldLimit) Flush();
 }
 
 void Transcript::ToColumn(int col) {
@@ -63,9 +75,9 @@ void Transcript::Flush() {
     lastWrite_ = now_();
     written_ = true;
   }
-  if (!pending_.empty()) {
-    out_.write(pending_.data(), static_cast<std::streamsize>(pending_.size()));
-    pending_.clear();
+  if (!pending_.Empty()) {
+    out_.write(pending_.View().data(), static_cast<std::streamsize>(pending_.Size()));
+    pending_.Clear();
   }
   out_.flush();
 }

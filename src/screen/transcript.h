@@ -44,6 +44,7 @@ class Transcript final : public OutputPort {
   void SetColour(int) override {}
   void SetColours(int, int) override {}
   void Text(std::string_view bytes, CodePage page) override;
+  void TextPieces(std::initializer_list<std::string_view> pieces) override;
   void EndLine() override;
   void ToColumn(int col) override;
   void ShowCursor(bool) override {}
@@ -61,6 +62,9 @@ class Transcript final : public OutputPort {
  private:
   // The cursor went elsewhere: the open line ends.
   void Break();
+  // Where a text of that many bytes starts: behind the padding to the column
+  // asked for.
+  void StartText(std::size_t length);
 
   std::ostream& out_;
   CodePage screenPage_;
@@ -68,7 +72,7 @@ class Transcript final : public OutputPort {
   Clock now_;
   std::int64_t lastWrite_ = 0;
   bool written_ = false;  // lastWrite_ holds a time
-  std::string pending_;   // written on Flush()
+  ShownText pending_;     // written on Flush()
   bool open_ = false;     // something was printed since the last line end
   int column_ = 1;        // the column after the open line's text
   int padTo_ = 0;         // the column the next text starts at, when further right

@@ -82,9 +82,9 @@ std::string ScreenText(const screen::Screen& screen) {
 }
 
 std::string ShowBytes(std::string_view bytes, screen::CodePage page, screen::Charset charset) {
-  std::string text;
-  screen::AppendShown(text, bytes, page, charset);
-  return text;
+  screen::ShownText text;
+  text.AppendShown(bytes, page, charset);
+  return std::string(text.View());
 }
 
 }  // namespace zephanor::testing

@@ -7,14 +7,12 @@
 
 namespace zephanor::platform {
 
-LocalTime LocalNow() {
-  struct timespec ts {};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  const time_t seconds = ts.tv_sec;
+LocalTime LocalTimeAt(std::int64_t seconds) {
+  const time_t at = static_cast<time_t>(seconds);
   struct tm parts {};
-  localtime_r(&seconds, &parts);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,   parts.tm_hour,
-                   parts.tm_min,         parts.tm_sec,     ts.tv_nsec / 1e9};
+  localtime_r(&at, &parts);
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
 double MonotonicSeconds() {

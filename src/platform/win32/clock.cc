@@ -11,13 +11,12 @@
 
 namespace zephanor::platform {
 
-LocalTime LocalNow() {
-  struct __timeb64 stamp {};
-  _ftime64_s(&stamp);
+LocalTime LocalTimeAt(std::int64_t seconds) {
+  const __time64_t at = seconds;
   struct tm parts {};
-  _localtime64_s(&parts, &stamp.time);
-  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,      parts.tm_hour,
-                   parts.tm_min,         parts.tm_sec,     stamp.millitm / 1e3};
+  _localtime64_s(&parts, &at);
+  return LocalTime{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday,
+                   parts.tm_hour,        parts.tm_min,     parts.tm_sec};
 }
 
 double MonotonicSeconds() {
