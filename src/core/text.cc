@@ -5,8 +5,6 @@
 
 namespace zephanor::core {
 
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 std::string UpperCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = UpperChar(c);
@@ -22,25 +20,55 @@ bool EqualFolded(std::string_view a, std::string_view b) {
 }
 
 std::size_t FindFolded(std::string_view text, std::string_view part) {
-  if (part.empty()) return 0;
-  if (part.size() > text.size()) return std::string_view::npos;
-  // The first character is found with memchr in each of its cases (most
-  // keys begin with a control byte or "@", which has one), the rest compared.
-  const char upper = UpperChar(part[0]);
-  const char lower = upper >= 'A' && upper <= 'Z' ? static_cast<char>(upper - 'A' + 'a') : upper;
-  const std::string_view rest = part.substr(1);
-  const std::size_t lastStart = text.size() - part.size();
-  std::size_t nextUpper = text.find(upper);
-  std::size_t nextLower = lower == upper ? std::string_view::npos : text.find(lower);
+  return FoldedSearch(text, part).In(text);
+}
+
+namespace {
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The place in the key of the byte it is found by.
+std::size_t AnchorOf(std::string_view key) {
+  const auto single = std::find_if(key.begin(), key.end(), [](char c) { return !IsLetter(c); });
+  return single == key.end() ? 0 : static_cast<std::size_t>(single - key.begin());
+}
+
+}  // namespace
+
+FoldedSearch::FoldedSearch(std::string_view text, std::string_view key)
+    : text_(text), key_(key), anchor_(AnchorOf(key)) {
+  const char byte = key.empty() ? '\0' : key[anchor_];
+  upper_.byte = UpperChar(byte);
+  lower_.byte = LowerChar(byte);
+  // A byte of one case is looked for once: the second cursor finds nothing.
+  if (lower_.byte == upper_.byte) lower_ = {byte, std::string_view::npos, true};
+}
+
+std::size_t FoldedSearch::Cursor::From(std::string_view text, std::size_t from) {
+  // The place found before still holds when nothing stands between: the
+  // places asked from only grow.
+  if (!known || (next != std::string_view::npos && next < from)) {
+    next = text.find(byte, from);
+    known = true;
+  }
+  return next;
+}
+
+std::size_t FoldedSearch::Search(std::string_view line) {
+  constexpr auto npos = std::string_view::npos;
+  if (key_.empty()) return 0;
+  if (line.size() < key_.size()) return npos;
+  const auto start = static_cast<std::size_t>(line.data() - text_.data());
+  // The places of the byte where the key would stand wholly in the line.
+  std::size_t from = start + anchor_;
+  const std::size_t last = start + line.size() - key_.size() + anchor_;
   for (;;) {
-    const std::size_t at = std::min(nextUpper, nextLower);
-    if (at == std::string_view::npos || at > lastStart) return std::string_view::npos;
-    if (EqualFolded(text.substr(at + 1, rest.size()), rest)) return at;
-    if (at == nextUpper) {
-      nextUpper = text.find(upper, at + 1);
-    } else {
-      nextLower = text.find(lower, at + 1);
-    }
+    const std::size_t at = std::min(upper_.From(text_, from), lower_.From(text_, from));
+    nearest_ = at;
+    if (at == npos || at > last) return npos;
+    if (EqualFolded(text_.substr(at - anchor_, key_.size()), key_)) return at - anchor_ - start;
+    from = at + 1;
   }
 }
 

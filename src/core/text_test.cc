@@ -75,6 +75,39 @@ TEST(FindFoldedTest, FindsWhatTheUpperCasedTextWouldHold) {
   }
 }
 
+// Asked line by line, and in the rest of a line behind each place found, a
+// search over one text finds what the upper-cased line holds: every text of
+// up to six characters cut into lines at each "|", for keys of up to three
+// characters, letters or not.
+TEST(FindFoldedTest, LineByLineOverOneText) {
+  const std::string alphabet = "aA-|";
+  std::vector<std::string> texts{""};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (texts[i].size() < 6) {
+      for (char c : alphabet) texts.push_back(texts[i] + c);
+    }
+  }
+  const std::vector<std::string> keys = {"A", "a-", "-A", "aa", "-", "A-a", "--a", ""};
+  for (const std::string& text : texts) {
+    for (const std::string& key : keys) {
+      FoldedSearch search(text, key);
+      std::string_view rest = text;
+      for (;;) {
+        const std::size_t cut = std::min(rest.find('|'), rest.size());
+        std::string_view line = rest.substr(0, cut);
+        for (;;) {
+          const std::size_t at = search.In(line);
+          ASSERT_EQ(at, UpperCase(line).find(UpperCase(key))) << text << " / " << key;
+          if (at == std::string_view::npos || line.empty()) break;
+          line.remove_prefix(at + 1);
+        }
+        if (cut == rest.size()) break;
+        rest.remove_prefix(cut + 1);
+      }
+    }
+  }
+}
+
 TEST(CaretNotationTest, ControlBytesAsCatShowsThem) {
   struct Case {
     std::string text;

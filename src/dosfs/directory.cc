@@ -21,35 +21,30 @@ std::string TooLargeCause(std::size_t limit) {
   return text + ", the most zephanor reads of one file";
 }
 
-std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
-                        const std::string& what) {
+void Directory::ReadBounded(platform::HostFile& file, const std::string& host, std::size_t limit,
+                            std::string& bytes) const {
+  const std::int64_t sizeHint = file.Opened().size;
   if (sizeHint > 0 && static_cast<std::uint64_t>(sizeHint) > limit) {
-    throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
+    throw DosError(dos::kOutOfMemory, What(host), TooLargeCause(limit));
   }
-  std::string bytes;
-  // One read more than the size tells that the end was reached.
+  // The bytes are read over what the string held: only what it must grow by
+  // is filled first. One read more than the size tells that the end was
+  // reached.
+  std::size_t have = 0;
   std::size_t want = sizeHint > 0 ? static_cast<std::size_t>(sizeHint) + 1 : 65536;
   for (;;) {
-    const std::size_t have = bytes.size();
     want = std::min<std::size_t>(want, std::size_t{1} << 30);
     bytes.resize(have + want);
-    const std::size_t n = read(bytes.data() + have, want);
-    bytes.resize(have + n);
+    const std::size_t n = file.Read(bytes.data() + have, want);
+    have += n;
     // A read of a regular file stops short only at its end.
-    if (n < want) return bytes;
-    if (bytes.size() > limit) throw DosError(dos::kOutOfMemory, what, TooLargeCause(limit));
+    if (n < want) break;
+    if (have > limit) throw DosError(dos::kOutOfMemory, What(host), TooLargeCause(limit));
     // What follows the size told is rare (a file still growing): small reads.
     want = 16384;
   }
+  bytes.resize(have);
 }
-
-namespace {
-
-ReadSome ReaderOf(platform::HostFile& file) {
-  return [&file](char* into, std::size_t size) { return file.Read(into, size); };
-}
-
-}  // namespace
 
 Directory::Directory(std::unique_ptr<platform::HostDirectory> host, platform::SyncMethod method)
     : host_(std::move(host)),
@@ -159,7 +154,9 @@ std::string Directory::Read(std::string_view name, std::size_t limit) {
   const std::string host = HostName(name);
   const std::unique_ptr<platform::HostFile> file =
       OpenFile(host, platform::HostDirectory::Use::Read);
-  return ReadBounded(ReaderOf(*file), limit, file->Opened().size, What(host));
+  std::string bytes;
+  ReadBounded(*file, host, limit, bytes);
+  return bytes;
 }
 
 void Directory::ReadPieces(std::string_view name,
@@ -175,24 +172,27 @@ void Directory::ReadPieces(std::string_view name,
 }
 
 MessageFile Directory::ReadMessage(std::string_view name, std::size_t limit) {
+  MessageFile message;
+  ReadMessage(name, message, limit);
+  return message;
+}
+
+void Directory::ReadMessage(std::string_view name, MessageFile& into, std::size_t limit) {
   const std::string host = HostName(name);
-  const std::string what = What(host);
   const std::unique_ptr<platform::HostFile> file =
       OpenFile(host, platform::HostDirectory::Use::Message);
   // A writer holding a lock is still at work: leave the message for later.
   if (const std::optional<std::string> use = file->LockedElsewhere()) {
-    throw DosError(dos::kPermissionDenied, what + ": " + *use);
+    throw DosError(dos::kPermissionDenied, What(host) + ": " + *use);
   }
-  MessageFile message;
-  message.bytes = ReadBounded(ReaderOf(*file), limit, file->Opened().size, what);
+  ReadBounded(*file, host, limit, into.bytes);
   // A read that ended at the size found is the file as it was then; a change
   // within the same size moves the time of the identity kept, which the
   // commit compares before it replaces or removes the file.
-  if (message.bytes.size() != static_cast<std::size_t>(file->Opened().size)) {
-    throw DosError(dos::kPermissionDenied, what + ": changed while read");
+  if (into.bytes.size() != static_cast<std::size_t>(file->Opened().size)) {
+    throw DosError(dos::kPermissionDenied, What(host) + ": changed while read");
   }
-  message.identity = file->Opened();
-  return message;
+  into.identity = file->Opened();
 }
 
 bool Directory::WriteNewFile(const std::string& host, std::string_view bytes, bool own,

@@ -101,6 +101,9 @@ class Directory {
   // a lock on it (flock or fcntl); a message in use fails with 70 and is
   // left for a later run. The bytes come with the file's identity.
   MessageFile ReadMessage(std::string_view name, std::size_t limit = kReadLimit);
+  // The same into a MessageFile whose bytes are read over, so that the
+  // memory of a message read before serves the next.
+  void ReadMessage(std::string_view name, MessageFile& into, std::size_t limit = kReadLimit);
   // Creates the file with the given bytes only when no file of that name
   // exists (without regard to case), in one operation. False when it exists.
   bool CreateNew(std::string_view name, std::string_view bytes);
@@ -196,6 +199,11 @@ class Directory {
   // The host name to open or create: an existing entry keeps its spelling,
   // a new name is lower case.
   std::string NameToCreate(std::string_view name) const;
+  // Reads the open file (of that host name, for texts) to its end into
+  // bytes, at most limit bytes: a longer file fails with 7. The size it had
+  // when opened sizes the first read.
+  void ReadBounded(platform::HostFile& file, const std::string& host, std::size_t limit,
+                   std::string& bytes) const;
   // Opens a regular file; anything else fails with its DOS code.
   std::unique_ptr<platform::HostFile> OpenFile(const std::string& host,
                                                platform::HostDirectory::Use use);
@@ -226,14 +234,6 @@ class Directory {
   // each of a long run's messages.
   std::deque<std::string> temporaries_;
 };
-
-// Reads to the end through `read` (which reads at most `size` bytes into
-// `into`, 0 at the end), at most `limit` bytes: a longer file fails with 7.
-// `sizeHint` (the size the file had when opened; 0 when unknown) sizes the
-// first read.
-using ReadSome = std::function<std::size_t(char* into, std::size_t size)>;
-std::string ReadBounded(const ReadSome& read, std::size_t limit, std::int64_t sizeHint,
-                        const std::string& what);
 
 // Opens the directory a DOS path names ("C:\FIDO\NETMAIL", "NETMAIL\", "",
 // "X:") and lists it once. A missing directory fails with 76.

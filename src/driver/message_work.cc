@@ -4,23 +4,24 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "message/presenter.h"
 
 namespace zephanor::driver {
 
-message::Judgement MessageWork::ScanMessage() {
+const message::Judgement& MessageWork::ScanMessage() {
   const std::string& name = session_.CurrentMsgFile();
   errors_.Install(core::Handler::MessageRead);
   const int linesToCheck = session_.LinesToCheck;
-  message::Judgement judged =
-      message::JudgeMessage({settings_, *dirs_.netmail, dirs_.WriteTo(), name, linesToCheck,
-                             nextNumber_, clock_.WallTime(), errors_.Place()});
-  session_.LinesToCheck = judged.linesToCheck;
-  nextNumber_ = judged.output.number;
-  const std::optional<core::Failure> notStaged = staging_.Stage(judged, name);
-  PresentMessage(judged, linesToCheck, notStaged);
-  return judged;
+  judged_ = message::JudgeMessage({settings_, *dirs_.netmail, dirs_.WriteTo(), name, linesToCheck,
+                                   nextNumber_, clock_.WallTime(), errors_.Place()},
+                                  std::move(judged_));
+  session_.LinesToCheck = judged_.linesToCheck;
+  nextNumber_ = judged_.output.number;
+  const std::optional<core::Failure> notStaged = staging_.Stage(judged_, name);
+  PresentMessage(judged_, linesToCheck, notStaged);
+  return judged_;
 }
 
 void MessageWork::PresentMessage(const message::Judgement& judged, int linesToCheck,

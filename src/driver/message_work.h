@@ -40,8 +40,8 @@ class MessageWork {
 
   // The session's current message: judged with the session's scan window
   // (which it may change for the messages after it), staged and presented.
-  // Returns its judgement, as staging left it.
-  message::Judgement ScanMessage();
+  // Returns its judgement, as staging left it, kept until the next message.
+  const message::Judgement& ScanMessage();
   // Shows and logs the judged message (opened with that scan window), the
   // log written where it fills: its block; then a failure of its judgement,
   // or its staging's (notStaged), handled where the judgement left the error
@@ -60,6 +60,8 @@ class MessageWork {
   RunLog& log_;
   Handlers& handlers_;
   const platform::Clock& clock_;
+  // The last message's judgement; its memory serves the next.
+  message::Judgement judged_;
 };
 
 }  // namespace zephanor::driver

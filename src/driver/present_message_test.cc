@@ -134,12 +134,9 @@ TEST(PresentMessageTest, WhatEachMessageAndEachFailureShowsAndLogs) {
     rec.session.MsgFiles = {"5.MSG"};
     rec.session.MsgIndex = 1;
     message::Judgement judged;
-    judged.msg.MsgFrom = "John Doe";
-    judged.msg.MsgTo = "Sysop";
-    judged.msg.MsgSubject = "Hello";
-    judged.msg.MsgDate = "01 Jan 24  12:34:56";
+    judged.msg.MsgLines = message::MessageLines{
+        message::testing::Header("John Doe", c.scanned ? "Sysop" : "", "Hello")};
     judged.headerRead = judged.scanned = c.scanned;
-    if (!c.scanned) judged.msg.MsgTo.clear();
     judged.outcome = c.outcome;
     judged.replyAddress = "a@b";
     judged.failure = c.judged;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "core/error_text.h"
 #include "core/number_text.h"
@@ -24,12 +25,14 @@ std::optional<core::Failure> Staging::Stage(message::Judgement& judged,
   std::optional<core::Failure> failure;
   if (judged.Formatted() && !settings_.DryRun) {  // a dry run shows it as saved, writes nothing
     try {
-      const std::string bytes = message::FormattedMessage(judged.msg, judged.replyAddress,
-                                                          settings_.Origin.Value(), clock_);
-      const std::size_t id = settings_.WriteTo.Active()
-                                 ? batch_.WriteTo(*dirs_.WriteTo(), judged.output.name,
-                                                  *dirs_.netmail, fileName, judged.identity, bytes)
-                                 : batch_.Replace(*dirs_.netmail, fileName, judged.identity, bytes);
+      formatted_ = message::FormattedMessage(judged.msg, judged.replyAddress,
+                                             note_.Line(settings_.Origin.Value(), clock_),
+                                             std::move(formatted_));
+      const std::size_t id =
+          settings_.WriteTo.Active()
+              ? batch_.WriteTo(*dirs_.WriteTo(), judged.output.name, *dirs_.netmail, fileName,
+                               judged.identity, formatted_)
+              : batch_.Replace(*dirs_.netmail, fileName, judged.identity, formatted_);
       staged_.push_back({id, fileName, judged.output.name});
     } catch (const core::DosError& e) {
       // A message that vanished is skipped like one that cannot be read. Any

@@ -18,6 +18,7 @@
 #include "driver/error_model.h"
 #include "driver/session_state.h"
 #include "message/judgement.h"
+#include "message/stored_message.h"
 #include "platform/clock.h"
 #include "store/commit_batch.h"
 
@@ -87,6 +88,10 @@ class Staging {
   ErrorModel& errors_;
   Diagnostics& diagnostics_;
   const platform::Clock& clock_;
+  message::NoteStamp note_;
+  // The last formatted message, written before it was staged; its memory
+  // serves the next.
+  std::string formatted_;
   std::vector<Staged> staged_;
 };
 

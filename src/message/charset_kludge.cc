@@ -49,11 +49,15 @@ std::optional<CodePage> CharsetNamed(std::string_view name) {
   return std::nullopt;
 }
 
-CodePage CharsetKludge(const std::vector<std::string_view>& lines) {
-  for (std::string_view line : lines) {
-    const std::string_view name = NameIn(line);
-    if (name.empty()) continue;
-    if (const auto page = CharsetNamed(name)) return *page;
+std::optional<CodePage> CharsetOf(std::string_view line) {
+  const std::string_view name = NameIn(line);
+  if (name.empty()) return std::nullopt;
+  return CharsetNamed(name);
+}
+
+CodePage CharsetKludge(const MessageLines& lines) {
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    if (const auto page = CharsetOf(lines[i])) return *page;
   }
   return CodePage::Screen;
 }

@@ -61,7 +61,8 @@ TEST(CharsetKludgeTest, TheFirstKludgeThatNamesAKnownSet) {
       {"no lines", {}, CodePage::Screen},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string_view> lines(c.lines.begin(), c.lines.end());
+    MessageLines lines{""};  // entry 0, the header
+    for (const std::string& line : c.lines) lines.Append(line);
     EXPECT_EQ(CharsetKludge(lines), c.page) << c.what;
   }
 }

@@ -13,13 +13,26 @@ namespace {
 
 constexpr int kDefaultLinesToCheck = 10;
 
+// Reads the scan window; when it cannot be read, the header is shown in the
+// character set the first line names.
+void ReadWindow(MessageReader& reader, Judgement& j) {
+  try {
+    reader.ReadScanWindow(j.linesToCheck);
+  } catch (...) {
+    j.msg.MsgCharset = CharsetKludge(j.msg.MsgLines);
+    throw;
+  }
+}
+
 // From the scan window on: the outcome of a message whose header is read.
 // One still in writing gets its verdict but no output: it is not read on.
 void JudgeScanWindow(const MessageInput& in, MessageReader& reader, Judgement& j) {
   const config::Settings& settings = in.settings;
   MessageRecord& msg = j.msg;
-  reader.ReadScanWindow(j.linesToCheck);
+  ReadWindow(reader, j);
   j.scan = ScanLines(settings, msg);
+  // The header and the lines are shown in the character set the window names.
+  msg.MsgCharset = j.scan.charset.value_or(screen::CodePage::Screen);
   // Tagging runs under the generic handler.
   if (!settings.RemoveList.empty()) j.place.handler = core::Handler::Generic;
   j.scanned = true;
@@ -58,10 +71,6 @@ void JudgeScanWindow(const MessageInput& in, MessageReader& reader, Judgement& j
 
 void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
   j.identity = reader.Open(in.netmail, in.fileName, in.now);
-  // The header is shown before the scan window is read, so its character set
-  // is looked up ahead.
-  const int scanLines = in.linesToCheck < 2 ? kDefaultLinesToCheck : in.linesToCheck;
-  j.msg.MsgCharset = CharsetKludge(reader.ScanWindowAhead(scanLines));
   if (in.settings.ReplaceWithSpace.Given()) ReplaceInToName(in.settings, j.msg);
   j.headerRead = true;
   if (in.linesToCheck < 2) {
@@ -71,6 +80,7 @@ void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
   // A tosser's highwater mark is a header alone, or with NUL bytes behind
   // it: nothing to format and nothing wrong, on every run it meets.
   if (reader.NoText()) {
+    j.msg.MsgCharset = CharsetKludge(j.msg.MsgLines);
     reader.Close();
     j.scanned = true;
     j.outcome = Outcome::kEmptyMessage;
@@ -79,9 +89,12 @@ void Judge(const MessageInput& in, MessageReader& reader, Judgement& j) {
   JudgeScanWindow(in, reader, j);
 }
 
-// A judgement before anything of the message is known.
-Judgement Unread(const MessageInput& in) {
+// A judgement before anything of the message is known, with the memory of
+// the lines given.
+Judgement Unread(const MessageInput& in, MessageLines lines = {}) {
   Judgement j;
+  j.msg.MsgLines = std::move(lines);
+  j.msg.MsgLines.Clear();
   j.linesToCheck = in.linesToCheck;
   j.output.number = in.lastNumber;
   j.place = {in.place.routine, core::Handler::MessageRead};
@@ -90,8 +103,8 @@ Judgement Unread(const MessageInput& in) {
 
 }  // namespace
 
-Judgement JudgeMessage(const MessageInput& in) {
-  Judgement j = Unread(in);
+Judgement JudgeMessage(const MessageInput& in, Judgement spent) {
+  Judgement j = Unread(in, std::move(spent.msg.MsgLines));
   MessageReader reader(j.msg);
   try {
     Judge(in, reader, j);
@@ -116,10 +129,12 @@ Judgement JudgeMessage(const MessageInput& in) {
 }
 
 void ReplaceInToName(const config::Settings& settings, MessageRecord& msg) {
-  for (char& c : msg.MsgTo) {
+  // The header is changed where it stands: the To name is read from it, and
+  // a formatted message carries it.
+  if (msg.MsgTo().empty()) return;
+  for (char& c : msg.MsgLines.Edit(0).subspan(36, 36)) {
     if (settings.ReplaceWithSpace.Value().find(c) != std::string::npos) c = ' ';
   }
-  msg.MsgLines[0].replace(36, 36, msg.MsgTo);
 }
 
 }  // namespace zephanor::message

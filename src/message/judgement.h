@@ -58,8 +58,9 @@ struct Judgement {
   std::string TruncNote() const { return scan.taggedCount != 0 ? " (TRUNCATED)" : ""; }
 };
 
-// Judges the listed message of the netmail directory.
-Judgement JudgeMessage(const MessageInput& in);
+// Judges the listed message of the netmail directory; the memory of a
+// judgement done with (spent) serves it again.
+Judgement JudgeMessage(const MessageInput& in, Judgement spent = {});
 // The characters of REPLACEWITHSPACE become blanks in the To name, and the
 // header that a formatted message carries takes the changed name.
 void ReplaceInToName(const config::Settings& settings, MessageRecord& msg);

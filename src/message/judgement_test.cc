@@ -165,15 +165,44 @@ TEST(JudgementTest, ATaggedLineLeavesTheFormattedMessage) {
   EXPECT_EQ(j.place.handler, core::Handler::MessageRead);
 }
 
+// The character set is looked up in the window as read, before a line of it
+// is removed, and also when the window cannot be read.
+TEST(JudgementTest, TheCharacterSetOfTheWindowAsRead) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool fails;
+  } cases[] = {
+      {"a tagged CHRS line",
+       "\x01TID: t 1\r\x01"
+       "CHRS: CP866 2\r\x01REPLYADDR a@b\r",
+       false},
+      {"nothing after the first line",
+       "\x01"
+       "CHRS: CP866 2",
+       true},
+  };
+  for (const Case& c : cases) {
+    Judged judged;
+    judged.settings.RemoveList = {"\x01TID",
+                                  "\x01"
+                                  "CHRS"};
+    const Judgement j = judged.Of(Message(c.text));
+    EXPECT_EQ(j.msg.MsgCharset, screen::CodePage::Cp866) << c.name;
+    EXPECT_EQ(j.failure.has_value(), c.fails) << c.name;
+  }
+}
+
 TEST(JudgementTest, TheToNameChangeIsPartOfTheJudgement) {
   Judged judged;
   judged.settings.ReplaceWithSpace.Give("._");
   const Judgement j = judged.Of(Message("\x01REPLYADDR a@b\r", Header("Ann", "John.Doe_Jr")));
-  EXPECT_EQ(FieldText(j.msg.MsgTo), "John Doe Jr");
+  EXPECT_EQ(FieldText(j.msg.MsgTo()), "John Doe Jr");
   EXPECT_EQ(j.msg.MsgLines[0].substr(36, 12), std::string("John Doe Jr\0", 12));
   judged.settings.ReplaceWithSpace = config::GivenText("._");
   EXPECT_EQ(
-      FieldText(judged.Of(Message("\x01REPLYADDR a@b\r", Header("Ann", "John.Doe_Jr"))).msg.MsgTo),
+      FieldText(
+          judged.Of(Message("\x01REPLYADDR a@b\r", Header("Ann", "John.Doe_Jr"))).msg.MsgTo()),
       "John.Doe_Jr");
 }
 
@@ -272,7 +301,7 @@ TEST(JudgementTest, AMessageWithNoTextAtAllIsEmptyNotAFailure) {
     EXPECT_EQ(j.outcome, c.outcome) << c.name;
     EXPECT_EQ(j.failure ? j.failure->code() : 0, c.failure) << c.name;
     EXPECT_TRUE(j.headerRead) << c.name;
-    EXPECT_EQ(ToNameShown(j.msg.MsgTo), "All") << c.name;
+    EXPECT_EQ(ToNameShown(j.msg.MsgTo()), "All") << c.name;
     EXPECT_EQ(j.scan.kludgeCount, 0) << c.name;
   }
 }

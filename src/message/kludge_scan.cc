@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "message/charset_kludge.h"
 
 namespace zephanor::message {
 
@@ -13,17 +14,21 @@ constexpr unsigned char kInTransitMask = 0x20;
 
 KludgeScan ScanLines(const config::Settings& settings, MessageRecord& msg) {
   KludgeScan scan;
+  // Room for the lines an ordinary message shows, taken once.
+  scan.shown.reserve(8);
   const int last = std::min(msg.ScanCount, static_cast<int>(msg.MsgLines.size()) - 1);
   for (int i = 1; i <= last; ++i) {
-    std::string& line = msg.MsgLines[i];
+    const std::string_view line = msg.MsgLines[i];
+    const char firstByte = line.empty() ? '\0' : line[0];
+    const bool kludge = firstByte == '@' || firstByte == '\x01';
+    if (kludge && !scan.charset) scan.charset = CharsetOf(line);
     if (!settings.RemoveList.empty() && TaggedForRemoval(settings, line)) {
       ++scan.taggedCount;
-      scan.shown.push_back({ShownLine::Kind::Tagged, i, std::move(line)});
-      line.clear();
+      scan.shown.push_back({ShownLine::Kind::Tagged, i, std::string(line)});
+      msg.MsgLines.Remove(i);
       continue;
     }
-    const char firstByte = line.empty() ? '\0' : line[0];
-    if (firstByte == '@' || firstByte == '\x01') {
+    if (kludge) {
       scan.shown.push_back({ShownLine::Kind::Kludge, i, {}});
       ++scan.kludgeCount;
     } else if (core::BeginsWith(line, "AREA:")) {

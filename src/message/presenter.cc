@@ -39,21 +39,21 @@ std::string_view TimeShown(std::string_view date) {
 void ShowHeader(OutputPort& port, const MessageRecord& msg) {
   Rule(port);
   const screen::CodePage charset = msg.MsgCharset;
-  const std::string_view date = FieldText(msg.MsgDate);
+  const std::string_view date = FieldText(msg.MsgDate());
   port.Print(screen::kWhite, "From: ");
-  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgFrom), charset);
+  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgFrom()), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Date: ");
   port.PrintMessageText(screen::kLightCyan, DateShown(date), charset);
   port.EndLine();
   port.Print(screen::kWhite, "To  : ");
-  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgTo), charset);
+  port.PrintMessageText(screen::kLightCyan, FieldText(msg.MsgTo()), charset);
   port.ToColumn(kFieldColumn);
   port.Print(screen::kWhite, "Time: ");
   port.PrintMessageText(screen::kLightCyan, TimeShown(date), charset);
   port.EndLine();
   port.Print(screen::kWhite, "Subj: ");
-  port.PrintMessageText(screen::kLightCyan, First(FieldText(msg.MsgSubject), 61), charset);
+  port.PrintMessageText(screen::kLightCyan, First(FieldText(msg.MsgSubject()), 61), charset);
   port.EndLine();
   Rule(port);
 }
@@ -177,7 +177,7 @@ void ShowOutcome(const MessageShown& shown, console::Io& io) {
     return;
   }
   if (j.outcome == Outcome::kPending) return;
-  const std::string toName = ToNameShown(j.msg.MsgTo);
+  const std::string toName = ToNameShown(j.msg.MsgTo());
   const std::string reason = ReasonText(j.outcome, j.replyAddress);
   io.port.Print(" {To:");
   io.port.PrintMessageText(screen::kLightCyan, toName, j.msg.MsgCharset);

@@ -15,7 +15,7 @@ using testing::MessageFixture;
 
 // A message judged to the end of its scan window, with this outcome.
 void SetUpOutcome(MessageFixture& f, Outcome code) {
-  f.msg.msg.MsgTo = std::string("Sysop!!.", 8) + std::string(28, '\0');
+  f.msg.msg.MsgLines = MessageLines{testing::Header("John Doe", "Sysop!!.")};
   f.msg.headerRead = true;
   f.msg.scanned = true;
   f.msg.outcome = code;

@@ -14,7 +14,6 @@ namespace zephanor::message {
 
 struct Verdict {
   Outcome outcome = Outcome::kNothingMatched;
-  std::string originId;      // behind the last MSGID or ORIGID looked at
   std::string replyAddress;  // for kFormatted and kInvalidAddress
   // Where the tests stood at the end, from the place they started at.
   core::ErrorPlace place;

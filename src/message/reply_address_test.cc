@@ -22,8 +22,8 @@ config::Settings Settings() {
 // A message read whole, with these lines as its scan window.
 MessageRecord Message(const std::vector<std::string>& lines) {
   MessageRecord msg;
-  msg.MsgLines = {testing::Header()};
-  msg.MsgLines.insert(msg.MsgLines.end(), lines.begin(), lines.end());
+  msg.MsgLines = MessageLines{testing::Header()};
+  for (const std::string& line : lines) msg.MsgLines.Append(line);
   msg.ScanCount = static_cast<int>(msg.MsgLines.size());
   return msg;
 }

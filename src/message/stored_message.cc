@@ -1,6 +1,7 @@
 #include "message/stored_message.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "core/dos_error.h"
@@ -14,8 +15,10 @@ constexpr char kCr = '\x0D';
 constexpr char kLf = '\x0A';
 constexpr char kEof = '\x1A';
 
+// A line of the text: where it stands in the bytes, and its length.
 struct TextLine {
-  std::string_view text;
+  std::size_t offset = 0;
+  std::size_t length = 0;
   bool last = false;  // nothing of the file follows it
 };
 
@@ -35,59 +38,42 @@ std::size_t TextEnd(std::string_view bytes) {
   return std::min(bytes.size(), bytes.find(kEof, tail));
 }
 
-// One line of the bytes from pos, which moves behind it. The bytes behind the
+// One line of the text from pos, which moves behind it. The bytes behind the
 // last CR are the final segment; it ends at its first NUL (the terminator of
 // a stored message), and what stands before that NUL is a real last line.
-TextLine LineAt(std::string_view bytes, std::size_t& pos) {
+TextLine LineAt(std::string_view text, std::size_t& pos) {
   const std::size_t start = pos;
-  const std::size_t cr = bytes.find(kCr, start);
-  if (cr == std::string::npos) {
-    pos = bytes.size();
-    const std::string_view segment = bytes.substr(start);
-    return {segment.substr(0, segment.find('\0')), true};
+  const auto* cr =
+      static_cast<const char*>(std::memchr(text.data() + start, kCr, text.size() - start));
+  if (cr == nullptr) {
+    pos = text.size();
+    const std::size_t nul = text.find('\0', start);
+    return {start, (nul == std::string_view::npos ? text.size() : nul) - start, true};
   }
-  pos = cr + 1;
-  if (pos < bytes.size() && bytes[pos] == kLf) ++pos;
-  return {bytes.substr(start, cr - start), pos >= bytes.size()};
-}
-
-// The lines of the scan window from pos, handed to keep when they are kept
-// (not empty); entries is the number of entries before them. True when the
-// file's last line was reached.
-template <typename Keep>
-bool WalkScanWindow(std::string_view bytes, std::size_t& pos, std::size_t entries, int linesToCheck,
-                    Keep keep) {
-  for (;;) {
-    const TextLine line = LineAt(bytes, pos);
-    if (!line.text.empty()) {
-      keep(line.text);
-      ++entries;
-    }
-    if (line.last) return true;
-    // The scan window never holds more than the original program's memory did.
-    if (entries > static_cast<std::size_t>(kMaxTextLines) ||
-        static_cast<std::size_t>(std::max(linesToCheck, 0)) <= entries) {
-      return false;
-    }
-  }
+  const auto end = static_cast<std::size_t>(cr - text.data());
+  pos = end + 1;
+  if (pos < text.size() && text[pos] == kLf) ++pos;
+  return {start, end - start, pos >= text.size()};
 }
 
 }  // namespace
 
 bool Terminated(std::string_view bytes) {
+  // Mostly the NUL is the last byte.
   return bytes.size() > static_cast<std::size_t>(kHeaderSize) &&
-         bytes.find('\0', kHeaderSize) != std::string_view::npos;
+         (bytes.back() == '\0' || bytes.find('\0', kHeaderSize) != std::string_view::npos);
 }
 
 bool StillInWriting(const dosfs::MessageFile& file, std::int64_t now) {
-  if (Terminated(file.bytes)) return false;
   const std::int64_t since = now - file.identity.modified;
-  return since < kWritingWindow && since > -kWritingWindow;
+  return since < kWritingWindow && since > -kWritingWindow && !Terminated(file.bytes);
 }
 
 platform::FileIdentity MessageReader::Open(dosfs::Directory& dir, const std::string& name,
                                            std::int64_t now) {
-  dosfs::MessageFile file = dir.ReadMessage(name);
+  // Read over the bytes of the message the record held before.
+  dosfs::MessageFile file{msg_.MsgLines.Release(), {}};
+  dir.ReadMessage(name, file);
   inWriting_ = StillInWriting(file, now);
   Load(std::move(file.bytes));
   return file.identity;
@@ -97,45 +83,47 @@ void MessageReader::Load(std::string bytes) {
   if (bytes.size() < static_cast<std::size_t>(kHeaderSize)) {
     throw core::DosError(core::dos::kInputPastEnd, "", "shorter than a message header");
   }
-  bytes.resize(TextEnd(bytes));
-  bytes_ = std::move(bytes);
+  end_ = TextEnd(bytes);
+  msg_.MsgLines.Hold(std::move(bytes));
   pos_ = kHeaderSize;
   open_ = true;
   readWhole_ = false;
-  const std::string header = bytes_.substr(0, kHeaderSize);
-  msg_.MsgFrom = header.substr(0, 36);
-  msg_.MsgTo = header.substr(36, 36);
-  msg_.MsgSubject = header.substr(72, 72);
-  msg_.MsgDate = header.substr(144, 20);
-  msg_.MsgLines.assign(1, header);
+  msg_.MsgLines.AppendHeld(0, kHeaderSize);
   // Entry 1 is kept even when empty.
-  msg_.MsgLines.emplace_back(LineAt(bytes_, pos_).text);
+  const TextLine first = LineAt(Text(), pos_);
+  msg_.MsgLines.AppendHeld(first.offset, first.length);
+}
+
+std::string_view MessageReader::Text() const {
+  return std::string_view(msg_.MsgLines.Bytes()).substr(0, end_);
 }
 
 void MessageReader::ReadScanWindow(int linesToCheck) {
   if (AtEnd()) throw core::DosError(core::dos::kInputPastEnd, "", "nothing after the first line");
-  const bool last =
-      WalkScanWindow(bytes_, pos_, msg_.MsgLines.size(), linesToCheck,
-                     [&](std::string_view line) { msg_.MsgLines.emplace_back(line); });
-  if (last) {
-    readWhole_ = true;
-    Close();
+  MessageLines& lines = msg_.MsgLines;
+  const std::string_view text = Text();
+  // The scan window never holds more than the original program's memory did.
+  const std::size_t most =
+      std::min(static_cast<std::size_t>(std::max(linesToCheck, 0)), std::size_t{kMaxTextLines} + 1);
+  std::size_t pos = pos_;
+  for (;;) {
+    const TextLine line = LineAt(text, pos);
+    if (line.length != 0) lines.AppendHeld(line.offset, line.length);
+    if (line.last) {
+      readWhole_ = true;
+      Close();
+      break;
+    }
+    if (lines.size() >= most) {
+      pos_ = pos;
+      break;
+    }
   }
-  msg_.ScanCount = static_cast<int>(msg_.MsgLines.size());
+  msg_.ScanCount = static_cast<int>(lines.size());
 }
 
 bool MessageReader::NoText() const {
-  return open_ && bytes_.find_first_not_of(kTrailing, kHeaderSize) == std::string::npos;
-}
-
-std::vector<std::string_view> MessageReader::ScanWindowAhead(int linesToCheck) const {
-  std::vector<std::string_view> lines;
-  if (msg_.MsgLines.size() > 1) lines.push_back(msg_.MsgLines[1]);
-  if (AtEnd()) return lines;
-  std::size_t pos = pos_;
-  WalkScanWindow(bytes_, pos, msg_.MsgLines.size(), linesToCheck,
-                 [&](std::string_view line) { lines.push_back(line); });
-  return lines;
+  return open_ && Text().find_first_not_of(kTrailing, kHeaderSize) == std::string_view::npos;
 }
 
 void MessageReader::ReadRest() {
@@ -144,9 +132,11 @@ void MessageReader::ReadRest() {
     return;
   }
   // Every line is kept, however many there are.
-  while (!AtEnd()) {
-    const TextLine line = LineAt(bytes_, pos_);
-    if (!line.text.empty()) msg_.MsgLines.emplace_back(line.text);
+  const std::string_view text = Text();
+  MessageLines& lines = msg_.MsgLines;
+  for (std::size_t pos = pos_; pos < text.size();) {
+    const TextLine line = LineAt(text, pos);
+    if (line.length != 0) lines.AppendHeld(line.offset, line.length);
     if (line.last) break;
   }
   Close();
@@ -155,9 +145,8 @@ void MessageReader::ReadRest() {
 
 void MessageReader::Close() {
   open_ = false;
-  bytes_.clear();
-  bytes_.shrink_to_fit();
   pos_ = 0;
+  end_ = 0;
 }
 
 std::string_view FieldText(std::string_view field) { return field.substr(0, field.find('\0')); }
@@ -177,32 +166,55 @@ std::string NoteLine(std::string_view origin, std::string_view date, std::string
   return note;
 }
 
-std::string FormattedBytes(const std::vector<std::string>& lines, int writeLast,
-                           std::string_view replyAddress, std::string_view noteLine) {
-  const int last = std::min(writeLast, static_cast<int>(lines.size()) - 1);
-  std::size_t size = std::string_view(kQormAddrKludge).size() + replyAddress.size() + 3 +
-                     noteLine.size() + (lines.empty() ? 0 : lines[0].size());
-  for (int i = 1; i <= last; ++i) size += lines[i].size() + 2;
-  // One allocation for the whole message.
-  std::string out;
-  out.reserve(size);
-  if (!lines.empty()) out += lines[0];
-  out += kQormAddrKludge;
-  out += replyAddress;
-  out += "\r\r\n";
-  for (int i = 1; i <= last; ++i) {
-    if (lines[i].empty()) continue;
-    out += lines[i];
-    out += "\r\n";
+std::string_view NoteStamp::Line(std::string_view origin, const platform::Clock& clock) {
+  constexpr std::int64_t kSecond = 1000000000;
+  const std::int64_t now = clock.WallTime();
+  const std::int64_t second = now / kSecond - (now % kSecond < 0 ? 1 : 0);
+  if (!made_ || second != second_ || origin != origin_) {
+    line_ = NoteLine(origin, clock.DateText(), clock.TimeText());
+    origin_ = origin;
+    second_ = second;
+    made_ = true;
   }
-  out += noteLine;
+  return line_;
+}
+
+std::string FormattedBytes(const MessageLines& lines, int writeLast, std::string_view replyAddress,
+                           std::string_view noteLine, std::string spent) {
+  const int last = std::min(writeLast, static_cast<int>(lines.size()) - 1);
+  const std::string_view header = lines.size() == 0 ? std::string_view() : lines[0];
+  constexpr std::string_view kAddressLine(kQormAddrKludge);
+  constexpr std::string_view kAddressEnd = "\r\r\n";
+  constexpr std::string_view kLineEnd = "\r\n";
+  std::size_t size = header.size() + kAddressLine.size() + replyAddress.size() +
+                     kAddressEnd.size() + noteLine.size();
+  for (int i = 1; i <= last; ++i) {
+    if (!lines[i].empty()) size += lines[i].size() + kLineEnd.size();
+  }
+  // Written over the memory of the message formatted before: only what it
+  // must grow by is filled first, and no more than one allocation is made.
+  std::string out = std::move(spent);
+  out.resize(size);
+  char* at = out.data();
+  const auto put = [&at](std::string_view part) { at += part.copy(at, part.size()); };
+  put(header);
+  put(kAddressLine);
+  put(replyAddress);
+  put(kAddressEnd);
+  for (int i = 1; i <= last; ++i) {
+    const std::string_view line = lines[i];
+    if (line.empty()) continue;
+    put(line);
+    *at++ = '\r';
+    *at++ = '\n';
+  }
+  put(noteLine);
   return out;
 }
 
 std::string FormattedMessage(const MessageRecord& msg, std::string_view replyAddress,
-                             std::string_view origin, const platform::Clock& clock) {
-  const std::string note = NoteLine(origin, clock.DateText(), clock.TimeText());
-  return FormattedBytes(msg.MsgLines, msg.WriteLast, replyAddress, note);
+                             std::string_view noteLine, std::string spent) {
+  return FormattedBytes(msg.MsgLines, msg.WriteLast, replyAddress, noteLine, std::move(spent));
 }
 
 }  // namespace zephanor::message

@@ -15,6 +15,13 @@ namespace {
 
 using testing::Header;
 
+// Copies of the entries from first up to end.
+std::vector<std::string> Entries(const MessageLines& lines, std::size_t first, std::size_t end) {
+  std::vector<std::string> texts;
+  for (std::size_t i = first; i < end; ++i) texts.emplace_back(lines[i]);
+  return texts;
+}
+
 // Loads a message, reads the window and the rest, and gives entries 1..WriteLast.
 std::vector<std::string> ReadAll(const std::string& text, int linesToCheck = 20) {
   MessageRecord msg;
@@ -23,7 +30,7 @@ std::vector<std::string> ReadAll(const std::string& text, int linesToCheck = 20)
   reader.ReadScanWindow(linesToCheck);
   reader.ReadRest();
   const int last = std::min(msg.WriteLast, static_cast<int>(msg.MsgLines.size()) - 1);
-  return {msg.MsgLines.begin() + 1, msg.MsgLines.begin() + 1 + last};
+  return Entries(msg.MsgLines, 1, static_cast<std::size_t>(last) + 1);
 }
 
 int ReadErrorCode(MessageRecord& msg, const std::string& bytes) {
@@ -98,40 +105,10 @@ TEST(StoredMessageTest, ScanWindowStopsBeforeLinesToCheck) {
   smallReader.ReadScanWindow(20);
   EXPECT_EQ(small.ScanCount, 3);
   smallReader.ReadRest();
-  EXPECT_EQ(small.MsgLines, (std::vector<std::string>{small.MsgLines[0], "a", "b"}));
+  EXPECT_EQ(Entries(small.MsgLines, 1, small.MsgLines.size()),
+            (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(FormattedBytes(small.MsgLines, small.WriteLast, "x@y", "").substr(kHeaderSize),
             std::string(kQormAddrKludge) + "x@y\r\r\na\r\nb\r\n");
-}
-
-// Looking ahead takes exactly the lines that reading then takes, and reads
-// nothing itself.
-TEST(StoredMessageTest, ScanWindowAheadIsWhatTheScanWindowReads) {
-  std::string many;
-  for (int i = 1; i <= 30; ++i) many += "line" + std::to_string(i) + "\r";
-  struct Case {
-    std::string text;
-    int linesToCheck;
-  } cases[] = {
-      {many, 20},
-      {many, 2},
-      {many, 0},
-      {many, 40},
-      {std::string("\ra\r\r\rb\r\0junk", 12), 3},
-      {"a\rb", 20},
-      {"a\r", 20},
-      {"a\r\r\r\rb\rc\r", 3},
-  };
-  for (const Case& c : cases) {
-    MessageRecord msg;
-    MessageReader reader(msg);
-    reader.Load(Header() + c.text);
-    const std::vector<std::string_view> ahead = reader.ScanWindowAhead(c.linesToCheck);
-    const std::vector<std::string> aheadCopy(ahead.begin(), ahead.end());
-    EXPECT_EQ(msg.MsgLines.size(), 2u);
-    if (!reader.AtEnd()) reader.ReadScanWindow(c.linesToCheck);
-    EXPECT_EQ(aheadCopy, std::vector<std::string>(msg.MsgLines.begin() + 1, msg.MsgLines.end()))
-        << c.text << " " << c.linesToCheck;
-  }
 }
 
 TEST(StoredMessageTest, EveryLineIsKeptHoweverMany) {
@@ -159,7 +136,7 @@ TEST(StoredMessageTest, HeaderBinaryBytesCarriedThrough) {
 TEST(StoredMessageTest, ReadErrors) {
   MessageRecord msg;
   EXPECT_EQ(ReadErrorCode(msg, Header().substr(0, 189)), 62);
-  EXPECT_EQ(msg.MsgTo, "") << "a short file leaves no To name";
+  EXPECT_EQ(msg.MsgTo(), "") << "a short file leaves no To name";
   const std::string nothingAfterFirstLine[] = {Header(), Header() + "Hello", Header() + "Hello\r",
                                                Header() + "Hello\r\x1A" + std::string(1, '\0'),
                                                Header() + "\x1A"};
@@ -199,7 +176,7 @@ TEST(StoredMessageTest, StillInWritingWithoutItsNulAndChangedJustNow) {
 
 TEST(StoredMessageTest, FormattedBytes) {
   const std::string header = Header();
-  const std::vector<std::string> lines = {header, "", "\x01MSGID: 1:2/3 abc", "", "Body"};
+  const MessageLines lines{header, "", "\x01MSGID: 1:2/3 abc", "", "Body"};
   const std::string note = NoteLine("2:250/1", "03-04-2024", "05:06:07");
   EXPECT_EQ(note, "\x01NOTE: ZEPHANOR [V4.00] via 2:250/1, 03-04-2024 at 05:06:07 LOC\r\n");
   EXPECT_EQ(FormattedBytes(lines, 4, "a@b.example", note),
@@ -207,6 +184,36 @@ TEST(StoredMessageTest, FormattedBytes) {
   // Entries past WriteLast are not written.
   EXPECT_EQ(FormattedBytes(lines, 2, "x@y", note),
             header + "@QORMADDR x@y\r\r\n\x01MSGID: 1:2/3 abc\r\n" + note);
+  // Written over a longer message formatted before, nothing of it is left.
+  EXPECT_EQ(FormattedBytes(lines, 2, "x@y", note, std::string(5000, 'x')),
+            header + "@QORMADDR x@y\r\r\n\x01MSGID: 1:2/3 abc\r\n" + note);
+}
+
+// The note line follows the clock's second and the origin, and is made no
+// more often.
+TEST(StoredMessageTest, NoteStampFollowsTheSecond) {
+  struct SteppedClock : testing::FixedClock {
+    std::int64_t wall = kWallTime;
+    std::string time = "05:06:07";
+    std::int64_t WallTime() const override { return wall; }
+    std::string TimeText() const override { return time; }
+  } clock;
+  constexpr std::int64_t kSecond = 1000000000;
+  NoteStamp note;
+  EXPECT_EQ(note.Line("2:250/1", clock), NoteLine("2:250/1", "03-04-2024", "05:06:07"));
+  clock.time = "05:06:08";  // texts read within the same second are not read again
+  clock.wall += kSecond - 1;
+  EXPECT_EQ(note.Line("2:250/1", clock), NoteLine("2:250/1", "03-04-2024", "05:06:07"));
+  clock.wall += 1;
+  EXPECT_EQ(note.Line("2:250/1", clock), NoteLine("2:250/1", "03-04-2024", "05:06:08"));
+  EXPECT_EQ(note.Line("1:2/3", clock), NoteLine("1:2/3", "03-04-2024", "05:06:08"));
+  // Before 1970 a second is counted down, not toward zero.
+  clock.wall = -kSecond / 2;
+  clock.time = "23:59:59";
+  EXPECT_EQ(note.Line("1:2/3", clock), NoteLine("1:2/3", "03-04-2024", "23:59:59"));
+  clock.wall = kSecond / 2;
+  clock.time = "00:00:00";
+  EXPECT_EQ(note.Line("1:2/3", clock), NoteLine("1:2/3", "03-04-2024", "00:00:00"));
 }
 
 TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
@@ -220,7 +227,8 @@ TEST(StoredMessageTest, OpenedFromItsDirectoryAndFormattedWhole) {
   EXPECT_FALSE(reader.InWriting());
   reader.ReadScanWindow(20);
   reader.ReadRest();
-  EXPECT_EQ(FormattedMessage(msg, "a@b", "2:250/1", testing::FixedClock()),
+  NoteStamp note;
+  EXPECT_EQ(FormattedMessage(msg, "a@b", note.Line("2:250/1", testing::FixedClock())),
             Header() +
                 "@QORMADDR a@b\r\r\n\x01REPLYADDR a@b\r\nHi\r\n\x01NOTE: ZEPHANOR [V4.00] via "
                 "2:250/1, 03-04-2024 at 05:06:07 LOC\r\n");
