@@ -25,25 +25,21 @@ void AppendPadded(std::string& text, int value, std::size_t width) {
   text.append(digits, length);
 }
 
-std::string DateOf(const LocalTime& t) {
+// Three numbers, each zero-padded to its width, between two separators.
+std::string Fields(int first, std::size_t firstWidth, int second, int third, std::size_t thirdWidth,
+                   char separator) {
   std::string text;
-  AppendPadded(text, t.month, 2);
-  text += '-';
-  AppendPadded(text, t.day, 2);
-  text += '-';
-  AppendPadded(text, t.year, 4);
+  AppendPadded(text, first, firstWidth);
+  text += separator;
+  AppendPadded(text, second, 2);
+  text += separator;
+  AppendPadded(text, third, thirdWidth);
   return text;
 }
 
-std::string TimeOf(const LocalTime& t) {
-  std::string text;
-  AppendPadded(text, t.hour, 2);
-  text += ':';
-  AppendPadded(text, t.minute, 2);
-  text += ':';
-  AppendPadded(text, t.second, 2);
-  return text;
-}
+std::string DateOf(const LocalTime& t) { return Fields(t.month, 2, t.day, t.year, 4, '-'); }
+
+std::string TimeOf(const LocalTime& t) { return Fields(t.hour, 2, t.minute, t.second, 2, ':'); }
 
 LocalTime LocalNow() { return LocalTimeAt(SecondOf(WallNow())); }
 
