@@ -79,23 +79,9 @@ void PutContinuation(std::string& out, std::string_view text, std::size_t at) {
 
 }  // namespace
 
-std::vector<std::string> LogEntries(std::string_view prefix, std::string_view text,
-                                    bool mayContinue) {
-  std::vector<std::string> entries(1, std::string(prefix));
-  const std::size_t at = Fill(entries[0], 0, text, 0, kEntryLength);
-  if (at < text.size() && mayContinue) PutContinuation(entries.emplace_back(), text, at);
-  return entries;
-}
-
 std::size_t FileLineCount(std::string_view time, std::string_view text, std::size_t position) {
   const std::size_t length = TimeColumnLength(time) + CaretLength(text);
   return length > kEntryLength && MayContinue(position) ? 2 : 1;
-}
-
-std::vector<std::string> FileLines(const LogEntry& entry) {
-  const std::string prefix =
-      entry.time.empty() ? std::string() : entry.time + std::string(kTimeGap);
-  return LogEntries(prefix, entry.text, MayContinue(entry.position));
 }
 
 void AppendFileLines(std::string& bytes, const LogEntry& entry) {

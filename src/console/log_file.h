@@ -17,25 +17,19 @@ namespace zephanor::console {
 
 inline constexpr const char* kNoLogFile = "(Deactivated)";
 
-// The lines one logged text takes in the file: the prefix (the time column,
-// or nothing) and the text with its control bytes in caret notation
-// (core::CaretNotation), cut at 79 characters. With mayContinue, what the cut
-// left follows in one continuation line of at most 79 characters: twelve
-// blanks, so that it cannot be taken for an entry, then the text, ending in
-// "..." where some did not fit. No cut splits a caret pair.
-std::vector<std::string> LogEntries(std::string_view prefix, std::string_view text,
-                                    bool mayContinue);
 // How many lines of the log file the entry of that time and text takes
 // when its first stands at the position (from 1): two for a line longer
 // than 79 characters from the third position on (the rest continued), one
 // otherwise.
 std::size_t FileLineCount(std::string_view time, std::string_view text, std::size_t position);
-// The lines of the log file the entry takes: its time and two blanks (none
-// for the run's first line) and its text as LogEntries cuts it, continued
-// from the third position on.
-std::vector<std::string> FileLines(const LogEntry& entry);
-// Appends the entry's FileLines to bytes as the file holds them, each ended
-// by CR LF, an empty one left out.
+// Appends the lines of the log file the entry takes to bytes, each ended by
+// CR LF, an empty one left out: its time and two blanks (none for the run's
+// first line) and its text with its control bytes in caret notation
+// (core::CaretNotation), cut at 79 characters. From the third position on,
+// what the cut left follows in one continuation line of at most 79
+// characters: twelve blanks, so that it cannot be taken for an entry, then
+// the text, ending in "..." where some did not fit. No cut splits a caret
+// pair.
 void AppendFileLines(std::string& bytes, const LogEntry& entry);
 
 class LogFile final : public LogSink {

@@ -26,6 +26,21 @@ LogEntry At(std::size_t position, std::string text, std::string time = kTime) {
   return {LogKind::Session, std::move(text), std::move(time), position};
 }
 
+// The lines of the file one entry takes, as the log file's write appends them.
+std::vector<std::string> FileLines(const LogEntry& entry) {
+  std::string bytes;
+  AppendFileLines(bytes, entry);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t end = bytes.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "a line without its CR LF";
+    if (end == std::string::npos) break;
+    lines.push_back(bytes.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
 TEST(LogFileTest, LongLinesAreCutAndContinuedOnceFromTheThirdLineOn) {
   const std::string t69(69, 'a');
   const std::string t70 = std::string(69, 'a') + "Z";
@@ -120,7 +135,10 @@ TEST(LogFileTest, ContinuationsCannotPassForEntriesAndKeepToTheWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(LogEntries(c.prefix, c.text, c.mayContinue), c.entries);
+    // The run's first line has no time column; the first two lines are not continued.
+    const std::string entryTime = c.prefix.empty() ? "" : c.prefix.substr(0, 8);
+    const std::size_t position = c.prefix.empty() ? 1 : c.mayContinue ? 3 : 2;
+    EXPECT_EQ(FileLines(At(position, c.text, entryTime)), c.entries);
   }
 }
 
@@ -142,9 +160,14 @@ TEST(LogFileTest, ControlBytesAreWrittenInCaretNotationBeforeTheCut) {
                                           std::string(12, ' ') + shown.substr(69) + "\r\n");
 }
 
-// The bytes a write appends for an entry are its lines, each with CR LF.
+// The bytes a write appends for an entry are its lines, each with CR LF,
+// behind what the buffer held.
 TEST(LogFileTest, TheFileHoldsAnEntrysLinesEachEndedByCrLf) {
   const std::string esc = "\x1B";
+  const std::string time = kTime + "  ";
+  const std::string blank(12, ' ');
+  std::string returns;  // 34 and 6 caret pairs "^M"
+  for (int i = 0; i < 40; ++i) returns += "^M";
   const LogEntry entries[] = {
       At(1, std::string(78, '=') + esc, ""),
       At(2, std::string(68, 'a') + esc + std::string(100, 'b')),
@@ -154,12 +177,15 @@ TEST(LogFileTest, TheFileHoldsAnEntrysLinesEachEndedByCrLf) {
       At(6, "short"),
   };
   std::string bytes = "before";
-  std::string expected = bytes;
-  for (const LogEntry& entry : entries) {
-    AppendFileLines(bytes, entry);
-    for (const std::string& line : FileLines(entry)) expected += line + "\r\n";
-  }
-  EXPECT_EQ(bytes, expected);
+  for (const LogEntry& entry : entries) AppendFileLines(bytes, entry);
+  EXPECT_EQ(bytes, "before" + std::string(78, '=') + "\r\n" +                         //
+                       time + std::string(68, 'a') + "\r\n" +                         //
+                       time + std::string(68, 'a') + "\r\n" + blank + "^[tail\r\n" +  //
+                       time + std::string(69, 'a') + "\r\n" + blank + std::string(63, 'b') +
+                       "...\r\n" +  //
+                       time + returns.substr(0, 68) + "\r\n" + blank + returns.substr(68) +
+                       "\r\n" +  //
+                       time + "short\r\n");
 }
 
 TEST(LogFileTest, WritesEveryNonEmptyLineWithCrLfAndAppends) {
