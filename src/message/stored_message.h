@@ -57,13 +57,13 @@ class MessageReader {
 
   // True when the file Open() read looks still in writing.
   bool InWriting() const { return inWriting_; }
-  // True when no byte of the file is left to read.
-  bool AtEnd() const { return pos_ >= end_; }
   // True when the loaded file holds nothing behind its header but NUL and
   // 0x1A bytes: no text at all.
   bool NoText() const;
 
  private:
+  // True when no byte of the file is left to read.
+  bool AtEnd() const { return pos_ >= end_; }
   // The text: the record's bytes up to the end of the text.
   std::string_view Text() const;
 
