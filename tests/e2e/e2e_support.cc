@@ -105,6 +105,19 @@ std::vector<std::string> Scratch::List(const std::string& dir) const {
 }
 
 RunResult Scratch::Run(const RunOptions& options) const {
+  for (int attempt = 1;; ++attempt) {
+    RunResult result = RunOnce(options);
+    // Under load wine now and then ends a launch with 1 before the program
+    // starts, with no byte on either output; zephanor never ends with 1
+    // without its transcript. Such a launch is made again.
+    const bool notLaunched = UnderWine() && options.launcher.empty() && !options.whileRunning &&
+                             result.exitCode == 1 && result.transcript.empty() &&
+                             result.errors.empty();
+    if (!notLaunched || attempt == 3) return result;
+  }
+}
+
+RunResult Scratch::RunOnce(const RunOptions& options) const {
   // Runs may go on side by side (a race test): each has files of its own.
   static std::atomic<int> runs{0};
   const std::string tag = "-" + std::to_string(runs++);

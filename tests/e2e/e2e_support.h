@@ -82,6 +82,7 @@ class Scratch {
   static std::string MemoryBase();
 
  private:
+  RunResult RunOnce(const RunOptions& options) const;
   std::string path_;
 };
 
